@@ -1,0 +1,7 @@
+#include "executive/control.hpp"
+
+namespace velk {
+
+void CONTROL() {}
+
+}  // namespace velk

@@ -1,0 +1,74 @@
+// The accounted heap. The framework's heap objects (the calendar, its
+// entries and their attribute nodes) are charged against a fixed budget, so
+// that the free-memory figures of the console lines and the reports, and the
+// address texts of objects, are the same on every run and every machine.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace velk {
+
+// The bytes the calendar may take: room for well over a million entries.
+constexpr std::uint32_t kMemoryBudget = 64u * 1024u * 1024u;
+// Accounted sizes: a calendar entry with its attribute list, one attribute
+// node, and a list object.
+constexpr std::uint32_t kEntryBytes = 24;
+constexpr std::uint32_t kAttributeBytes = 12;
+constexpr std::uint32_t kListBytes = 8;
+// The address of budget offset 0, as an address text shows it.
+constexpr std::uint32_t kHeapOrigin = 0x00100000u;
+
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(std::uint32_t budget = kMemoryBudget) : budget_(budget) {}
+
+  // Takes size bytes at the lowest free place; empty when they do not fit.
+  std::optional<std::uint32_t> Allocate(std::uint32_t size);
+  // Gives the bytes at offset back; neighbouring free places merge.
+  void Release(std::uint32_t offset, std::uint32_t size);
+  // Bytes still free, all free places together.
+  std::uint32_t Free() const { return budget_ - used_; }
+  std::uint32_t Budget() const { return budget_; }
+  // Forgets every allocation (and sets a new budget).
+  void Reset(std::uint32_t budget = kMemoryBudget);
+
+ private:
+  std::uint32_t budget_;
+  std::uint32_t used_ = 0;
+  std::uint32_t top_ = 0;  // everything at or above top_ is free
+  std::map<std::uint32_t, std::uint32_t> holes_;  // free places below top_: offset -> size
+};
+
+extern MemoryBudget Heap;
+
+// Free dynamic memory in bytes, as the trace lines and reports print it.
+std::uint32_t FreeMemory();
+
+// An object reference as text: four upper-case hexadecimal digits, a colon
+// and four more; 0000:0000 for no object.
+std::string AddressText(std::uint32_t value);
+
+// Something whose storage is charged to the budget.
+class Accounted {
+ public:
+  Accounted() = default;
+  Accounted(const Accounted&) = delete;
+  Accounted& operator=(const Accounted&) = delete;
+  virtual ~Accounted();
+
+  // Charges size bytes to this object; false when the budget is exhausted.
+  bool Charge(std::uint32_t size);
+  // The 32-bit value that identifies the object in an address text.
+  std::uint32_t Address() const { return size_ != 0 ? kHeapOrigin + offset_ : 0; }
+
+ private:
+  std::uint32_t offset_ = 0;
+  std::uint32_t size_ = 0;
+};
+
+std::string AddressText(const Accounted* object);
+
+}  // namespace velk

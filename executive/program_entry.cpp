@@ -1,0 +1,147 @@
+#include "executive/program_entry.hpp"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "executive/memory_budget.hpp"
+#include "executive/run_driver.hpp"
+#include "executive/runtime_error.hpp"
+#include "executive/sim_common.hpp"
+#include "executive/text_file.hpp"
+#include "reports/text_format.hpp"
+#include "setup/config_file.hpp"
+
+namespace velk {
+
+namespace {
+
+struct Options {
+  bool batch = false;
+  std::optional<std::string> cfgFile;
+  std::optional<std::string> reportFile;
+  std::optional<std::string> dataFile;
+};
+
+// The configuration image the batch set-up loads into the first run.
+std::vector<std::uint8_t> gBatchImage;
+bool gBatchImagePending = false;
+
+// The batch front end: no screen; the first run takes the configuration file
+// named on the command line, later runs go as they are.
+void BatchSetup() {
+  if (!gBatchImagePending) return;
+  gBatchImagePending = false;
+  ApplyConfigImage(gBatchImage);
+}
+
+void Usage(std::FILE* to, const ModelDefinition& m) {
+  std::fprintf(to,
+               "Usage: %s [--batch [FILE]] [--report FILE] [--data FILE]\n"
+               "       %s --help | --version\n"
+               "%s\n"
+               "  --batch [FILE]  run without the screen; FILE is a configuration file\n"
+               "                  loaded into the first run\n"
+               "  --report FILE   name of the report file (default %s)\n"
+               "  --data FILE     name of the recorded-data file (default %s)\n"
+               "Exit status: 0 after an orderly end, 1 after a processor error or a\n"
+               "run-time error, 2 for a usage error or a refused input file.\n",
+               m.programName, m.programName, m.title, m.reportFileName, m.dataFileName);
+}
+
+// Parses the command line; returns an exit status when the program must stop.
+std::optional<int> Parse(int argc, char** argv, const ModelDefinition& m, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char* what) -> std::optional<std::string> {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: %s needs a file name\n", m.programName, what);
+        return std::nullopt;
+      }
+      return std::string(argv[++i]);
+    };
+    if (a == "--help" || a == "-h") {
+      Usage(stdout, m);
+      return kExitOk;
+    } else if (a == "--version") {
+      std::printf("%s (VELK 5.01)\n", m.programName);
+      return kExitOk;
+    } else if (a == "--batch") {
+      o.batch = true;
+      if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) o.cfgFile = argv[++i];
+    } else if (a == "--report") {
+      if (!(o.reportFile = value("--report"))) return kExitUsage;
+    } else if (a == "--data") {
+      if (!(o.dataFile = value("--data"))) return kExitUsage;
+    } else {
+      std::fprintf(stderr, "%s: unknown argument '%s'\n", m.programName, a.c_str());
+      Usage(stderr, m);
+      return kExitUsage;
+    }
+  }
+  return std::nullopt;
+}
+
+bool FitsName(const std::optional<std::string>& name, const char* what, const ModelDefinition& m) {
+  if (name && name->size() > 79) {
+    std::fprintf(stderr, "%s: the %s file name is longer than 79 characters\n", m.programName, what);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, const ModelDefinition& m) {
+  Options o;
+  if (auto stop = Parse(argc, argv, m, o)) return *stop;
+  if (!FitsName(o.reportFile, "report", m) || !FitsName(o.dataFile, "data", m)) return kExitUsage;
+
+  gBatchImagePending = false;
+  if (o.cfgFile) {
+    CfgRead r = ReadConfigFile(*o.cfgFile);
+    if (r.status != CfgRead::kOk) {
+      std::fprintf(stderr, "%s: %s: %s\n", m.programName, o.cfgFile->c_str(), r.error.c_str());
+      return kExitUsage;
+    }
+    if (auto bad = CheckConfigImage(r.image)) {
+      std::fprintf(stderr, "%s: %s: damaged configuration file: %s\n", m.programName, o.cfgFile->c_str(),
+                   bad->c_str());
+      return kExitUsage;
+    }
+    gBatchImage = std::move(r.image);
+    gBatchImagePending = true;
+  }
+
+  Hooks = ModelHooks{};
+  Hooks.EventHook = m.EventHook;
+  Hooks.InitHook = m.InitHook;
+  Hooks.DerivHook = m.DerivHook;
+  Hooks.PreRunHook = m.PreRunHook;
+  Hooks.EchoHook = m.EchoHook;
+  Hooks.SummaryHook = m.SummaryHook;
+  Hooks.MenuHook = BatchSetup;
+
+  int status = kExitOk;
+  try {
+    Console << Int(FreeMemory()) << kEol;
+    CfgFileName = m.cfgFileName;
+    RprtFileName = o.reportFile.value_or(m.reportFileName);
+    DataFileName = o.dataFile.value_or(m.dataFileName);
+    RUNDRIVER();
+    Console << Int(FreeMemory()) << kEol;
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  } catch (const RunTimeError& e) {
+    Console.Flush();
+    std::fprintf(stderr, "%s: run-time error: %s\n", m.programName, e.what());
+    status = kExitFailure;
+  }
+  ReportFile.CloseQuietly();
+  DataFile.CloseQuietly();
+  Console.Flush();
+  return status;
+}
+
+}  // namespace velk

@@ -1,0 +1,119 @@
+#include "executive/run_driver.hpp"
+
+#include "executive/calendar_list.hpp"
+#include "executive/clock.hpp"
+#include "executive/control.hpp"
+#include "executive/memory_budget.hpp"
+#include "executive/model_hooks.hpp"
+#include "executive/sim_common.hpp"
+#include "executive/text_file.hpp"
+#include "reports/echo_report.hpp"
+#include "reports/error_report.hpp"
+#include "reports/summary_report.hpp"
+#include "reports/text_format.hpp"
+
+namespace velk {
+
+ModelHooks Hooks;
+
+namespace {
+
+void TraceLine(const char* mark) { Console << mark << Int(FreeMemory()) << kEol; }
+
+}  // namespace
+
+void PROJECTDEFAULTS() {
+  SimCommon& s = Sim;
+  s = SimCommon{};  // every block back to zero bytes
+
+  s.UserName = "---NAME---";
+  s.ProjectTitle = "PROJECT/NO";
+  s.EchoInput = s.RunSimulation = s.PrintSummary = s.Reinitialize = true;
+  s.SecondaryPriority = 0;
+  const CivilDate today = CurrentClock().Today();
+  s.ProjectDate = DayNumber(today.year, today.month, today.day);
+  s.NumberOfRuns = 1;
+  s.RunNumber = 1;
+  s.PrintDiscreteRelease = true;
+  s.NumSS = 0;
+  s.NumDD = 0;
+  s.NumEquations = 0;
+  s.PrintStateRelease = true;
+  s.NumStateEvents = 0;
+  s.NumRecorded = 0;
+  s.RecordAtEvents = true;
+
+  if (!ReportFile.Create(RprtFileName.str())) ERRORREPORT(8);
+  if (!DataFile.Create(DataFileName.str())) ERRORREPORT(9);
+}
+
+void INITRUN() {
+  SimCommon& s = Sim;
+  s.StopFlag = false;
+  s.StartTime = 0;
+  s.EndTime = 1.0E20_r;
+  s.NextEventTime = 1.0E20_r;
+  s.LastTime = 0;
+  s.NextStep = 0.05_r;
+  s.TNOW = s.StartTime;
+  s.NextSaveTime = 0;
+  s.StepTaken = 0;
+  s.Attributes.Fill(Real(0.0));
+  s.SimultaneousEvents.Fill(nullptr);
+  s.EventsExecuted = 0;
+  s.nsim = 0;
+  s.EventsScheduled = 0;
+  if (!CalendarMade) {
+    auto* calendar = new EventCalendar;
+    calendar->Charge(kListBytes);
+    s.CalendarPtr = calendar;
+    CalendarMade = true;
+  } else {
+    EventCalendar& c = *s.CalendarPtr;
+    while (Node* n = c.First()) {
+      c.Delete(n);
+      delete n;
+    }
+  }
+  s.RecordDelta = 1.0E20_r;
+  s.StepSize = 1.0E20_r;
+  s.MaxStep = s.RecordDelta;
+  s.MinStep = 0.01_r * s.MaxStep;
+  s.AbsError = 1.0E-5_r;
+  s.RelError = 1.0E-5_r;
+  for (auto* a : {&s.DD, &s.PrevDD, &s.SS, &s.PrevSS, &s.XX, &s.PrevXX}) a->Fill(Real(0.0));
+  s.StateEventsExecuted = 0;
+}
+
+void RUNDRIVER() {
+  SimCommon& s = Sim;
+  PROJECTDEFAULTS();
+  TraceLine("A  ");
+  while (static_cast<long>(s.RunNumber) <= static_cast<long>(s.NumberOfRuns)) {
+    if (s.RunNumber == 1 || s.Reinitialize) {
+      INITRUN();
+      Call(Hooks.InitHook);
+      s.NumEquations = static_cast<std::int16_t>(s.NumDD + s.NumSS);
+    }
+    TraceLine("B  ");
+    Call(Hooks.MenuHook);
+    Call(Hooks.PreRunHook);
+    if (s.EchoInput) ECHOREPORT();
+    if (s.RunSimulation) CONTROL();
+    if (s.PrintSummary) SUMMARYREPORT();
+    // RunNumber is a 16-bit count: the runs end at its largest value rather
+    // than wrapping round to a negative run number and starting again.
+    const bool last = s.RunNumber == INT16_MAX;
+    if (!last) s.RunNumber = static_cast<std::int16_t>(s.RunNumber + 1);
+    TraceLine("C  ");
+    if (last) break;
+  }
+  Console << "CalendarPtr -> $" << AddressText(s.CalendarPtr) << kEol;
+  if (s.CalendarPtr != nullptr) s.CalendarPtr->Clear();
+  TraceLine("D  ");
+  ReportFile.Close();
+  DataFile.Close();
+  TraceLine("E  ");
+}
+
+}  // namespace velk

@@ -1,0 +1,16 @@
+// The run driver: project defaults, run initialisation and the runs loop.
+#pragma once
+
+namespace velk {
+
+// Clears the eight blocks, sets the project defaults and creates the report
+// and recorded-data files (processor error 8 or 9 when one cannot be made).
+void PROJECTDEFAULTS();
+// Sets the run-time fields for a fresh run and empties the calendar (creating
+// it on the first call).
+void INITRUN();
+// Makes the runs, then writes the calendar's address, destroys its entries
+// and closes the files.
+void RUNDRIVER();
+
+}  // namespace velk

@@ -1,0 +1,7 @@
+#include "reports/echo_report.hpp"
+
+namespace velk {
+
+void ECHOREPORT() {}
+
+}  // namespace velk

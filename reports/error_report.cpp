@@ -1,0 +1,81 @@
+#include "reports/error_report.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "executive/calendar_list.hpp"
+#include "executive/memory_budget.hpp"
+#include "executive/runtime_error.hpp"
+#include "executive/sim_common.hpp"
+#include "executive/text_file.hpp"
+#include "reports/summary_report.hpp"
+#include "reports/text_format.hpp"
+
+namespace velk {
+
+namespace {
+
+// Standard error, for the error report that has no report file to go to.
+class StdErrOut : public TextOut {
+ public:
+  void Put(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
+  void Flush() override { std::fflush(stderr); }
+};
+
+std::vector<std::string> MessageLines(std::int16_t code) {
+  switch (code) {
+    case 0: return {"UNDEFINED VELK PROCESSOR ERROR 1000"};
+    case 1: return {"VELK PROCESSOR ERROR  1001 SUB:CONTROL, VAR:nsim NEGATIVE OR ZERO VALUE."};
+    case 2: return {"VELK PROCESSOR ERROR  1002 SUB:SORT, VAR:nsim VALUE GT 100."};
+    case 3: return {"VELK PROCESSOR ERROR  1003 SUB:REMOVE, VAR:INDEX IS NIL."};
+    case 4: return {"VELK PROCESSOR ERROR  1004 SUB:SCHEDUL, VAR:DT NEGATIVE VALUE"};
+    case 5: return {"VELK PROCESSOR ERROR  1005 SUB:SCHEDUL, VAR:maxcal", "MEMORY EXHAUSTED. NO ROOM FOR EVENT."};
+    case 6:
+      return {"VELK PROCESSOR ERROR  1006 SUB:SCHEDUL, VAR:maxcal", "MEMORY EXHAUSTED. NO ROOM FOR ATTRIBUTES."};
+    case 7: return {"VELK PROCESSOR ERROR  1007 SUB:REMOVE, VAR:atb", "TOO MANY ATTRIBUTES FOR EVENT IN CALENDAR."};
+    case 8:
+      return {"VELK PROCESSOR ERROR  1008 RprtFileName INVALID",
+              "UNABLE TO OPEN FILE: \"" + RprtFileName.str() + "\""};
+    case 9:
+      return {"VELK PROCESSOR ERROR  1009 DataFileName INVALID",
+              "UNABLE TO OPEN FILE: \"" + DataFileName.str() + "\""};
+    case 10:
+      return {"VELK PROCESSOR ERROR  1010 ILLEGAL STATE EVENT",
+              "ONLY DD(\xF9) OR SS(\xF9) VARIABLES CAN BE CHECKED FOR THRESHOLDS"};
+    default: return {};
+  }
+}
+
+}  // namespace
+
+void WriteErrorReport(TextOut& out, std::int16_t code) {
+  const SimCommon& s = Sim;
+  const EventCalendar* calendar = s.CalendarPtr;
+  const long remaining = calendar != nullptr ? static_cast<long>(calendar->Count()) : 0;
+  const std::string b32 = Blanks(32);
+  out << kEol << kEol;
+  out << Blanks(44) << "V E L K   E R R O R   R E P O R T" << kEol << kEol << kEol;
+  out << b32 << "SIMULATION TERMINATED AT " << Fix(s.TNOW, 12, 4) << kEol << kEol;
+  out << b32 << Int(s.EventsScheduled, 5) << "  EVENTS SCHEDULED" << kEol;
+  out << b32 << Int(s.EventsExecuted, 5) << "  EVENTS EXECUTED" << kEol;
+  out << b32 << Int(remaining, 5) << "  EVENTS REMAINING ON CALENDAR" << kEol << kEol;
+  out << b32 << "MEMORY AVAILABLE FOR CALENDAR       " << Int(FreeMemory(), 5) << kEol;
+  if (calendar != nullptr) out << b32 << "CURRENT NUMBER OF CALENDAR ENTRIES  " << Int(remaining, 5) << kEol;
+  out << kEol;
+  for (const std::string& line : MessageLines(code)) out << b32 << line << kEol;
+}
+
+void ERRORREPORT(std::int16_t code) {
+  StdErrOut stdErr;
+  TextOut& out = ReportFile.IsOpen() ? static_cast<TextOut&>(ReportFile) : stdErr;
+  WriteErrorReport(out, code);
+  WriteSummaryReport(out);
+  out.Flush();
+  ReportFile.Close();
+  DataFile.Close();
+  Console.Flush();
+  throw ProgramEnd{kExitProcessorError};
+}
+
+}  // namespace velk
