@@ -22,6 +22,12 @@ class Array1 {
   static constexpr int kSize = High - Low + 1;
 
   explicit constexpr Array1(const char* name = "array") : name_(name) {}
+  constexpr Array1(const Array1&) = default;
+  // Assignment copies the elements; each array keeps its own name.
+  constexpr Array1& operator=(const Array1& other) {
+    data_ = other.data_;
+    return *this;
+  }
 
   T& operator()(long i) {
     if (i < Low || i > High) RangeError(name_, i, Low, High);

@@ -1,7 +1,284 @@
 #include "executive/control.hpp"
 
+#include <cstdio>
+
+#include "executive/calendar_list.hpp"
+#include "executive/event_calendar.hpp"
+#include "executive/model_hooks.hpp"
+#include "executive/sim_common.hpp"
+#include "executive/text_file.hpp"
+#include "integration/integrator.hpp"
+#include "integration/state_events.hpp"
+#include "reports/error_report.hpp"
+#include "reports/recorded_data.hpp"
+#include "reports/text_format.hpp"
+
 namespace velk {
 
-void CONTROL() {}
+namespace {
+
+enum class Stage { B, C, D, E, F, H, I, End };
+
+[[noreturn]] void Refuse(std::int16_t code) {
+  char notice[48];
+  std::snprintf(notice, sizeof notice, " *** VELK PROCESSOR ERROR %04d ***", code);
+  Console << notice << kEol;
+  ERRORREPORT(code);
+}
+
+// A run with equations whose controls cannot let the clock advance, or whose
+// equation count would index past the arrays, does not start.
+void CheckRunControls() {
+  const SimCommon& s = Sim;
+  if (s.NumEquations <= 0) return;
+  if (s.NumEquations > kMaxEquations) Refuse(kErrTooManyEquations);
+  if (s.RecordDelta <= 0) Refuse(kErrRecordDelta);
+  if (s.MinStep <= 0) Refuse(kErrMinStep);
+  if (s.MaxStep <= 0) Refuse(kErrMaxStep);
+}
+
+// The step's values become the start of the next step.
+void CopyToPrevious() {
+  SimCommon& s = Sim;
+  for (int i = 1; i <= s.NumEquations; ++i) {
+    s.PrevDD(i) = s.DD(i);
+    s.PrevSS(i) = s.SS(i);
+  }
+  s.PrevXX = s.XX;
+}
+
+void ReleaseLine(std::int16_t code) {
+  const SimCommon& s = Sim;
+  if (!s.PrintDiscreteRelease) return;
+  const std::string line = " DISCRETE EVENT: " + Int(code, 3) + " RELEASED AT " + Fix(s.TNOW, 12, 4);
+  Console << line << kEol;
+  ReportFile << line << kEol;
+}
+
+class Executive {
+ public:
+  void Run() {
+    SimCommon& s = Sim;
+    CheckRunControls();
+    // A. Start.
+    if (s.NumEquations > 0) {
+      savePending_ = true;
+      saveTol_ = 0.01_r * s.RecordDelta;
+      s.NextStep = s.MaxStep;
+      s.StepSize = s.NextStep;
+      s.StepTaken = 0;
+      s.StateEventsExecuted = 0;
+      RECORDDATA(0);
+      CopyToPrevious();
+      Call(Hooks.DerivHook);
+      RECORDDATA(1);
+    }
+    NEXTEVENTS(s.NextEventTime);
+    Stage st = (s.TNOW == s.NextEventTime && s.nsim > 0) ? Stage::H : Stage::B;
+    while (st != Stage::End) {
+      switch (st) {
+        case Stage::B: st = NextStep(); break;
+        case Stage::C: st = ComputeStep(); break;
+        case Stage::D: st = Thresholds(); break;
+        case Stage::E: st = SavePoints(); break;
+        case Stage::F: st = EventTime(); break;
+        case Stage::H: st = DiscreteEvents(); break;
+        case Stage::I: st = AfterEvents(); break;
+        case Stage::End: break;
+      }
+    }
+  }
+
+ private:
+  // The step is aimed at aimTime_ while StepSize still holds aimStep_; the
+  // computed step then ends exactly there, whatever the rounding of
+  // LastTime + StepSize.
+  void Aim(double time) {
+    aimed_ = true;
+    aimTime_ = time;
+    aimStep_ = Sim.StepSize;
+  }
+  bool OnAim() const { return aimed_ && Sim.StepSize == aimStep_; }
+
+  Stage NextStep() {
+    SimCommon& s = Sim;
+    NEXTEVENTS(s.NextEventTime);
+    s.LastTime = s.TNOW;
+    aimed_ = false;
+    const double gap = s.NextEventTime - s.LastTime;
+    if (gap > 0 && s.StepSize > gap) {
+      if (gap >= s.MinStep) {
+        s.StepSize = gap;
+        Aim(s.NextEventTime);
+      } else {
+        s.StepSize = s.MinStep;
+      }
+    }
+    return s.NumEquations <= 0 ? Stage::H : Stage::C;
+  }
+
+  Stage ComputeStep() {
+    SimCommon& s = Sim;
+    if (s.NumDD > 0) {
+      INTEGRATE();
+      if (OnAim()) s.TNOW = aimTime_;
+    } else {
+      s.TNOW = OnAim() ? aimTime_ : s.LastTime + s.StepSize;
+      s.StepTaken = s.StepSize;
+      Call(Hooks.DerivHook);
+    }
+    return Stage::D;
+  }
+
+  Stage Thresholds() {
+    SimCommon& s = Sim;
+    overshoot_ = false;
+    if (s.NumStateEvents > 0) CHECKTHRESHOLDS(flags_, overshoot_);
+    if (overshoot_ && s.StepSize > 1.0E-9_r) {
+      s.StepSize = s.StepSize * 0.5;
+      s.StepTaken = s.StepSize;
+      s.TNOW = s.LastTime;
+      aimed_ = false;
+      return Stage::C;
+    }
+    return Stage::E;
+  }
+
+  Stage SavePoints() {
+    SimCommon& s = Sim;
+    while (s.NextSaveTime + saveTol_ <= s.LastTime) {
+      s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
+      savePending_ = true;
+    }
+    if (s.NextSaveTime - saveTol_ <= s.TNOW && s.TNOW <= s.NextSaveTime + saveTol_) {
+      RECORDDATA(1);
+      s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
+      return Stage::F;
+    }
+    if (s.LastTime < s.NextSaveTime && s.NextSaveTime < s.TNOW && s.NextSaveTime + saveTol_ <= s.TNOW) {
+      const double g = s.NextSaveTime - s.LastTime;
+      if (g < saveTol_) {
+        if (savePending_) RECORDDATA(1);
+        s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
+        savePending_ = false;
+        return Stage::F;
+      }
+      s.StepSize = g;
+      s.StepTaken = g;
+      s.TNOW = s.LastTime;
+      aimed_ = false;
+      return Stage::C;
+    }
+    return Stage::F;
+  }
+
+  Stage EventTime() {
+    SimCommon& s = Sim;
+    if (s.TNOW == s.NextEventTime) {
+      Commit();
+      return Stage::H;
+    }
+    if (s.TNOW > s.NextEventTime && s.LastTime < s.NextEventTime) {
+      s.StepSize = s.NextEventTime - s.LastTime;
+      s.StepTaken = s.StepSize;
+      s.TNOW = s.LastTime;
+      Aim(s.NextEventTime);
+      return Stage::C;
+    }
+    // A step that began at or after the event time goes to the events, but
+    // only when there are events there: past 1.0E11 the calendar's entries
+    // can never be found, and the run must go on stepping to its end.
+    if (s.TNOW >= s.NextEventTime && s.nsim > 0) return Stage::H;
+    Commit();
+    if (s.TNOW > s.EndTime || s.StopFlag) return Stage::End;
+    return Stage::B;
+  }
+
+  void Commit() {
+    SimCommon& s = Sim;
+    CopyToPrevious();
+    s.StepSize = s.NextStep;
+    s.StepTaken = s.StepSize;
+    RELEASESEVENTS(flags_);
+    if (s.RecordAtEvents && savePending_) {
+      RECORDDATA(1);
+      s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
+      savePending_ = false;
+    }
+  }
+
+  Stage DiscreteEvents() {
+    SimCommon& s = Sim;
+    const std::uint32_t count = s.CalendarPtr->Count();
+    if (count == 0 && s.NumEquations == 0) {
+      s.NextEventTime = s.EndTime;
+      s.LastTime = s.TNOW;
+      s.TNOW = s.NextEventTime;
+      return Stage::End;
+    }
+    if (count == 0) return Stage::I;
+    if (s.NextEventTime > s.EndTime && s.NumEquations == 0) return Stage::End;
+    // Without equations, entries that can never be found (all later than
+    // 1.0E11) end the run where the clock stands.
+    if (s.nsim == 0 && s.NumEquations == 0) return Stage::End;
+    if (s.NumEquations == 0) s.TNOW = s.NextEventTime;
+    if (s.nsim > 1) {
+      SORT(s.SecondaryPriority);
+      const int n = s.nsim;
+      for (int k = 1; k <= n; ++k) {
+        REMOVE(s.SimultaneousEvents(k), code_, released_);
+        s.Attributes = released_;
+        Release();
+      }
+    } else if (s.nsim == 1) {
+      REMOVE(s.SimultaneousEvents(1), code_, released_);
+      for (int i = 1; i <= s.NumAttributes; ++i) s.Attributes(i) = released_(i);
+      Release();
+    } else if (s.nsim == 0) {
+      return Stage::B;
+    } else {
+      Console << " *** VELK PROCESSOR ERROR 0001 ***" << kEol;
+      ERRORREPORT(kErrNsimNegative);
+    }
+    Real next;
+    NEXTEVENTS(next);
+    if (next == s.NextEventTime) return Stage::H;
+    return s.TNOW < s.EndTime ? Stage::I : Stage::End;
+  }
+
+  void Release() {
+    SimCommon& s = Sim;
+    ReleaseLine(code_);
+    Call(Hooks.EventHook, code_);
+    ++s.EventsExecuted;
+  }
+
+  Stage AfterEvents() {
+    SimCommon& s = Sim;
+    if (s.NumEquations > 0) {
+      if (s.RecordAtEvents) RECORDDATA(1);
+      // The next step starts from the derivative of the state the events
+      // left, not from the one of before the events.
+      Call(Hooks.DerivHook);
+      CopyToPrevious();
+    }
+    if (s.StopFlag) return Stage::End;
+    return s.TNOW < s.EndTime ? Stage::B : Stage::End;
+  }
+
+  ReleaseFlags flags_{};
+  bool overshoot_ = false;
+  bool savePending_ = false;
+  Real saveTol_;
+  std::int16_t code_ = 0;
+  AttributeArray released_{"released attributes"};
+  bool aimed_ = false;
+  double aimTime_ = 0;
+  double aimStep_ = 0;
+};
+
+}  // namespace
+
+void CONTROL() { Executive().Run(); }
 
 }  // namespace velk

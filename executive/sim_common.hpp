@@ -74,7 +74,7 @@ struct SimCommon {
   // Block 4: discrete-event data (only NumAttributes is stored).
   std::uint16_t NumAttributes = 0;
   Array1<Real, kMaxAttributes> Attributes{"Attributes"};
-  std::int16_t EventsExecuted = 0;
+  std::int32_t EventsExecuted = 0;  // wider than 16 bits: long runs release more events
   std::int16_t nsim = 0;
   std::int32_t EventsScheduled = 0;
   Array1<CalendarEntry*, kMaxSimultaneous> SimultaneousEvents{"SimultaneousEvents"};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "executive/calendar_list.hpp"
+#include "executive/event_calendar.hpp"
 #include "executive/memory_budget.hpp"
 #include "executive/runtime_error.hpp"
 #include "executive/sim_common.hpp"
@@ -43,6 +44,10 @@ std::vector<std::string> MessageLines(std::int16_t code) {
     case 10:
       return {"VELK PROCESSOR ERROR  1010 ILLEGAL STATE EVENT",
               "ONLY DD(\xF9) OR SS(\xF9) VARIABLES CAN BE CHECKED FOR THRESHOLDS"};
+    case 11: return {"VELK PROCESSOR ERROR  1011 SUB:CONTROL, VAR:RecordDelta NOT POSITIVE."};
+    case 12: return {"VELK PROCESSOR ERROR  1012 SUB:CONTROL, VAR:NumEquations VALUE GT 100."};
+    case 13: return {"VELK PROCESSOR ERROR  1013 SUB:CONTROL, VAR:MinStep NOT POSITIVE."};
+    case 14: return {"VELK PROCESSOR ERROR  1014 SUB:CONTROL, VAR:MaxStep NOT POSITIVE."};
     default: return {};
   }
 }
@@ -70,6 +75,7 @@ void ERRORREPORT(std::int16_t code) {
   StdErrOut stdErr;
   TextOut& out = ReportFile.IsOpen() ? static_cast<TextOut&>(ReportFile) : stdErr;
   WriteErrorReport(out, code);
+  WriteCalendarDump(out);
   WriteSummaryReport(out);
   out.Flush();
   ReportFile.Close();

@@ -20,6 +20,12 @@ enum ProcessorError : std::int16_t {
   kErrReportFile = 8,
   kErrDataFile = 9,
   kErrIllegalStateEvent = 10,
+  // A run with equations that cannot advance or would index past the arrays
+  // is refused before it starts.
+  kErrRecordDelta = 11,
+  kErrTooManyEquations = 12,
+  kErrMinStep = 13,
+  kErrMaxStep = 14,
 };
 
 // Writes the error report (to the report file, or to standard error when the

@@ -1,3 +1,150 @@
+// The 6-byte real: its byte images, rounding on store, and the ends of its
+// range.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
 #include "executive/real48.hpp"
-TEST(Real48, Placeholder) { EXPECT_EQ(velk::Round48(1.0), 1.0); }
+
+namespace velk {
+namespace {
+
+// The value an image stands for, worked out from its definition:
+// (-1)^s * 2^(e-129) * (1 + f/2^39), zero when e is 0.
+double ValueOf(const Real48Bytes& b) {
+  if (b[0] == 0) return 0.0;
+  std::uint64_t f = 0;
+  for (int i = 0; i < 5; ++i) f |= std::uint64_t(b[1 + i]) << (8 * i);
+  const bool negative = (f >> 39) & 1;
+  f &= (std::uint64_t(1) << 39) - 1;
+  const double mag = std::ldexp(static_cast<double>((std::uint64_t(1) << 39) | f), int(b[0]) - 129 - 39);
+  return negative ? -mag : mag;
+}
+
+const Real48Bytes kLargest{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
+const Real48Bytes kLargestNegative{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const Real48Bytes kZero{0, 0, 0, 0, 0, 0};
+
+struct Example {
+  double value;
+  Real48Bytes bytes;
+};
+
+class Real48Examples : public ::testing::TestWithParam<Example> {};
+
+TEST_P(Real48Examples, EncodesToItsBytesAndDecodesBack) {
+  const Example& ex = GetParam();
+  EXPECT_EQ(EncodeReal48(ex.value), ex.bytes);
+  const double back = DecodeReal48(ex.bytes);
+  EXPECT_EQ(back, ValueOf(ex.bytes));
+  EXPECT_EQ(EncodeReal48(back), ex.bytes);
+  // The decimal constant stands for the nearest 6-byte real.
+  EXPECT_EQ(Round48(ex.value), back);
+  EXPECT_EQ(Real(ex.value).value(), back);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, Real48Examples,
+    ::testing::Values(Example{1.0, {0x81, 0x00, 0x00, 0x00, 0x00, 0x00}},
+                      Example{2.0, {0x82, 0x00, 0x00, 0x00, 0x00, 0x00}},
+                      Example{0.5, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00}},
+                      Example{-1.0, {0x81, 0x00, 0x00, 0x00, 0x00, 0x80}},
+                      Example{-2.0, {0x82, 0x00, 0x00, 0x00, 0x00, 0x80}},
+                      Example{0.05, {0x7C, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}},
+                      Example{1.0E-5, {0x70, 0x1B, 0x47, 0xAC, 0xC5, 0x27}},
+                      Example{1.0E20, {0xC3, 0xAC, 0xC5, 0xEB, 0x78, 0x2D}},
+                      Example{0.0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+                      Example{-0.0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+                      Example{0x1p-128, {0x01, 0x00, 0x00, 0x00, 0x00, 0x00}}));
+
+TEST(Real48, ExponentByteZeroDecodesAsZeroWhateverFollows) {
+  for (const Real48Bytes& b : {Real48Bytes{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, Real48Bytes{0, 0, 0, 0, 0, 0x80},
+                               Real48Bytes{0, 0x12, 0x34, 0x56, 0x78, 0x9A}}) {
+    EXPECT_EQ(DecodeReal48(b), 0.0);
+    EXPECT_EQ(EncodeReal48(DecodeReal48(b)), kZero);
+  }
+}
+
+TEST(Real48, ArbitraryImagesSurviveDecodeAndEncode) {
+  std::mt19937_64 rng(48);
+  for (int n = 0; n < 5000; ++n) {
+    Real48Bytes b;
+    for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+    if (b[0] == 0) b[0] = 1;
+    const double v = DecodeReal48(b);
+    ASSERT_EQ(v, ValueOf(b));
+    ASSERT_EQ(EncodeReal48(v), b);
+    // A Real holds a 6-byte value exactly: storing it changes nothing.
+    ASSERT_EQ(Real(v).value(), v);
+  }
+}
+
+TEST(Real48, StoreRoundsToTheNearest40BitValue) {
+  const double ulp = 0x1p-39;  // spacing of 6-byte reals in [1, 2)
+  struct Case {
+    double in, stored;
+  } cases[] = {
+      {1.0 + 0.49 * ulp, 1.0},
+      {1.0 + 0.51 * ulp, 1.0 + ulp},
+      {1.0 + 1.49 * ulp, 1.0 + ulp},
+      {-(1.0 + 0.51 * ulp), -(1.0 + ulp)},
+      {-(1.0 + 0.49 * ulp), -1.0},
+      // Rounding up carries into the exponent.
+      {2.0 - 0.25 * ulp, 2.0},
+      {0.1, 0x1.999999999ap-4},
+  };
+  for (const Case& c : cases) {
+    Real r;
+    r = c.in;
+    EXPECT_EQ(r.value(), c.stored) << std::hexfloat << c.in;
+    EXPECT_EQ(Real(c.in).value(), c.stored) << std::hexfloat << c.in;
+  }
+  EXPECT_EQ(EncodeReal48(2.0 - 0.25 * ulp), (Real48Bytes{0x82, 0, 0, 0, 0, 0}));
+}
+
+TEST(Real48, CompoundAssignmentRoundsEveryResult) {
+  Real r = 1.0;
+  r += 0x1p-41;  // a quarter of the spacing near 1: lost on store
+  EXPECT_EQ(r.value(), 1.0);
+  r /= 3.0;
+  EXPECT_NE(r.value(), 1.0 / 3.0);
+  EXPECT_EQ(EncodeReal48(r), (Real48Bytes{0x7F, 0xAB, 0xAA, 0xAA, 0xAA, 0x2A}));
+  EXPECT_EQ(0.05_r, DecodeReal48(Real48Bytes{0x7C, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}));
+}
+
+TEST(Real48, MagnitudesFrom2To127ClampToTheLargestValue) {
+  const double largest = ValueOf(kLargest);
+  EXPECT_EQ(largest, std::ldexp(2.0 - 0x1p-39, 126));
+  EXPECT_EQ(kReal48Max, largest);
+  EXPECT_EQ(DecodeReal48(kLargest), largest);
+  EXPECT_EQ(EncodeReal48(largest), kLargest);
+
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double big : {0x1p127, 0x1.8p127, 1.0E300, std::numeric_limits<double>::max(), inf,
+                     // just below 2^127, but rounding reaches it
+                     std::ldexp(2.0 - 0x1p-41, 126)}) {
+    EXPECT_EQ(EncodeReal48(big), kLargest) << big;
+    EXPECT_EQ(EncodeReal48(-big), kLargestNegative) << -big;
+    EXPECT_EQ(Real(big).value(), largest);
+    EXPECT_EQ(Real(-big).value(), -largest);
+  }
+}
+
+TEST(Real48, MagnitudesBelow2ToMinus128GiveZero) {
+  const double smallest = 0x1p-128;
+  EXPECT_EQ(Real(smallest).value(), smallest);
+  EXPECT_EQ(EncodeReal48(-smallest), (Real48Bytes{0x01, 0, 0, 0, 0, 0x80}));
+  for (double tiny : {std::nextafter(smallest, 0.0), 0x1.fffp-129, 0x1p-140, 1.0E-300,
+                      std::numeric_limits<double>::denorm_min()}) {
+    EXPECT_EQ(EncodeReal48(tiny), kZero) << tiny;
+    EXPECT_EQ(EncodeReal48(-tiny), kZero) << -tiny;
+    EXPECT_EQ(Real(tiny).value(), 0.0);
+    EXPECT_EQ(Real(-tiny).value(), 0.0);
+  }
+}
+
+}  // namespace
+}  // namespace velk

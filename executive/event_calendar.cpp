@@ -1,0 +1,159 @@
+#include "executive/event_calendar.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "executive/memory_budget.hpp"
+#include "executive/text_file.hpp"
+#include "reports/error_report.hpp"
+#include "reports/text_format.hpp"
+
+namespace velk {
+
+namespace {
+
+EventCalendar& Calendar() { return *Sim.CalendarPtr; }
+
+}  // namespace
+
+void SCHEDUL(std::int16_t code, double dt, std::span<const double> attributes) {
+  SimCommon& s = Sim;
+  if (dt < 0) ERRORREPORT(kErrNegativeDelay);
+  auto* e = new CalendarEntry;
+  if (!e->Charge(kEntryBytes)) {
+    delete e;
+    ERRORREPORT(kErrNoRoomForEvent);
+  }
+  e->EventCode = code;
+  e->XTime = s.TNOW + dt;
+  e->STime = s.TNOW;
+  if (!attributes.empty()) {
+    e->AttrList = new EventCalendar;
+    // The first node holds the highest-numbered attribute.
+    for (std::size_t k = attributes.size(); k-- > 0;) {
+      auto* a = new AttributeNode;
+      if (!a->Charge(kAttributeBytes)) {
+        delete a;
+        delete e;
+        ERRORREPORT(kErrNoRoomForAttributes);
+      }
+      a->Value = attributes[k];
+      e->AttrList->Append(a);
+    }
+  }
+  Calendar().Append(e);
+  ++s.EventsScheduled;
+}
+
+void SCHEDUL(std::int16_t code, double dt, std::initializer_list<double> attributes) {
+  SCHEDUL(code, dt, std::span<const double>(attributes.begin(), attributes.size()));
+}
+
+void NEXTEVENTS(Real& t) {
+  SimCommon& s = Sim;
+  long n = 0;
+  double best = 1.0E11_r;
+  Calendar().ForEach([&](Node* node) {
+    const auto* e = static_cast<CalendarEntry*>(node);
+    if (e->XTime < best) {
+      best = e->XTime;
+      n = 0;
+    }
+    if (e->XTime == best) {
+      // The count saturates at the largest 16-bit value, which still tells
+      // the ranking that there are too many.
+      if (n < INT16_MAX) ++n;
+      if (n <= kMaxSimultaneous) s.SimultaneousEvents(n) = const_cast<CalendarEntry*>(e);
+    }
+  });
+  s.nsim = static_cast<std::int16_t>(n);
+  t = best;
+}
+
+void SORT(int ranking) {
+  SimCommon& s = Sim;
+  if (s.nsim > kMaxSimultaneous) {
+    Console << " *** VELK PROCESSOR ERROR 0002 ***" << kEol << "     SUB: SORT  NUMBER OF SIMULTANEOUS EVENTS > 100"
+            << kEol;
+    ERRORREPORT(kErrTooManySimultaneous);
+  }
+  const int n = s.nsim;
+  std::vector<std::pair<CalendarEntry*, double>> pairs;
+  pairs.reserve(n);
+  for (int i = 1; i <= n; ++i) {
+    CalendarEntry* e = s.SimultaneousEvents(i);
+    pairs.emplace_back(e, ranking <= 1 ? double(e->STime) : double(e->EventCode));
+  }
+  auto outOfOrder = [ranking](double kj, double kk) {
+    switch (ranking) {
+      case 0: return kj > kk;
+      case 1: return kj < kk;
+      case 2: return kj > kk;
+      case 3: return kj < kk;
+      default: return false;
+    }
+  };
+  for (int j = 0; j < n - 1; ++j)
+    for (int k = j + 1; k < n; ++k)
+      if (outOfOrder(pairs[j].second, pairs[k].second)) std::swap(pairs[j], pairs[k]);
+  for (int i = 1; i <= n; ++i) s.SimultaneousEvents(i) = pairs[i - 1].first;
+}
+
+void REMOVE(CalendarEntry* e, std::int16_t& code, AttributeArray& attributes) {
+  if (e == nullptr) {
+    Console << " *** VELK PROCESSOR ERROR 0003 ***" << kEol << "     SUB: REMOVE  VAR: INDEX IS NIL" << kEol;
+    ERRORREPORT(kErrRemoveNil);
+  }
+  attributes.Fill(Real(0.0));
+  Calendar().Delete(e);
+  code = e->EventCode;
+  if (e->AttrList != nullptr) RECOVERATTRIBUTES(*e->AttrList, attributes);
+  delete e;
+}
+
+void RECOVERATTRIBUTES(const EventCalendar& list, AttributeArray& attributes) {
+  int a = Sim.NumAttributes;
+  const Node* n = list.First();
+  while (n != nullptr && a > 0) {
+    attributes(a) = static_cast<const AttributeNode*>(n)->Value;
+    --a;
+    n = list.Next(n);
+  }
+  if (n != nullptr)
+    Console << " *** VELK PROCESSOR ERROR 0007 ***" << kEol << "     SUB: RECOVERATTRIBUTES -- TOO MANY ATTRIBUTES"
+            << kEol;
+}
+
+void WriteCalendarDump(TextOut& out) {
+  SimCommon& s = Sim;
+  s.DumpEntryCount = 0;
+  out << kEol << kEol;
+  out << Blanks(32) << "CALENDAR FILE DUMP AT: " << Fix(s.TNOW, 13, 7) << kEol;
+  out << Blanks(11) << "THIS ADDR        X-TIME  S-TIME EVENT  NEXT ADDR  ATTRIBUTES" << kEol << kEol;
+  if (s.CalendarPtr == nullptr) return;
+  EventCalendar& c = *s.CalendarPtr;
+  for (Node* node = c.First(); node != nullptr; node = c.Next(node)) {
+    const auto* e = static_cast<const CalendarEntry*>(node);
+    ++s.DumpEntryCount;
+    out << Blanks(10) << "$" << AddressText(e) << " " << Int(s.DumpEntryCount, 5) << " " << Fix(e->XTime, 7, 2)
+        << " " << Fix(e->STime, 7, 2) << " " << Int(e->EventCode, 5) << " $" << AddressText(e->Successor);
+    if (e->AttrList != nullptr) {
+      AttributeArray values{"attributes"};
+      RECOVERATTRIBUTES(*e->AttrList, values);
+      int col = 0;
+      for (int i = 1; i <= s.NumAttributes; ++i) {
+        if (++col == 7) {
+          col = 0;
+          out << kEol << Blanks(59);
+        }
+        out << "  " << Fix(values(i), 8, 2);
+      }
+    }
+    out << kEol;
+  }
+}
+
+void DUMPCALENDAR() { WriteCalendarDump(ReportFile); }
+
+}  // namespace velk
