@@ -242,7 +242,7 @@ std::vector<std::uint8_t> FullImage(const SimCommon& s) {
 
 void LoadFullImage(SimCommon& s, const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> image = FullImage(s);
-  std::memcpy(image.data(), data, std::min<std::size_t>(size, image.size()));
+  if (size != 0) std::memcpy(image.data(), data, std::min<std::size_t>(size, image.size()));
   for (const auto& f : StoredFields()) f.get(s, image.data() + BlockStart(f.block) + f.offset);
 }
 

@@ -69,8 +69,10 @@ class Executive {
       s.StepTaken = 0;
       s.StateEventsExecuted = 0;
       RECORDDATA(0);
-      CopyToPrevious();
+      // The equations are evaluated before the copies, so that the first
+      // step starts from the derivative at the start.
       Call(Hooks.DerivHook);
+      CopyToPrevious();
       RECORDDATA(1);
     }
     NEXTEVENTS(s.NextEventTime);
@@ -199,7 +201,12 @@ class Executive {
     CopyToPrevious();
     s.StepSize = s.NextStep;
     s.StepTaken = s.StepSize;
-    RELEASESEVENTS(flags_);
+    // A state event's routine may change the state: the next step then
+    // starts from what it left, with the derivative evaluated anew.
+    if (RELEASESEVENTS(flags_)) {
+      Call(Hooks.DerivHook);
+      CopyToPrevious();
+    }
     if (s.RecordAtEvents && savePending_) {
       RECORDDATA(1);
       s.NextSaveTime = s.NextSaveTime + s.RecordDelta;

@@ -1,12 +1,99 @@
 #include "integration/state_events.hpp"
 
+#include <string>
+
+#include "executive/event_calendar.hpp"
+#include "executive/model_hooks.hpp"
+#include "executive/text_file.hpp"
+#include "reports/error_report.hpp"
+#include "reports/name_tables.hpp"
+#include "reports/recorded_data.hpp"
+#include "reports/text_format.hpp"
+
 namespace velk {
 
-void CHECKTHRESHOLDS(ReleaseFlags& flags, bool& overshoot) {
-  flags.fill(0);
-  overshoot = false;
+namespace {
+
+// The band of a crossing: 0 in the table stands for 1.0E-6.
+constexpr double kDefaultBand = 1.0E-6_r;
+
+double Threshold(const StateEventSpec& d) {
+  const SimCommon& s = Sim;
+  switch (d.ThresholdKind) {
+    case 0: return s.DD(d.ThresholdIndex());
+    case 1: return s.SS(d.ThresholdIndex());
+    case 2: return s.XX(d.ThresholdIndex());
+    case 3: return d.ThresholdValue();
+    default: RangeError("threshold kind", d.ThresholdKind, 0, 3);
+  }
 }
 
-bool RELEASESEVENTS(ReleaseFlags) { return false; }
+[[noreturn]] void IllegalVariable(const StateEventSpec& d) {
+  Console << "Illegal variable (" << KindName(d.VarKind) << "(" << Int(d.VarIndex)
+          << ")) specified for threshold checking" << kEol;
+  ERRORREPORT(kErrIllegalStateEvent);
+}
+
+}  // namespace
+
+void CHECKTHRESHOLDS(ReleaseFlags& flags, bool& overshoot) {
+  const SimCommon& s = Sim;
+  overshoot = false;
+  const int n = s.NumStateEvents;
+  for (int j = 1; j <= n; ++j) {
+    const StateEventSpec& d = s.StateEvents(j);
+    std::uint8_t& flag = flags[j - 1];
+    flag = 0;
+    const Real t = Threshold(d);
+    Real w = d.Tolerance;
+    if (w == 0) w = kDefaultBand;
+    double c, p;
+    switch (d.VarKind) {
+      case 0: c = s.DD(d.VarIndex), p = s.PrevDD(d.VarIndex); break;
+      case 1: c = s.SS(d.VarIndex), p = s.PrevSS(d.VarIndex); break;
+      case 2: c = s.XX(d.VarIndex), p = s.PrevXX(d.VarIndex), w = kDefaultBand; break;
+      default: IllegalVariable(d);
+    }
+    // A jump of an integrated or derivative variable past the band makes the
+    // loop halve the step; a user value is marked on any crossing.
+    auto beyond = [&] {
+      if (d.VarKind <= 1)
+        overshoot = true;
+      else
+        flag = 1;
+    };
+    if (d.Direction == 2 || d.Direction == 0) {
+      const Real u = t + w;
+      if (p <= t && c > u) beyond();
+      if (c >= t && c <= u && p < c) flag = 1;
+    }
+    if (d.Direction == 1 || d.Direction == 0) {
+      const Real l = t - w;
+      if (p >= t && c < l) beyond();
+      if (c <= t && c >= l && p > c) flag = 1;
+    }
+  }
+}
+
+bool RELEASESEVENTS(ReleaseFlags flags) {
+  SimCommon& s = Sim;
+  const int n = s.NumStateEvents;
+  bool any = false;
+  for (int i = 1; i <= n; ++i) any = any || flags[i - 1] != 0;
+  if (!any) return false;
+  if (s.RecordAtEvents) RECORDDATA(1);
+  for (int i = 1; i <= n; ++i) {
+    if (flags[i - 1] != 1) continue;
+    const std::int16_t code = s.StateEvents(i).EventCode;
+    const std::string line = " THRESHOLD CROSSED, S.EVENT TYPE(" + Int(code, 3) + ") RELEASED AT " + Fix(s.TNOW, 13, 7);
+    ReportFile << line << kEol;
+    if (s.PrintStateRelease) Console << line << kEol;
+    Call(Hooks.EventHook, code);
+    ++s.StateEventsExecuted;
+    Real ignored;
+    NEXTEVENTS(ignored);
+  }
+  return true;
+}
 
 }  // namespace velk
