@@ -265,8 +265,9 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s) {
     if (e.VarIndex > kMaxEquations) return bad(at + " has a variable index above 100");
     if (e.Direction > 2) return bad(at + " has a direction above 2");
     if (e.ThresholdKind > 3) return bad(at + " has a threshold kind above 3");
-    if (e.ThresholdKind < 3 && outside(e.ThresholdIndex(), 1, kMaxEquations))
-      return bad(at + " has a threshold index outside 1..100");
+    // Index 0 is what an untouched row holds; a run that reaches it stops
+    // with a run-time error, but a set-up saved with such rows still loads.
+    if (e.ThresholdKind < 3 && e.ThresholdIndex() > kMaxEquations) return bad(at + " has a threshold index above 100");
   }
   for (int i = 2; i <= kMaxRecorded; ++i) {
     const RecordedVarSpec& r = s.RecordedVars(i);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -285,7 +286,11 @@ TEST_F(BlockLayout, AShortImageReplacesOnlyTheBytesItHolds) {
   EXPECT_TRUE(std::equal(after.begin(), after.begin() + cut, image.begin()));
   EXPECT_TRUE(std::equal(after.begin() + cut, after.end(), before.begin() + cut));
 
+  // An empty image (a file holding only the signature) changes nothing.
   LoadFullImage(s, image.data(), 0);
+  EXPECT_EQ(FullImage(s), after);
+  const Bytes none;
+  LoadFullImage(s, none.data(), none.size());
   EXPECT_EQ(FullImage(s), after);
 }
 
@@ -322,6 +327,7 @@ struct Damage {
   int offset;
   Bytes bytes;
   bool refused;
+  friend void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }
 };
 
 class ImageRanges : public BlockLayout, public ::testing::WithParamInterface<Damage> {};
@@ -356,11 +362,12 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"StateEvents(2).VarIndex 101", 7, kSE2 + 3, {101, 0}, true},
         Damage{"StateEvents(2).Direction 3", 7, kSE2 + 5, {3}, true},
         Damage{"StateEvents(2).ThresholdKind 4", 7, kSE2 + 6, {4}, true},
-        Damage{"StateEvents(2).ThresholdIndex 0", 7, kSE2 + 13, {0, 0}, true},
         Damage{"StateEvents(2).ThresholdIndex 101", 7, kSE2 + 13, {101, 0}, true},
         Damage{"RecordedVars(2).VarKind 3", 8, kRV2, {3}, true},
         Damage{"RecordedVars(3).VarIndex 101", 8, kRV2 + 19 + 1, {101, 0}, true},
         // Accepted: values at the ends of their ranges, and bytes no run reads.
+        // An untouched row (all zero bytes) loads; a run that reaches it stops then.
+        Damage{"StateEvents(2).ThresholdIndex 0", 7, kSE2 + 13, {0, 0}, false},
         Damage{"NumRecorded 50", 8, 0, {50, 0}, false}, Damage{"NumDD 0", 5, 24, {0, 0}, false},
         Damage{"UserName length 15", 2, 0, {15}, false},
         Damage{"RecordedVars(1), the time column, kind 9", 8, 3, {9, 0xFF, 0xFF}, false},
@@ -370,8 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"StateEvents(2).VarKind 3", 7, kSE2 + 2, {3}, false},
         // A constant threshold (kind 3) of 0 has index bytes 0.
         Damage{"StateEvents(2) constant threshold 0", 7, kSE2 + 6, {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false}),
-    [](const auto& info) {
-      std::string n = info.param.what;
+    [](const ::testing::TestParamInfo<Damage>& p) {
+      std::string n = p.param.what;
       for (char& c : n)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return n;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ class ErrorReport : public ::testing::Test {
 struct CodeCase {
   int code;
   std::vector<std::string> lines;
+  friend void PrintTo(const CodeCase& c, std::ostream* os) { *os << "code " << c.code; }
 };
 
 class ErrorReportCodes : public ErrorReport, public ::testing::WithParamInterface<CodeCase> {};
@@ -106,21 +108,21 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{10,
                  {"VELK PROCESSOR ERROR  1010 ILLEGAL STATE EVENT",
                   "ONLY DD(\xF9) OR SS(\xF9) VARIABLES CAN BE CHECKED FOR THRESHOLDS"}},
-        // Codes outside 0..10 are not refused; they have no message lines.
-        CodeCase{11, {}}, CodeCase{-1, {}}, CodeCase{1000, {}}, CodeCase{32767, {}}));
+        // Codes without a message are not refused; they have no message lines.
+        CodeCase{-1, {}}, CodeCase{15, {}}, CodeCase{1000, {}}, CodeCase{32767, {}}));
 
 TEST_F(ErrorReport, CountsTheCalendarsEntriesWhenThereIsOne) {
   MakeCalendar(3);
   EXPECT_EQ(Report(4), Head("    3", "54321", true) + Lines({"VELK PROCESSOR ERROR  1004 SUB:SCHEDUL, VAR:DT NEGATIVE VALUE"}));
   Sim.CalendarPtr->Clear();
-  EXPECT_EQ(Report(11), Head("    0", "54321", true));
+  EXPECT_EQ(Report(-1), Head("    0", "54321", true));
 }
 
 TEST_F(ErrorReport, FreeMemoryTakesFiveColumnsOrMore) {
   Heap.Reset(1234);
-  EXPECT_EQ(Report(11), Head("    0", " 1234", false));
+  EXPECT_EQ(Report(-1), Head("    0", " 1234", false));
   Heap.Reset(67108864);
-  EXPECT_EQ(Report(11), Head("    0", "67108864", false));
+  EXPECT_EQ(Report(-1), Head("    0", "67108864", false));
 }
 
 std::string ReadFile(const fs::path& p) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 
 #include "executive/real48.hpp"
@@ -31,6 +32,7 @@ const Real48Bytes kZero{0, 0, 0, 0, 0, 0};
 struct Example {
   double value;
   Real48Bytes bytes;
+  friend void PrintTo(const Example& e, std::ostream* os) { *os << e.value; }
 };
 
 class Real48Examples : public ::testing::TestWithParam<Example> {};

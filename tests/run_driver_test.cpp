@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -208,12 +209,28 @@ TEST_F(RunDriver, WithoutReinitializeLaterRunsCarryOn) {
   EXPECT_EQ(Count("B  "), 3);
 }
 
+// Run number 1 is initialised even when Reinitialize is off.
+TEST_F(RunDriver, RunNumberOneIsAlwaysInitialised) {
+  bool first = true;
+  gOnMenu = [&] {
+    if (first) {
+      Sim.Reinitialize = false;
+      Sim.RunNumber = 0;
+      first = false;
+    }
+    NoExecution();
+  };
+  RUNDRIVER();
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"init", "menu", "prerun", "init", "menu", "prerun"}));
+}
+
 struct RunCount {
   const char* what;
   int runNumber;  // put in by the first run's set-up (0: left alone)
   int numberOfRuns;
   std::vector<int> runsMade;  // RunNumber of each run, as the pre-run hook sees it
   int finalRunNumber;
+  friend void PrintTo(const RunCount& c, std::ostream* os) { *os << c.what; }
 };
 
 class RunCounting : public RunDriver, public ::testing::WithParamInterface<RunCount> {};
@@ -252,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCount{"no further run", 0, 0, {1}, 2},
                       RunCount{"run 5 of 1", 5, 1, {5}, 6},
                       // Compared as signed numbers: -1 and 0 are both at most 0.
-                      RunCount{"negative run number", -1, 0, {-1, 0}, 1},
+                      RunCount{"negative run number", -2, 0, {-2, -1, 0}, 1},
                       // The run number does not wrap round to -32768.
                       RunCount{"largest run number", 32766, 65535, {32766, 32767}, 32767}));
 
@@ -396,10 +413,12 @@ class ProgramEntry : public RunDriver {
     m.dataFileName = "T.DAT";
     return m;
   }
-  int Run() {
+  int Run(std::string file = "") {
     char prog[] = "test", batch[] = "--batch";
-    char* argv[] = {prog, batch, nullptr};
-    return RunProgram(2, argv, Model());
+    std::vector<char*> argv{prog, batch};
+    if (!file.empty()) argv.push_back(file.data());
+    argv.push_back(nullptr);
+    return RunProgram(static_cast<int>(argv.size()) - 1, argv.data(), Model());
   }
 };
 
@@ -416,6 +435,28 @@ TEST_F(ProgramEntry, WritesFreeMemoryBeforeAndAfterTheRunDriver) {
   EXPECT_TRUE(fs::exists(dir_ / "T.DAT"));
   EXPECT_FALSE(fs::exists(dir_ / "VELK.RPT"));
   EXPECT_FALSE(fs::exists(dir_ / "VELK.DAT"));
+}
+
+// The batch file's image replaces every stored byte of the first run's
+// set-up, the last block included.
+TEST_F(ProgramEntry, TheBatchFileReachesEveryBlock) {
+  std::string file = "VELK 5.01 Common\x1A";
+  file.resize(6616, '\0');
+  auto put = [&](int block, int offset, const std::string& b) { file.replace(17 + At(block, offset), b.size(), b); };
+  put(1, 2, std::string("\x01\x00\x01\x00", 4));  // run 1 of 1
+  put(2, 0, "\x05" "FIRST");
+  put(6, 3594, std::string("\x80\0\0\0\0\0", 6));  // PrevXX(100) = 0.5
+  put(8, 3 + 19 * 49 + 3, "\x0F" "the last title.");
+  { std::ofstream(dir_ / "IN.CFG", std::ios::binary) << file; }
+  gOnInit = [] {
+    Sim.NumDD = 3;
+    Sim.UserName = "model";
+  };
+  Bytes seen;
+  gOnPreRun = [&] { seen = FullImage(Sim); };
+  EXPECT_EQ(Run("IN.CFG"), kExitOk);
+  EXPECT_EQ(seen, Bytes(file.begin() + 17, file.end()));
+  EXPECT_EQ(Sim.RecordedVars(50).Title, "the last title.");
 }
 
 TEST_F(ProgramEntry, AnIndexOutOfBoundsEndsWithARunTimeError) {

@@ -2,6 +2,7 @@
 // the console.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "executive/clock.hpp"
@@ -15,6 +16,7 @@ struct FixCase {
   double x;
   int w, d;
   const char* text;
+  friend void PrintTo(const FixCase& c, std::ostream* os) { *os << c.x << " in " << c.w << ":" << c.d; }
 };
 
 class FixedFormat : public ::testing::TestWithParam<FixCase> {};
@@ -56,6 +58,7 @@ struct SciCase {
   double x;
   int w;
   const char* text;
+  friend void PrintTo(const SciCase& c, std::ostream* os) { *os << c.x << " in " << c.w; }
 };
 
 class ScientificFormat : public ::testing::TestWithParam<SciCase> {};
