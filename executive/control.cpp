@@ -4,6 +4,7 @@
 
 #include "executive/calendar_list.hpp"
 #include "executive/event_calendar.hpp"
+#include "executive/interrupt.hpp"
 #include "executive/model_hooks.hpp"
 #include "executive/sim_common.hpp"
 #include "executive/text_file.hpp"
@@ -78,6 +79,7 @@ class Executive {
     NEXTEVENTS(s.NextEventTime);
     Stage st = (s.TNOW == s.NextEventTime && s.nsim > 0) ? Stage::H : Stage::B;
     while (st != Stage::End) {
+      CheckInterrupt();
       switch (st) {
         case Stage::B: st = NextStep(); break;
         case Stage::C: st = ComputeStep(); break;

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "executive/interrupt.hpp"
 #include "executive/memory_budget.hpp"
 #include "executive/run_driver.hpp"
 #include "executive/runtime_error.hpp"
@@ -12,6 +15,8 @@
 #include "executive/text_file.hpp"
 #include "reports/text_format.hpp"
 #include "setup/config_file.hpp"
+#include "setup/screen.hpp"
+#include "setup/setup_menu.hpp"
 
 namespace velk {
 
@@ -121,7 +126,12 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   Hooks.PreRunHook = m.PreRunHook;
   Hooks.EchoHook = m.EchoHook;
   Hooks.SummaryHook = m.SummaryHook;
-  Hooks.MenuHook = BatchSetup;
+  Hooks.MenuHook = o.batch ? BatchSetup : SetupMenu;
+  if (!o.batch && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
+    std::fprintf(stderr, "%s: the set-up menu needs a terminal; use --batch to run without it\n", m.programName);
+    return kExitUsage;
+  }
+  InstallSignalHandlers();
 
   int status = kExitOk;
   try {
@@ -132,12 +142,16 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     RUNDRIVER();
     Console << Int(FreeMemory()) << kEol;
   } catch (const ProgramEnd& end) {
+    RestoreTerminal();
     status = end.status;
+    if (status > 128) std::fprintf(stderr, "%s: stopped by signal %d\n", m.programName, status - 128);
   } catch (const RunTimeError& e) {
+    RestoreTerminal();
     Console.Flush();
     std::fprintf(stderr, "%s: run-time error: %s\n", m.programName, e.what());
     status = kExitFailure;
   }
+  RestoreTerminal();
   ReportFile.CloseQuietly();
   DataFile.CloseQuietly();
   Console.Flush();
