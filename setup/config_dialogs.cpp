@@ -1,9 +1,123 @@
 #include "setup/config_dialogs.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "executive/sim_common.hpp"
+#include "setup/config_file.hpp"
+#include "setup/file_picker.hpp"
+#include "setup/prompts.hpp"
+#include "setup/screen.hpp"
+
 namespace velk {
 
-// The dialogues come with the file picker.
-void SaveConfiguration() {}
-void LoadConfiguration() {}
+namespace {
+
+constexpr PickColors kPickColors{0x17, 0x1E, 0x6F, 0x61};
+
+// A one-line message on the help row, shown until a key is pressed.
+void Message(const std::string& text) {
+  Screen& scr = Screen::Get();
+  std::vector<Cell> saved;
+  for (int c = 1; c <= kScreenCols; ++c) saved.push_back(scr.At(kScreenRows, c));
+  scr.Fill(kScreenRows, 1, kScreenRows, kScreenCols, ' ', 0x4F);
+  scr.Put(kScreenRows, 1, text.substr(0, kScreenCols), 0x4F);
+  scr.ReadKey();
+  for (int c = 1; c <= kScreenCols; ++c) scr.At(kScreenRows, c) = saved[c - 1];
+}
+
+bool IsRegularFile(const std::string& name) {
+  struct stat st {};
+  return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool AskCfgFileName(int row, const std::string& defaultName, std::string& name, bool& isNew) {
+  isNew = false;
+  const std::string start = defaultName.empty() ? "*.CFG" : defaultName;
+  bool entered = false;
+  const std::string text = AskString(row, 5, 66, start, " Load File Name ", "", entered);
+  if (!entered) return false;
+  const FilePick pick = PickFile(text, 10, row, 4, kPickColors, 0x07);
+  name = pick.name;
+  if (name.empty()) return false;
+  if (pick.status == 0) return true;
+  if (pick.status == 3) {
+    isNew = true;
+    return true;
+  }
+  return false;
+}
+
+std::string ForceCfgExtension(const std::string& name) {
+  const auto dot = name.find_last_of('.');
+  const auto sep = name.find_last_of("\\/");
+  if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) return name.substr(0, dot + 1) + "CFG";
+  return name + ".CFG";
+}
+
+std::string WriteConfiguration(const std::string& name) {
+  const std::vector<std::uint8_t> bytes = ConfigFileBytes(Sim);
+  std::string temp = name + ".XXXXXX";
+  std::vector<char> buf(temp.begin(), temp.end());
+  buf.push_back('\0');
+  const int fd = mkstemp(buf.data());
+  if (fd < 0) return "cannot save " + name + ": " + std::strerror(errno);
+  temp = buf.data();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      const std::string why = std::strerror(errno);
+      close(fd);
+      unlink(temp.c_str());
+      return "cannot save " + name + ": " + why;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // The new file keeps the usual permissions of a newly created file.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  if (fsync(fd) != 0 || close(fd) != 0 || std::rename(temp.c_str(), name.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    unlink(temp.c_str());
+    return "cannot save " + name + ": " + why;
+  }
+  return "";
+}
+
+std::string ReadConfiguration(const std::string& name) {
+  const CfgRead r = ReadConfigFile(name);
+  if (r.status == CfgRead::kNoSignature) return "";
+  if (r.status != CfgRead::kOk) return "cannot load " + name + ": " + r.error;
+  if (auto bad = CheckConfigImage(r.image)) return "not loaded, damaged configuration file: " + *bad;
+  ApplyConfigImage(r.image);
+  return "";
+}
+
+void SaveConfiguration() {
+  std::string name;
+  bool isNew = false;
+  if (!AskCfgFileName(5, CfgFileName.str(), name, isNew)) return;
+  const std::string why = WriteConfiguration(ForceCfgExtension(name));
+  if (!why.empty()) Message(why);
+}
+
+void LoadConfiguration() {
+  std::string name;
+  bool isNew = false;
+  if (!AskCfgFileName(5, CfgFileName.str(), name, isNew) || isNew || !IsRegularFile(name)) return;
+  CfgFileName = name;
+  const std::string why = ReadConfiguration(name);
+  if (!why.empty()) Message(why);
+}
 
 }  // namespace velk

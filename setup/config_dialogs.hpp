@@ -1,9 +1,24 @@
 // Saving and loading the set-up through the configuration-file dialogue.
 #pragma once
 
+#include <string>
+
 namespace velk {
 
+// Asks for a file name (a mask lists the matching files); true when one was
+// obtained, with is-new set for a name that names no existing file.
+bool AskCfgFileName(int row, const std::string& defaultName, std::string& name, bool& isNew);
 void SaveConfiguration();
 void LoadConfiguration();
+
+// The name a save writes: the extension CFG replaces any other, or is added.
+std::string ForceCfgExtension(const std::string& name);
+// Writes the configuration file of the current set-up; the file is replaced
+// only once the new one is complete. Empty on success, else why it failed.
+std::string WriteConfiguration(const std::string& name);
+// Loads a configuration file into the set-up: nothing happens for a file
+// without the signature; a damaged image is refused. Empty on success or
+// when nothing was loaded, else why not.
+std::string ReadConfiguration(const std::string& name);
 
 }  // namespace velk
