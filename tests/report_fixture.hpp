@@ -20,7 +20,7 @@
 #include "executive/sim_common.hpp"
 #include "executive/text_file.hpp"
 
-namespace velk::testing {
+namespace velk::report_test {
 
 namespace fs = std::filesystem;
 
@@ -84,4 +84,4 @@ class ReportFixture : public ::testing::Test {
   std::string console_;
 };
 
-}  // namespace velk::testing
+}  // namespace velk::report_test

@@ -1,0 +1,594 @@
+// The event calendar: the circular list's delete, the scan for the earliest
+// entries, the ranking of simultaneous entries, taking an entry off with its
+// attributes, the calendar dump, and the scheduling operation's failures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "executive/calendar_list.hpp"
+#include "executive/clock.hpp"
+#include "executive/control.hpp"
+#include "executive/event_calendar.hpp"
+#include "executive/memory_budget.hpp"
+#include "executive/model_hooks.hpp"
+#include "executive/run_driver.hpp"
+#include "executive/runtime_error.hpp"
+#include "executive/sim_common.hpp"
+#include "executive/text_file.hpp"
+
+namespace velk {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNotice7 =
+    " *** VELK PROCESSOR ERROR 0007 ***\r\n     SUB: RECOVERATTRIBUTES -- TOO MANY ATTRIBUTES\r\n";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class StringOut : public TextOut {
+ public:
+  void Put(std::string_view text) override { text_.append(text); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// ---------------------------------------------------------------------------
+// The list itself, with attribute nodes that carry their value as a name.
+
+class CalendarList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int v = 1; v <= 3; ++v) {
+      nodes_.push_back(std::make_unique<AttributeNode>());
+      nodes_.back()->Value = v;
+    }
+  }
+  // Unlinked nodes stay owned by the test; the list must not destroy them.
+  void TearDown() override {
+    for (auto& n : nodes_) list_.Delete(n.get());
+  }
+  void AppendAll() {
+    for (auto& n : nodes_) list_.Append(n.get());
+  }
+  // The values first to last, after checking that the list is circular.
+  std::vector<int> Values() {
+    std::vector<int> v;
+    list_.ForEach([&](Node* n) { v.push_back(int(static_cast<AttributeNode*>(n)->Value)); });
+    if (list_.Last() != nullptr) {
+      EXPECT_EQ(list_.Last()->Successor, list_.First());
+    }
+    EXPECT_EQ(list_.Count(), v.size());
+    return v;
+  }
+
+  EventCalendar list_;
+  std::vector<std::unique_ptr<AttributeNode>> nodes_;
+};
+
+struct DeleteCase {
+  const char* name;
+  std::vector<int> remove;  // values of the nodes to delete, in turn
+  std::vector<int> left;
+};
+
+class CalendarListDelete : public CalendarList, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(CalendarListDelete, UnlinksOnlyTheGivenNode) {
+  AppendAll();
+  for (int v : GetParam().remove) list_.Delete(nodes_[v - 1].get());
+  EXPECT_EQ(Values(), GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CalendarListDelete,
+                         ::testing::Values(DeleteCase{"first", {1}, {2, 3}}, DeleteCase{"middle", {2}, {1, 3}},
+                                           DeleteCase{"last", {3}, {1, 2}},
+                                           DeleteCase{"last_then_new_last", {3, 2}, {1}},
+                                           DeleteCase{"twice", {2, 2}, {1, 3}},
+                                           DeleteCase{"all", {2, 3, 1}, {}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(CalendarList, DeletingTheOnlyNodeEmptiesTheList) {
+  list_.Append(nodes_[0].get());
+  EXPECT_EQ(list_.First(), nodes_[0].get());
+  EXPECT_EQ(nodes_[0]->Successor, nodes_[0].get());
+  EXPECT_EQ(list_.Next(nodes_[0].get()), nullptr);
+  list_.Delete(nodes_[0].get());
+  EXPECT_EQ(list_.Count(), 0u);
+  EXPECT_EQ(list_.First(), nullptr);
+  EXPECT_EQ(list_.Last(), nullptr);
+  // The list can be used again afterwards.
+  list_.Append(nodes_[1].get());
+  EXPECT_EQ(Values(), std::vector<int>{2});
+}
+
+TEST_F(CalendarList, ANodeNotOnTheListChangesNothing) {
+  list_.Delete(nodes_[2].get());  // empty list
+  EXPECT_EQ(list_.Count(), 0u);
+  list_.Append(nodes_[0].get());
+  list_.Append(nodes_[1].get());
+  list_.Delete(nodes_[2].get());
+  EXPECT_EQ(Values(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(CalendarList, ForEachLetsTheProcedureDestroyTheNodeItIsGiven) {
+  EventCalendar owned;
+  for (int v = 1; v <= 4; ++v) {
+    auto* n = new AttributeNode;
+    n->Value = v;
+    owned.Append(n);
+  }
+  std::vector<int> seen;
+  owned.ForEach([&](Node* n) {
+    seen.push_back(int(static_cast<AttributeNode*>(n)->Value));
+    owned.Delete(n);
+    delete n;
+  });
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(owned.Count(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The calendar routines, on the calendar of a run initialisation.
+
+class Calendar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    std::string tmpl = (fs::temp_directory_path() / "velk_cal_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    fs::current_path(dir_);
+    SetClock(&clock_);
+    Console.CaptureInto(&console_);
+    Begin(kMemoryBudget);
+  }
+  void TearDown() override {
+    Console.CaptureInto(nullptr);
+    SetClock(nullptr);
+    Hooks = ModelHooks{};
+    ResetSimCommon();
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+
+  // A fresh program start with the given memory budget: the calendar object
+  // takes the first 8 bytes, so the first entry is at budget offset 8.
+  static void Begin(std::uint32_t budget) {
+    ResetSimCommon();
+    Heap.Reset(budget);
+    RprtFileName = "T.RPT";
+    DataFileName = "T.DAT";
+    PROJECTDEFAULTS();
+    INITRUN();
+  }
+
+  // Schedules an event at time x as if the clock stood at s.
+  static void At(std::int16_t code, double x, double s, std::initializer_list<double> attrs = {}) {
+    const double keep = Sim.TNOW;
+    Sim.TNOW = s;
+    SCHEDUL(code, x - s, attrs);
+    Sim.TNOW = keep;
+  }
+
+  static std::vector<CalendarEntry*> Entries() {
+    std::vector<CalendarEntry*> v;
+    Sim.CalendarPtr->ForEach([&](Node* n) { v.push_back(static_cast<CalendarEntry*>(n)); });
+    return v;
+  }
+
+  // Runs f, which must end the program through the error report, and gives
+  // back the report file.
+  template <class F>
+  std::string ErrorReportOf(F f) {
+    try {
+      f();
+      ADD_FAILURE() << "the program did not end";
+    } catch (const ProgramEnd&) {
+    }
+    EXPECT_FALSE(ReportFile.IsOpen());
+    return ReadFile(dir_ / "T.RPT");
+  }
+
+  FixedClock clock_{{1990, 6, 15}, {9, 30}};
+  fs::path home_, dir_;
+  std::string console_;
+};
+
+TEST_F(Calendar, SchedulingRecordsTheTimesAndCountsTheEvent) {
+  Sim.TNOW = 1.5;
+  SCHEDUL(12, 2.25);
+  SCHEDUL(-3, 0.0);
+  const auto e = Entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0]->EventCode, 12);
+  EXPECT_EQ(double(e[0]->XTime), 3.75);
+  EXPECT_EQ(double(e[0]->STime), 1.5);
+  EXPECT_EQ(e[0]->AttrList, nullptr);
+  EXPECT_EQ(e[1]->EventCode, -3);
+  EXPECT_EQ(double(e[1]->XTime), 1.5);
+  EXPECT_EQ(Sim.EventsScheduled, 2);
+}
+
+TEST_F(Calendar, EmptyCalendarGivesTheFarTimeAndNoEntries) {
+  Real t = 7;
+  Sim.nsim = 5;
+  NEXTEVENTS(t);
+  EXPECT_EQ(double(t), 1.0E11_r);
+  EXPECT_EQ(Sim.nsim, 0);
+}
+
+TEST_F(Calendar, EarliestTimeIsFoundWithAllItsEntriesInCalendarOrder) {
+  At(1, 5, 0);
+  At(2, 3, 0);
+  At(3, 7, 0);
+  At(4, 3, 0);
+  At(5, 3.0000001, 0);
+  const auto e = Entries();
+  Real t;
+  NEXTEVENTS(t);
+  EXPECT_EQ(double(t), 3.0);
+  ASSERT_EQ(Sim.nsim, 2);
+  EXPECT_EQ(Sim.SimultaneousEvents(1), e[1]);
+  EXPECT_EQ(Sim.SimultaneousEvents(2), e[3]);
+  // An earlier entry after equal ones starts the count again.
+  At(6, 2, 0);
+  NEXTEVENTS(t);
+  EXPECT_EQ(double(t), 2.0);
+  ASSERT_EQ(Sim.nsim, 1);
+  EXPECT_EQ(Sim.SimultaneousEvents(1)->EventCode, 6);
+}
+
+struct FarCase {
+  double time;
+  int nsim;
+};
+
+class CalendarFar : public Calendar, public ::testing::WithParamInterface<FarCase> {};
+
+TEST_P(CalendarFar, EntriesBeyondTheFarTimeAreNeverFound) {
+  At(1, GetParam().time, 0);
+  Real t;
+  NEXTEVENTS(t);
+  EXPECT_EQ(double(t), 1.0E11_r);
+  EXPECT_EQ(Sim.nsim, GetParam().nsim);
+  if (GetParam().nsim == 1) {
+    EXPECT_EQ(Sim.SimultaneousEvents(1)->EventCode, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CalendarFar,
+                         ::testing::Values(FarCase{1.0E11, 1}, FarCase{2.0E11, 0}, FarCase{1.0E20, 0}));
+
+TEST_F(Calendar, CountingGoesOnPastTheHundredStoredEntries) {
+  for (int i = 1; i <= 101; ++i) At(std::int16_t(i), 4, 0);
+  Real t;
+  NEXTEVENTS(t);
+  EXPECT_EQ(Sim.nsim, 101);
+  EXPECT_EQ(Sim.SimultaneousEvents(100)->EventCode, 100);
+}
+
+// Two entries at time 5: one scheduled at 1 with code 9, one at 3 with code 4.
+struct RankCase {
+  int ranking;
+  int firstCode;
+};
+
+class CalendarRanking : public Calendar, public ::testing::WithParamInterface<RankCase> {};
+
+TEST_P(CalendarRanking, TwoSimultaneousEntriesInEitherCalendarOrder) {
+  for (bool earlyFirst : {true, false}) {
+    Sim.CalendarPtr->Clear();
+    if (earlyFirst) {
+      At(9, 5, 1);
+      At(4, 5, 3);
+    } else {
+      At(4, 5, 3);
+      At(9, 5, 1);
+    }
+    Real t;
+    NEXTEVENTS(t);
+    ASSERT_EQ(Sim.nsim, 2);
+    SORT(GetParam().ranking);
+    EXPECT_EQ(Sim.SimultaneousEvents(1)->EventCode, GetParam().firstCode) << "early entry first: " << earlyFirst;
+    EXPECT_EQ(Sim.SimultaneousEvents(2)->EventCode, 13 - GetParam().firstCode);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rankings, CalendarRanking,
+                         ::testing::Values(RankCase{0, 9}, RankCase{1, 4}, RankCase{2, 4}, RankCase{3, 9}));
+
+// The exchange sort compares pair j with every later pair k and swaps when
+// they are out of order; equal keys can change places through a third entry.
+struct SortCase {
+  const char* name;
+  int ranking;
+  std::vector<int> keys;   // STime (FIFO, LIFO) or EventCode (LEF, HEF), in calendar order
+  std::vector<int> order;  // calendar positions (from 0) in release order
+};
+
+class CalendarSort : public Calendar, public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(CalendarSort, ExchangeSortGivesExactlyThisOrder) {
+  const SortCase& c = GetParam();
+  const bool byTime = c.ranking <= 1;
+  for (std::size_t i = 0; i < c.keys.size(); ++i) {
+    // The key under test varies, the other one stays the same for all.
+    if (byTime)
+      At(7, 10, c.keys[i]);
+    else
+      At(std::int16_t(c.keys[i]), 10, 0);
+  }
+  const auto e = Entries();
+  Real t;
+  NEXTEVENTS(t);
+  ASSERT_EQ(Sim.nsim, int(c.keys.size()));
+  SORT(c.ranking);
+  for (std::size_t i = 0; i < c.order.size(); ++i)
+    EXPECT_EQ(Sim.SimultaneousEvents(long(i) + 1), e[c.order[i]]) << "place " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CalendarSort,
+    ::testing::Values(
+        // j=1: 2>2 no, 2>1 swap -> [c, b, a]; j=2: 2>2 no.
+        SortCase{"LEF_three", 2, {2, 2, 1}, {2, 1, 0}},
+        // [a3 b1 c3 d2]: j=1 swaps a,b -> [b a c d]; j=2: a3>c3 no, a3>d2 swap -> [b d c a].
+        SortCase{"LEF_four", 2, {3, 1, 3, 2}, {1, 3, 2, 0}},
+        SortCase{"FIFO_three", 0, {3, 3, 1}, {2, 1, 0}},
+        // [a1 b1 c4 d1]: j=1: a<c swap -> [c b a d]; nothing after.
+        SortCase{"LIFO_four", 1, {1, 1, 4, 1}, {2, 1, 0, 3}},
+        SortCase{"HEF_four", 3, {1, 1, 5, 1}, {2, 1, 0, 3}},
+        SortCase{"all_equal_stay", 3, {6, 6, 6}, {0, 1, 2}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// An entry on the calendar whose attribute list holds these values in list order.
+CalendarEntry* EntryWithNodes(std::int16_t code, const std::vector<double>& nodes) {
+  auto* e = new CalendarEntry;
+  e->Charge(kEntryBytes);
+  e->EventCode = code;
+  e->XTime = 1;
+  if (!nodes.empty()) {
+    e->AttrList = new EventCalendar;
+    for (double v : nodes) {
+      auto* a = new AttributeNode;
+      a->Charge(kAttributeBytes);
+      a->Value = v;
+      e->AttrList->Append(a);
+    }
+  }
+  Sim.CalendarPtr->Append(e);
+  return e;
+}
+
+struct RemoveCase {
+  const char* name;
+  int numAttributes;
+  std::vector<double> nodes;
+  std::vector<double> attributes;  // 1, 2, ...; the rest 0
+  bool notice;
+};
+
+class CalendarRemove : public Calendar, public ::testing::WithParamInterface<RemoveCase> {};
+
+TEST_P(CalendarRemove, FirstNodeGoesToTheHighestPlace) {
+  const RemoveCase& c = GetParam();
+  Sim.NumAttributes = std::uint16_t(c.numAttributes);
+  EntryWithNodes(1, {});
+  CalendarEntry* e = EntryWithNodes(42, c.nodes);
+  EntryWithNodes(2, {});
+  AttributeArray got{"got"};
+  got.Fill(99.0);  // every place is cleared first
+  std::int16_t code = 0;
+  const std::uint32_t freeBefore = FreeMemory();
+  REMOVE(e, code, got);
+  EXPECT_EQ(code, 42);
+  for (int i = 1; i <= kMaxAttributes; ++i) {
+    const double want = i <= int(c.attributes.size()) ? c.attributes[i - 1] : 0.0;
+    EXPECT_EQ(double(got(i)), want) << "attribute " << i;
+  }
+  EXPECT_EQ(console_, c.notice ? kNotice7 : "");
+  // The entry is off the calendar and its storage is given back.
+  const auto left = Entries();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0]->EventCode, 1);
+  EXPECT_EQ(left[1]->EventCode, 2);
+  EXPECT_EQ(FreeMemory(), freeBefore + kEntryBytes + kAttributeBytes * c.nodes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CalendarRemove,
+    ::testing::Values(RemoveCase{"as_many", 3, {7, 8, 9}, {9, 8, 7}, false},
+                      RemoveCase{"one_too_many", 3, {7, 8, 9, 10}, {9, 8, 7}, true},
+                      RemoveCase{"fewer_fill_the_top", 5, {7, 8}, {0, 0, 0, 8, 7}, false},
+                      RemoveCase{"none_wanted", 0, {7}, {}, true},
+                      RemoveCase{"no_list", 4, {}, {}, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Calendar, AttributesComeBackInTheOrderTheyWereScheduled) {
+  Sim.NumAttributes = 3;
+  SCHEDUL(5, 1.0, {1.5, 2.5, 3.5});
+  CalendarEntry* e = Entries().at(0);
+  ASSERT_NE(e->AttrList, nullptr);
+  EXPECT_EQ(double(static_cast<AttributeNode*>(e->AttrList->First())->Value), 3.5);
+  AttributeArray got{"got"};
+  std::int16_t code = 0;
+  REMOVE(e, code, got);
+  EXPECT_EQ(double(got(1)), 1.5);
+  EXPECT_EQ(double(got(2)), 2.5);
+  EXPECT_EQ(double(got(3)), 3.5);
+  EXPECT_EQ(Sim.CalendarPtr->Count(), 0u);
+}
+
+TEST_F(Calendar, RecoveringLeavesTheListAndTheLowerPlacesAlone) {
+  Sim.NumAttributes = 4;
+  CalendarEntry* e = EntryWithNodes(1, {7, 8});
+  AttributeArray got{"got"};
+  got.Fill(5.0);
+  RECOVERATTRIBUTES(*e->AttrList, got);
+  EXPECT_EQ(double(got(1)), 5.0);
+  EXPECT_EQ(double(got(2)), 5.0);
+  EXPECT_EQ(double(got(3)), 8.0);
+  EXPECT_EQ(double(got(4)), 7.0);
+  EXPECT_EQ(double(got(5)), 5.0);
+  EXPECT_EQ(e->AttrList->Count(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// The dump. The calendar object sits at budget offset 0 (0010:0000), so the
+// first entry is at 0010:0008 and its attribute nodes follow it.
+
+const std::string kDumpHead =
+    "\r\n\r\n" + std::string(32, ' ') + "CALENDAR FILE DUMP AT:     2.5000000\r\n" + std::string(11, ' ') +
+    "THIS ADDR        X-TIME  S-TIME EVENT  NEXT ADDR  ATTRIBUTES\r\n\r\n";
+
+std::string Dump() {
+  StringOut out;
+  WriteCalendarDump(out);
+  return out.text();
+}
+
+TEST_F(Calendar, DumpOfAnEmptyCalendarIsItsHeadingOnly) {
+  Sim.TNOW = 2.5;
+  Sim.DumpEntryCount = 9;
+  EXPECT_EQ(Dump(), kDumpHead);
+  EXPECT_EQ(Sim.DumpEntryCount, 0);
+}
+
+TEST_F(Calendar, DumpOfOneEntryPointsAtItself) {
+  Sim.TNOW = 1.25;
+  SCHEDUL(7, 2.0);
+  Sim.TNOW = 2.5;
+  const std::string line = std::string(10, ' ') + "$0010:0008     1    3.25    1.25     7 $0010:0008";
+  EXPECT_EQ(line.size(), 59u);
+  EXPECT_EQ(Dump(), kDumpHead + line + "\r\n");
+  EXPECT_EQ(Sim.DumpEntryCount, 1);
+}
+
+TEST_F(Calendar, DumpWrapsFourteenAttributesOverThreeLines) {
+  Sim.NumAttributes = 14;
+  Sim.TNOW = 0.5;
+  std::vector<double> attrs;
+  for (int i = 1; i <= 14; ++i) attrs.push_back(i + 0.25);
+  SCHEDUL(-12, 100.0, std::span<const double>(attrs));
+  // The second entry follows the first one's 24 bytes and 14 nodes of 12:
+  // offset 8 + 24 + 168 = 200 = 0xC8. It has no attribute list.
+  Sim.TNOW = 1.0;
+  SCHEDUL(12345, 1234.5);
+  Sim.TNOW = 2.5;
+  Sim.DumpEntryCount = 3;
+  const std::string b59(59, ' ');
+  std::string expected = kDumpHead;
+  expected += std::string(10, ' ') + "$0010:0008     1  100.50    0.50   -12 $0010:00C8";
+  expected += "      1.25      2.25      3.25      4.25      5.25      6.25\r\n";
+  expected += b59 + "      7.25      8.25      9.25     10.25     11.25     12.25     13.25\r\n";
+  expected += b59 + "     14.25\r\n";
+  expected += std::string(10, ' ') + "$0010:00C8     2 1235.50    1.00 12345 $0010:0008\r\n";
+  EXPECT_EQ(Dump(), expected);
+  EXPECT_EQ(Sim.DumpEntryCount, 2);
+  EXPECT_EQ(console_, "");
+}
+
+// ---------------------------------------------------------------------------
+// Failures that end the program through the error report.
+
+std::string Message(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += std::string(32, ' ') + l + "\r\n";
+  return s;
+}
+
+std::string Figure(const std::string& figure, const char* text) {
+  return std::string(32, ' ') + figure + "  " + text + "\r\n";
+}
+
+TEST_F(Calendar, NegativeDelayIsProcessorError1004) {
+  SCHEDUL(1, 0.5);
+  Sim.TNOW = 3;
+  const std::string report = ErrorReportOf([] { SCHEDUL(2, -0.001); });
+  EXPECT_NE(report.find(Message({"VELK PROCESSOR ERROR  1004 SUB:SCHEDUL, VAR:DT NEGATIVE VALUE"})),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find(Figure("    1", "EVENTS SCHEDULED")), std::string::npos);
+  EXPECT_NE(report.find(Figure("    1", "EVENTS REMAINING ON CALENDAR")), std::string::npos);
+  EXPECT_EQ(console_, "");
+}
+
+struct BudgetCase {
+  const char* name;
+  std::uint32_t budget;
+  std::vector<double> attrs;
+  std::vector<std::string> message;
+};
+
+class CalendarBudget : public Calendar, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(CalendarBudget, NoRoomEndsTheProgramAndGivesTheRoomBack) {
+  const BudgetCase& c = GetParam();
+  Begin(c.budget);
+  SCHEDUL(1, 1.0);  // fits: the calendar's 8 bytes and one entry of 24
+  const std::string report = ErrorReportOf([&] { SCHEDUL(2, 1.0, std::span<const double>(c.attrs)); });
+  EXPECT_NE(report.find(Message(c.message)), std::string::npos) << report;
+  EXPECT_NE(report.find(Figure("    1", "EVENTS SCHEDULED")), std::string::npos);
+  EXPECT_NE(report.find(Figure("    1", "EVENTS REMAINING ON CALENDAR")), std::string::npos);
+  // Whatever the failed entry took is free again: only the first entry and
+  // the calendar object are charged.
+  const std::string memory = std::to_string(c.budget - 32);
+  EXPECT_NE(report.find(std::string(32, ' ') + "MEMORY AVAILABLE FOR CALENDAR       " +
+                        std::string(5 - memory.size(), ' ') + memory + "\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(console_, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CalendarBudget,
+    ::testing::Values(
+        BudgetCase{"entry", 32 + 23, {}, {"VELK PROCESSOR ERROR  1005 SUB:SCHEDUL, VAR:maxcal",
+                                          "MEMORY EXHAUSTED. NO ROOM FOR EVENT."}},
+        // Room for the entry and one node of two.
+        BudgetCase{"attributes", 32 + 24 + 12 + 11, {1.0, 2.0},
+                   {"VELK PROCESSOR ERROR  1006 SUB:SCHEDUL, VAR:maxcal",
+                    "MEMORY EXHAUSTED. NO ROOM FOR ATTRIBUTES."}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Calendar, RemovingNoEntryIsProcessorError1003) {
+  AttributeArray got{"got"};
+  std::int16_t code = 0;
+  const std::string report = ErrorReportOf([&] { REMOVE(nullptr, code, got); });
+  EXPECT_EQ(console_, " *** VELK PROCESSOR ERROR 0003 ***\r\n     SUB: REMOVE  VAR: INDEX IS NIL\r\n");
+  EXPECT_NE(report.find(Message({"VELK PROCESSOR ERROR  1003 SUB:REMOVE, VAR:INDEX IS NIL."})), std::string::npos);
+}
+
+TEST_F(Calendar, HundredAndOneSimultaneousReleasesEndInProcessorError1002) {
+  int released = 0;
+  static int* counter;
+  counter = &released;
+  Hooks.EventHook = [](std::int16_t) { ++*counter; };
+  Sim.EndTime = 10;
+  for (int i = 1; i <= 101; ++i) SCHEDUL(std::int16_t(i), 4.0);
+  const std::string report = ErrorReportOf([] { CONTROL(); });
+  EXPECT_EQ(console_,
+            " *** VELK PROCESSOR ERROR 0002 ***\r\n     SUB: SORT  NUMBER OF SIMULTANEOUS EVENTS > 100\r\n");
+  EXPECT_NE(report.find(Message({"VELK PROCESSOR ERROR  1002 SUB:SORT, VAR:nsim VALUE GT 100."})),
+            std::string::npos);
+  EXPECT_NE(report.find(Figure("  101", "EVENTS SCHEDULED")), std::string::npos);
+  EXPECT_NE(report.find(Figure("    0", "EVENTS EXECUTED")), std::string::npos);
+  EXPECT_NE(report.find(Figure("  101", "EVENTS REMAINING ON CALENDAR")), std::string::npos);
+  EXPECT_EQ(released, 0);
+}
+
+}  // namespace
+}  // namespace velk
