@@ -15,6 +15,7 @@
 #include "executive/text_file.hpp"
 #include "reports/text_format.hpp"
 #include "setup/config_file.hpp"
+#include "setup/overrides.hpp"
 #include "setup/screen.hpp"
 #include "setup/setup_menu.hpp"
 
@@ -27,29 +28,38 @@ struct Options {
   std::optional<std::string> cfgFile;
   std::optional<std::string> reportFile;
   std::optional<std::string> dataFile;
+  std::vector<Override> overrides;
+  bool listFields = false;
 };
 
-// The configuration image the batch set-up loads into the first run.
+// What the batch set-up gives the first run: the configuration image, then
+// the overrides of the command line.
 std::vector<std::uint8_t> gBatchImage;
 bool gBatchImagePending = false;
+std::vector<Override> gOverrides;
+bool gOverridesPending = false;
 
 // The batch front end: no screen; the first run takes the configuration file
-// named on the command line, later runs go as they are.
+// named on the command line and the overrides, later runs go as they are.
 void BatchSetup() {
-  if (!gBatchImagePending) return;
-  gBatchImagePending = false;
-  ApplyConfigImage(gBatchImage);
+  if (gBatchImagePending) ApplyConfigImage(gBatchImage);
+  if (gOverridesPending) ApplyOverrides(gOverrides);
+  gBatchImagePending = gOverridesPending = false;
 }
 
 void Usage(std::FILE* to, const ModelDefinition& m) {
   std::fprintf(to,
-               "Usage: %s [--batch [FILE]] [--report FILE] [--data FILE]\n"
-               "       %s --help | --version\n"
+               "Usage: %s [--batch [FILE] [--set NAME=VALUE]...] [--report FILE] [--data FILE]\n"
+               "       %s --fields | --help | --version\n"
                "%s\n"
-               "  --batch [FILE]  run without the screen; FILE is a configuration file\n"
-               "                  loaded into the first run\n"
-               "  --report FILE   name of the report file (default %s)\n"
-               "  --data FILE     name of the recorded-data file (default %s)\n"
+               "Without --batch the run is set up in the full-screen menu.\n"
+               "  --batch [FILE]     run without the screen; FILE is a configuration file\n"
+               "                     loaded into the first run\n"
+               "  --set NAME=VALUE   with --batch: set a set-up field of the first run\n"
+               "                     after FILE is loaded (repeatable; see --fields)\n"
+               "  --report FILE      name of the report file (default %s)\n"
+               "  --data FILE        name of the recorded-data file (default %s)\n"
+               "  --fields           list the fields --set accepts, with their defaults\n"
                "Exit status: 0 after an orderly end, 1 after a processor error or a\n"
                "run-time error, 2 for a usage error or a refused input file.\n",
                m.programName, m.programName, m.title, m.reportFileName, m.dataFileName);
@@ -75,6 +85,19 @@ std::optional<int> Parse(int argc, char** argv, const ModelDefinition& m, Option
     } else if (a == "--batch") {
       o.batch = true;
       if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) o.cfgFile = argv[++i];
+    } else if (a == "--set") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: --set needs NAME=VALUE\n", m.programName);
+        return kExitUsage;
+      }
+      Override ov;
+      if (auto why = ParseOverride(argv[++i], ov)) {
+        std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
+        return kExitUsage;
+      }
+      o.overrides.push_back(std::move(ov));
+    } else if (a == "--fields") {
+      o.listFields = true;
     } else if (a == "--report") {
       if (!(o.reportFile = value("--report"))) return kExitUsage;
     } else if (a == "--data") {
@@ -85,7 +108,20 @@ std::optional<int> Parse(int argc, char** argv, const ModelDefinition& m, Option
       return kExitUsage;
     }
   }
+  if (!o.overrides.empty() && !o.batch) {
+    std::fprintf(stderr, "%s: --set goes with --batch\n", m.programName);
+    return kExitUsage;
+  }
   return std::nullopt;
+}
+
+// The values a batch run of the model starts from, one field a line.
+int ListFields(const ModelDefinition& m) {
+  SetProjectDefaults();
+  INITRUN();
+  Call(m.InitHook);
+  for (const std::string& line : FieldListing()) std::printf("%s\n", line.c_str());
+  return kExitOk;
 }
 
 bool FitsName(const std::optional<std::string>& name, const char* what, const ModelDefinition& m) {
@@ -103,7 +139,10 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   if (auto stop = Parse(argc, argv, m, o)) return *stop;
   if (!FitsName(o.reportFile, "report", m) || !FitsName(o.dataFile, "data", m)) return kExitUsage;
 
+  if (o.listFields) return ListFields(m);
   gBatchImagePending = false;
+  gOverrides = std::move(o.overrides);
+  gOverridesPending = !gOverrides.empty();
   if (o.cfgFile) {
     CfgRead r = ReadConfigFile(*o.cfgFile);
     if (r.status != CfgRead::kOk) {

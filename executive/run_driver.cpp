@@ -22,7 +22,7 @@ void TraceLine(const char* mark) { Console << mark << Int(FreeMemory()) << kEol;
 
 }  // namespace
 
-void PROJECTDEFAULTS() {
+void SetProjectDefaults() {
   SimCommon& s = Sim;
   s = SimCommon{};  // every block back to zero bytes
 
@@ -42,7 +42,10 @@ void PROJECTDEFAULTS() {
   s.NumStateEvents = 0;
   s.NumRecorded = 0;
   s.RecordAtEvents = true;
+}
 
+void PROJECTDEFAULTS() {
+  SetProjectDefaults();
   if (!ReportFile.Create(RprtFileName.str())) ERRORREPORT(8);
   if (!DataFile.Create(DataFileName.str())) ERRORREPORT(9);
 }

@@ -6,6 +6,8 @@ namespace velk {
 // Clears the eight blocks, sets the project defaults and creates the report
 // and recorded-data files (processor error 8 or 9 when one cannot be made).
 void PROJECTDEFAULTS();
+// The field values of the project defaults alone, without the files.
+void SetProjectDefaults();
 // Sets the run-time fields for a fresh run and empties the calendar (creating
 // it on the first call).
 void INITRUN();

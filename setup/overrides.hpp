@@ -1,0 +1,25 @@
+// Overrides of scalar set-up fields from the command line (--set NAME=VALUE),
+// checked against the ranges the set-up forms allow before anything runs.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velk {
+
+struct Override {
+  std::string name;
+  std::function<void()> apply;  // stores the checked value into Sim
+};
+
+// Parses "NAME=VALUE"; on failure returns the message saying why.
+std::optional<std::string> ParseOverride(const std::string& text, Override& out);
+void ApplyOverrides(const std::vector<Override>& overrides);
+
+// One line per accepted name: the name, its value in the current SimCommon
+// and what it accepts.
+std::vector<std::string> FieldListing();
+
+}  // namespace velk
