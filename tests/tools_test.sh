@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Command-line tools around eco: batch overrides, eco-plot, and a parameter
+# sweep run through GNU parallel. Usage: tools_test.sh BUILD_DIR
+set -u
+build=$(cd "$1" && pwd)
+eco="$build/eco"
+plot="$build/eco-plot"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: the command must succeed
+  local name=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+
+# Overrides: bad names and values stop before anything runs (exit 2, no files).
+for bad in "Foo=1" "EndTime=abc" "EndTime=1000000" "RelError=2" "NumDD=101" "EchoInput=maybe" \
+           "UserName=abcdefghijklmnopq" "SecondaryPriority=XYZ" "EndTime"; do
+  mkdir -p "o_$bad" && (cd "o_$bad" && "$eco" --batch --set "$bad" >out.txt 2>err.txt; echo $? >rc)
+  check "override $bad refused" test "$(cat "o_$bad/rc")" = 2
+  check "override $bad leaves no files" test ! -e "o_$bad/ECO.RPT" -a ! -e "o_$bad/ECO.DAT"
+  check "override $bad says why" test -s "o_$bad/err.txt"
+done
+mkdir ov && (cd ov && "$eco" --batch --set EndTime=1 --set UserName=Ada --set SecondaryPriority=LEF >/dev/null)
+check "override EndTime reaches the run" grep -q "ENDING TIME OF SIMULATION:              1.000000" ov/ECO.RPT
+check "override UserName reaches the run" grep -q "BY: Ada" ov/ECO.RPT
+check "override priority reaches the run" grep -q "SECONDARY CALENDAR PRIORITY:         LEF " ov/ECO.RPT
+check "override without --batch refused" bash -c "! '$eco' --set EndTime=1 >/dev/null 2>&1"
+check "--fields lists EndTime with the model's value" bash -c "'$eco' --fields | grep -Eq '^EndTime +2 '"
+
+# eco-plot: one run, two runs, a damaged file, no gnuplot.
+mkdir p1 && (cd p1 && "$eco" --batch >/dev/null && "$plot" ECO.DAT -o eco.svg >/dev/null)
+check "plot of the ECO data file" grep -q "<svg" p1/eco.svg
+check "plot legend names the columns" grep -q "Solar Energy" p1/eco.svg
+mkdir p2 && (cd p2 && "$eco" --batch --set NumberOfRuns=2 >/dev/null && "$plot" ECO.DAT >/dev/null)
+check "plot of two runs has both titles" bash -c "grep -q 'PROJECT/NO / [0-9/]* / 1' p2/ECO.svg && grep -q 'PROJECT/NO / [0-9/]* / 2' p2/ECO.svg"
+mkdir p3 && cp p1/ECO.DAT p3/BAD.DAT && sed -i '20s/  [0-9.]*\r$/\r/' p3/BAD.DAT
+(cd p3 && "$plot" BAD.DAT >out.txt 2>err.txt; echo $? >rc)
+check "damaged data file refused" test "$(cat p3/rc)" = 1
+check "damaged data file says where" grep -q "BAD.DAT:20: a line of 6 values where the header has 7 columns" p3/err.txt
+check "no plot from a damaged file" test ! -e p3/BAD.svg
+(cd p1 && PATH=/nonexistent "$plot" ECO.DAT -o x.svg >out.txt 2>err.txt; echo $? >rc)
+check "missing gnuplot is named" bash -c "test \"\$(cat p1/rc)\" = 1 && grep -q 'cannot run gnuplot' p1/err.txt"
+
+# A sweep of four points through GNU parallel, each with its own files.
+mkdir sweep && (cd sweep && parallel --will-cite "'$eco' --batch --set EndTime={} --report run{#}.rpt --data run{#}.dat >/dev/null" ::: 0.5 1 1.5 2)
+for k in 1 2 3 4; do
+  check "sweep point $k data file" grep -q '^;\$DATA' "sweep/run$k.dat"
+done
+check "sweep point 1 ends after 0.5" bash -c "grep -q 'TNEXT            TIME     REAL       5.00E-01' sweep/run1.dat"
+check "sweep point 4 ends after 2" bash -c "tail -1 sweep/run4.dat | grep -q '^       2.025000'"
+
+echo "$passed passed, $failed failed"
+test "$failed" = 0
