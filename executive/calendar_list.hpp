@@ -1,20 +1,62 @@
 // The list class behind the event calendar and the attribute lists: a
 // circular, singly linked list that keeps a reference to its last node (the
-// first node is the last node's successor).
+// first node is the last node's successor). Each node also knows its
+// predecessor and its list, so that unlinking takes constant time; the
+// order of the nodes, and what the successor references show, are those of
+// the singly linked list.
+//
+// The event calendar keeps, beside the list, an index of its entries ordered
+// by event time and scheduling sequence, so that the earliest entries are
+// found without scanning the list. The list's order (scan order among equal
+// times, dump order) is the scheduling order, and so is the index's among
+// equal times.
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 #include "executive/memory_budget.hpp"
 #include "executive/real48.hpp"
 
 namespace velk {
 
+class EventCalendar;
+
 class Node : public Accounted {
  public:
   ~Node() override = default;
   Node* Successor = nullptr;
+
+ private:
+  friend class EventCalendar;
+  Node* predecessor_ = nullptr;
+  EventCalendar* owner_ = nullptr;
 };
+
+// One value of an entry's attribute list.
+class AttributeNode : public Node {
+ public:
+  Real Value;
+};
+
+// A discrete event waiting on the calendar.
+class CalendarEntry : public Node {
+ public:
+  ~CalendarEntry() override;
+  std::int16_t EventCode = 0;
+  Real XTime;  // when the event happens
+  Real STime;  // when it was scheduled
+  EventCalendar* AttrList = nullptr;  // owned; its first node is the highest-numbered attribute
+  std::uint64_t Sequence = 0;         // the order in which entries came onto the calendar
+};
+
+struct EarlierEntry {
+  bool operator()(const CalendarEntry* a, const CalendarEntry* b) const {
+    if (a->XTime != b->XTime) return a->XTime < b->XTime;
+    return a->Sequence < b->Sequence;
+  }
+};
+using EntryIndex = std::set<CalendarEntry*, EarlierEntry>;
 
 class EventCalendar : public Accounted {
  public:
@@ -49,25 +91,17 @@ class EventCalendar : public Accounted {
   // Unlinks n without destroying it; nothing happens when n is not on the list.
   void Delete(Node* n);
 
+  // Keeps the index of calendar entries (for a list of CalendarEntry nodes).
+  void EnableIndex() { indexed_ = true; }
+  bool Indexed() const { return indexed_; }
+  const EntryIndex& Index() const { return index_; }
+
  private:
   Node* last_ = nullptr;
   std::uint32_t count_ = 0;
-};
-
-// One value of an entry's attribute list.
-class AttributeNode : public Node {
- public:
-  Real Value;
-};
-
-// A discrete event waiting on the calendar.
-class CalendarEntry : public Node {
- public:
-  ~CalendarEntry() override;
-  std::int16_t EventCode = 0;
-  Real XTime;  // when the event happens
-  Real STime;  // when it was scheduled
-  EventCalendar* AttrList = nullptr;  // owned; its first node is the highest-numbered attribute
+  bool indexed_ = false;
+  std::uint64_t nextSequence_ = 0;
+  EntryIndex index_;
 };
 
 }  // namespace velk

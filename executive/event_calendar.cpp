@@ -1,5 +1,6 @@
 #include "executive/event_calendar.hpp"
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,8 @@ EventCalendar& Calendar() { return *Sim.CalendarPtr; }
 
 void SCHEDUL(std::int16_t code, double dt, std::span<const double> attributes) {
   SimCommon& s = Sim;
-  if (dt < 0) ERRORREPORT(kErrNegativeDelay);
+  // A delay that is not a number cannot be placed in time either.
+  if (!(dt >= 0) || std::isnan(s.TNOW + dt)) ERRORREPORT(kErrNegativeDelay);
   auto* e = new CalendarEntry;
   if (!e->Charge(kEntryBytes)) {
     delete e;
@@ -50,23 +52,46 @@ void SCHEDUL(std::int16_t code, double dt, std::initializer_list<double> attribu
   SCHEDUL(code, dt, std::span<const double>(attributes.begin(), attributes.size()));
 }
 
+namespace {
+
+bool gUseIndex = true;
+
+// The count of entries at the earliest time saturates at the largest 16-bit
+// value, which still tells the ranking that there are too many.
+void Note(long& n, CalendarEntry* e) {
+  if (n < INT16_MAX) ++n;
+  if (n <= kMaxSimultaneous) Sim.SimultaneousEvents(n) = e;
+}
+
+}  // namespace
+
+void UseCalendarIndex(bool on) { gUseIndex = on; }
+bool CalendarIndexInUse() { return gUseIndex; }
+
 void NEXTEVENTS(Real& t) {
   SimCommon& s = Sim;
   long n = 0;
   double best = 1.0E11_r;
-  Calendar().ForEach([&](Node* node) {
-    const auto* e = static_cast<CalendarEntry*>(node);
-    if (e->XTime < best) {
-      best = e->XTime;
-      n = 0;
+  EventCalendar& c = Calendar();
+  if (c.Indexed()) {
+    // The index gives the entries in order of time and, among equal times,
+    // in calendar order: the same result as the scan below.
+    const EntryIndex& index = c.Index();
+    auto it = index.begin();
+    if (it != index.end() && (*it)->XTime <= best) {
+      best = (*it)->XTime;
+      for (; it != index.end() && (*it)->XTime == best && n < INT16_MAX; ++it) Note(n, *it);
     }
-    if (e->XTime == best) {
-      // The count saturates at the largest 16-bit value, which still tells
-      // the ranking that there are too many.
-      if (n < INT16_MAX) ++n;
-      if (n <= kMaxSimultaneous) s.SimultaneousEvents(n) = const_cast<CalendarEntry*>(e);
-    }
-  });
+  } else {
+    c.ForEach([&](Node* node) {
+      auto* e = static_cast<CalendarEntry*>(node);
+      if (e->XTime < best) {
+        best = e->XTime;
+        n = 0;
+      }
+      if (e->XTime == best) Note(n, e);
+    });
+  }
   s.nsim = static_cast<std::int16_t>(n);
   t = best;
 }

@@ -39,6 +39,11 @@ void REMOVE(CalendarEntry* e, std::int16_t& code, AttributeArray& attributes);
 void RECOVERATTRIBUTES(const EventCalendar& list, AttributeArray& attributes);
 // Writes the calendar dump to the report file, or to out.
 void DUMPCALENDAR();
+
+// Whether calendars made from now on keep the time index (on by default);
+// without it the earliest entries are found by scanning the whole list.
+void UseCalendarIndex(bool on);
+bool CalendarIndexInUse();
 void WriteCalendarDump(TextOut& out);
 
 }  // namespace velk

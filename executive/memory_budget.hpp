@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velk {
 
@@ -25,9 +26,10 @@ class MemoryBudget {
  public:
   explicit MemoryBudget(std::uint32_t budget = kMemoryBudget) : budget_(budget) {}
 
-  // Takes size bytes at the lowest free place; empty when they do not fit.
+  // Takes size bytes at a free place (the most recently freed of that size,
+  // else the lowest unused); empty when they do not fit.
   std::optional<std::uint32_t> Allocate(std::uint32_t size);
-  // Gives the bytes at offset back; neighbouring free places merge.
+  // Gives the bytes at offset back.
   void Release(std::uint32_t offset, std::uint32_t size);
   // Bytes still free, all free places together.
   std::uint32_t Free() const { return budget_ - used_; }
@@ -38,8 +40,14 @@ class MemoryBudget {
  private:
   std::uint32_t budget_;
   std::uint32_t used_ = 0;
+  static constexpr std::uint32_t kSmallSizes = 64;
+  std::optional<std::uint32_t> FromHoles(std::uint32_t size);
+  void Put(std::uint32_t offset, std::uint32_t size);
+  void Merge();
+
   std::uint32_t top_ = 0;  // everything at or above top_ is free
-  std::map<std::uint32_t, std::uint32_t> holes_;  // free places below top_: offset -> size
+  std::map<std::uint32_t, std::uint32_t> holes_;  // larger free places below top_: offset -> size
+  std::vector<std::uint32_t> small_[kSmallSizes];  // small free places by size
 };
 
 extern MemoryBudget Heap;

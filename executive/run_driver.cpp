@@ -3,6 +3,7 @@
 #include "executive/calendar_list.hpp"
 #include "executive/clock.hpp"
 #include "executive/control.hpp"
+#include "executive/event_calendar.hpp"
 #include "executive/memory_budget.hpp"
 #include "executive/model_hooks.hpp"
 #include "executive/sim_common.hpp"
@@ -69,6 +70,7 @@ void INITRUN() {
   if (!CalendarMade) {
     auto* calendar = new EventCalendar;
     calendar->Charge(kListBytes);
+    if (CalendarIndexInUse()) calendar->EnableIndex();
     s.CalendarPtr = calendar;
     CalendarMade = true;
   } else {

@@ -120,10 +120,61 @@ std::string PadRight(std::string_view s, int w) {
 
 std::string Blanks(int n) { return std::string(n > 0 ? n : 0, ' '); }
 
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::uint64_t kPow10[12] = {1,          10,          100,          1000,          10000,          100000,
+                                      1000000,    10000000,    100000000,    1000000000,    10000000000,    100000000000};
+
+// The common case of Fix: below 10^(11-d) every decimal written is a
+// significant digit, and x * 10^d is formed exactly in 128-bit integers.
+bool FastFix(double mag, int d, std::uint64_t& scaled) {
+  if (!(mag < static_cast<double>(kPow10[11 - d]))) return false;
+  const std::uint64_t b = std::bit_cast<std::uint64_t>(mag);
+  const int rawExp = static_cast<int>((b >> 52) & 0x7FF);
+  if (rawExp == 0) {  // below the normal range: rounds to nothing
+    scaled = 0;
+    return true;
+  }
+  const std::uint64_t m = (b & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+  const int shift = 1075 - rawExp;  // mag = m / 2^shift, shift >= 16 here
+  if (shift >= 127) {
+    scaled = 0;
+    return true;
+  }
+  const Wide num = static_cast<Wide>(m) * kPow10[d];
+  const Wide q = num >> shift;
+  const Wide rem = num - (q << shift);
+  scaled = static_cast<std::uint64_t>(q) + (rem >= (static_cast<Wide>(1) << (shift - 1)) ? 1 : 0);
+  return true;
+}
+
+}  // namespace
+
 std::string Fix(double x, int w, int d) {
   if (!std::isfinite(x)) return NonFinite(x, w);
   d = std::clamp(d, 0, 11);
   const bool neg = std::signbit(x) && x != 0.0;
+  if (std::uint64_t scaled; FastFix(std::fabs(x), d, scaled)) {
+    char buf[40];
+    char* p = buf + sizeof buf;
+    for (int k = 0; k < d; ++k) {
+      *--p = static_cast<char>('0' + scaled % 10);
+      scaled /= 10;
+    }
+    if (d > 0) *--p = '.';
+    do {
+      *--p = static_cast<char>('0' + scaled % 10);
+      scaled /= 10;
+    } while (scaled != 0);
+    if (neg) *--p = '-';
+    const int len = static_cast<int>(buf + sizeof buf - p);
+    std::string out;
+    if (len < w) out.assign(w - len, ' ');
+    out.append(p, len);
+    return out;
+  }
   std::string intPart = "0", fracPart(d, '0');
   if (x != 0.0) {
     const ExactDecimal e = Expand(std::fabs(x));
