@@ -157,6 +157,9 @@ class Executive {
     if (s.NextSaveTime - saveTol_ <= s.TNOW && s.TNOW <= s.NextSaveTime + saveTol_) {
       RECORDDATA(1);
       s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
+      // The line is written: the commit must not write it again and move the
+      // next save point on a second time.
+      savePending_ = false;
       return Stage::F;
     }
     if (s.LastTime < s.NextSaveTime && s.NextSaveTime < s.TNOW && s.NextSaveTime + saveTol_ <= s.TNOW) {
@@ -213,6 +216,11 @@ class Executive {
       RECORDDATA(1);
       s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
       savePending_ = false;
+      // When that moves the next save point onto the time just recorded,
+      // the line stands for it; otherwise no later stage would record the
+      // point after it.
+      if (s.NextSaveTime - saveTol_ <= s.TNOW && s.TNOW <= s.NextSaveTime + saveTol_)
+        s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
     }
   }
 

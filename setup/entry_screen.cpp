@@ -60,7 +60,7 @@ int EntryScreen::Edit(int& current) {
     Draw(current);
     EntryField& f = fields_[current];
     Key k;
-    std::string text;
+    std::string text, start;
     if (f.kind == EntryField::kMarker) {
       scr.SetCursor(f.row, f.col);
       k = scr.ReadKey();
@@ -72,7 +72,7 @@ int EntryScreen::Edit(int& current) {
       o.attr = colors_.current;
       o.pad = f.pad;
       o.exitKeys = exits;
-      std::string start = f.get ? f.get() : "";
+      start = f.get ? f.get() : "";
       const EditResult r = EditLine(f.row, f.col, start, o);
       k = r.endKey;
       text = r.text;
@@ -83,13 +83,15 @@ int EntryScreen::Edit(int& current) {
       const bool done = !next.extended && (next.code == 'd' || next.code == 'D' || next.code == 'q' ||
                                            next.code == 'Q' || next.code == 4 || next.code == 17);
       if (!done) {
-        if (f.kind != EntryField::kMarker && f.set && !f.set(text)) scr.Beep();
+        if (f.kind != EntryField::kMarker && text != start && f.set && !f.set(text)) scr.Beep();
         continue;
       }
       k = keys::kCtrlEnter;
     }
-    // Leaving the field: its text goes into its variable, unless refused.
-    if (f.kind != EntryField::kMarker && f.set && !f.set(text)) {
+    // Leaving the field: its text goes into its variable, unless refused. A
+    // text left as it was shown keeps the variable as it was, so a value the
+    // field cannot show in full is not cut to what it shows.
+    if (f.kind != EntryField::kMarker && text != start && f.set && !f.set(text)) {
       scr.Beep();
       continue;
     }

@@ -31,8 +31,11 @@ EditResult EditLine(int row, int col, std::string_view text, const EditOptions& 
   bool fresh = o.clearFirst;
   std::optional<Key> pending = o.firstKey;
   for (;;) {
-    if (cursor < offset) offset = cursor;
-    if (cursor > offset + width - 1) offset = cursor - width + 1;
+    // A full field keeps the cursor on its last character, so a text as
+    // long as the view is shown whole.
+    const int shown = std::min(cursor, std::max(o.maxLength - 1, 0));
+    if (shown < offset) offset = shown;
+    if (shown > offset + width - 1) offset = shown - width + 1;
     if (offset < 0) offset = 0;
     for (int k = 0; k < width; ++k) {
       const int at = offset + k;

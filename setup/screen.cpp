@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -21,6 +22,7 @@ namespace {
 constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 bool gBright16 = false;  // the terminal has 16 colours: bright ones are colours of their own
+bool gEightBit = false;  // a single-byte locale, where Alt can arrive as the eighth bit
 
 short PairOf(std::uint8_t attr) {
   const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
@@ -38,6 +40,7 @@ void Screen::Setup() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw RunTimeError("the set-up menu needs a terminal");
   std::setlocale(LC_ALL, "");
+  gEightBit = MB_CUR_MAX == 1;
   if (initscr() == nullptr) throw RunTimeError("cannot set up the terminal");
   raw();
   noecho();
@@ -180,7 +183,7 @@ Key Screen::ReadTerminalKey() {
       if (r2 == KEY_CODE_YES) ungetch(static_cast<int>(next));
       return keys::kEsc;
     }
-    if (wc == 0xF8) return keys::kAltX;  // 'x' with the meta bit
+    if (wc == 0xF8 && gEightBit) return keys::kAltX;  // 'x' with the meta bit
     if (wc == 127) return keys::kBackspace;
     if (wc < 32) return Key{static_cast<int>(wc), false};
     if (const auto b = UnicodeToCp437(static_cast<char32_t>(wc)); b && *b >= 32) return Key{*b, false};

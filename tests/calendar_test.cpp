@@ -222,7 +222,22 @@ TEST_F(Calendar, SchedulingRecordsTheTimesAndCountsTheEvent) {
   EXPECT_EQ(Sim.EventsScheduled, 2);
 }
 
-TEST_F(Calendar, EmptyCalendarGivesTheFarTimeAndNoEntries) {
+// The earliest entries are found the same way whether the calendar keeps
+// its time index or is scanned in full.
+class CalendarScan : public Calendar, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    Calendar::SetUp();
+    UseCalendarIndex(GetParam());
+    Begin(kMemoryBudget);
+  }
+  void TearDown() override {
+    UseCalendarIndex(true);
+    Calendar::TearDown();
+  }
+};
+
+TEST_P(CalendarScan, EmptyCalendarGivesTheFarTimeAndNoEntries) {
   Real t = 7;
   Sim.nsim = 5;
   NEXTEVENTS(t);
@@ -230,7 +245,7 @@ TEST_F(Calendar, EmptyCalendarGivesTheFarTimeAndNoEntries) {
   EXPECT_EQ(Sim.nsim, 0);
 }
 
-TEST_F(Calendar, EarliestTimeIsFoundWithAllItsEntriesInCalendarOrder) {
+TEST_P(CalendarScan, EarliestTimeIsFoundWithAllItsEntriesInCalendarOrder) {
   At(1, 5, 0);
   At(2, 3, 0);
   At(3, 7, 0);
@@ -249,36 +264,49 @@ TEST_F(Calendar, EarliestTimeIsFoundWithAllItsEntriesInCalendarOrder) {
   EXPECT_EQ(double(t), 2.0);
   ASSERT_EQ(Sim.nsim, 1);
   EXPECT_EQ(Sim.SimultaneousEvents(1)->EventCode, 6);
+  // Taking entries off brings the next time forward.
+  AttributeArray got{"got"};
+  std::int16_t code = 0;
+  REMOVE(Sim.SimultaneousEvents(1), code, got);
+  REMOVE(e[1], code, got);
+  NEXTEVENTS(t);
+  EXPECT_EQ(double(t), 3.0);
+  ASSERT_EQ(Sim.nsim, 1);
+  EXPECT_EQ(Sim.SimultaneousEvents(1), e[3]);
 }
 
-struct FarCase {
-  double time;
-  int nsim;
-};
-
-class CalendarFar : public Calendar, public ::testing::WithParamInterface<FarCase> {};
-
-TEST_P(CalendarFar, EntriesBeyondTheFarTimeAreNeverFound) {
-  At(1, GetParam().time, 0);
-  Real t;
-  NEXTEVENTS(t);
-  EXPECT_EQ(double(t), 1.0E11_r);
-  EXPECT_EQ(Sim.nsim, GetParam().nsim);
-  if (GetParam().nsim == 1) {
-    EXPECT_EQ(Sim.SimultaneousEvents(1)->EventCode, 1);
+TEST_P(CalendarScan, EntriesBeyondTheFarTimeAreNeverFound) {
+  struct {
+    double time;
+    int nsim;
+  } const cases[] = {{1.0E11, 1}, {2.0E11, 0}, {1.0E20, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time);
+    Sim.CalendarPtr->Clear();
+    At(1, c.time, 0);
+    Real t;
+    NEXTEVENTS(t);
+    EXPECT_EQ(double(t), 1.0E11_r);
+    EXPECT_EQ(Sim.nsim, c.nsim);
+    if (c.nsim == 1 && Sim.nsim == 1) {
+      EXPECT_EQ(Sim.SimultaneousEvents(1)->EventCode, 1);
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CalendarFar,
-                         ::testing::Values(FarCase{1.0E11, 1}, FarCase{2.0E11, 0}, FarCase{1.0E20, 0}));
-
-TEST_F(Calendar, CountingGoesOnPastTheHundredStoredEntries) {
+TEST_P(CalendarScan, CountingGoesOnPastTheHundredStoredEntries) {
+  At(999, 4.5, 0);
   for (int i = 1; i <= 101; ++i) At(std::int16_t(i), 4, 0);
   Real t;
   NEXTEVENTS(t);
   EXPECT_EQ(Sim.nsim, 101);
+  ASSERT_NE(Sim.SimultaneousEvents(100), nullptr);
+  EXPECT_EQ(Sim.SimultaneousEvents(1)->EventCode, 1);
   EXPECT_EQ(Sim.SimultaneousEvents(100)->EventCode, 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(IndexOnAndOff, CalendarScan, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "indexed" : "scanned"); });
 
 // Two entries at time 5: one scheduled at 1 with code 9, one at 3 with code 4.
 struct RankCase {

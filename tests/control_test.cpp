@@ -350,29 +350,35 @@ INSTANTIATE_TEST_SUITE_P(
                  "        0.000000\r\n", 1.5}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// Event times such as 0.1, 0.3 and 0.7 are not sums of the steps in binary;
-// the cut steps still end exactly on them and the run comes to its end.
+// Event times such as 0.1, 0.3 and 0.7 are not sums of the steps in binary,
+// and from a clock at 0.07 the cut step of 0.13 to 0.2 rounds to a sum above
+// 0.2; the cut steps still end exactly on the events and the run comes to
+// its end.
+struct AwkwardCase {
+  double start, step;
+  std::vector<double> events;
+};
+
 TEST_F(Executive, EventTimesThatStepsDoNotAddUpToAreMetExactly) {
-  for (double step : {0.07, 0.01, 0.003}) {
-    SCOPED_TRACE(step);
+  const AwkwardCase cases[] = {
+      {0, 0.07, {0.1, 0.3, 0.7}}, {0, 0.01, {0.1, 0.3, 0.7}}, {0, 0.003, {0.1, 0.3, 0.7}}, {0.07, 0.5, {0.2}}};
+  for (const AwkwardCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "start " << c.start << " step " << c.step);
     TearDown();
     SetUp();
-    Equations(step, 1.0);
+    Equations(c.step, 1.0);
     Sim.MinStep = 0.001;
     Sim.RecordDelta = 0.25;
     Sim.NextSaveTime = 0;
     Sim.RecordAtEvents = true;
-    At(1, 0.1);
-    At(2, 0.3);
-    At(3, 0.7);
+    for (std::size_t i = 0; i < c.events.size(); ++i) At(std::int16_t(i + 1), c.events[i]);
+    Sim.TNOW = c.start;
     Run();
     const auto releases = Calls('E');
-    ASSERT_EQ(releases.size(), 3u);
-    EXPECT_EQ(releases[0].t, double(Real(0.1)));
-    EXPECT_EQ(releases[1].t, double(Real(0.3)));
-    EXPECT_EQ(releases[2].t, double(Real(0.7)));
+    ASSERT_EQ(releases.size(), c.events.size());
+    for (std::size_t i = 0; i < c.events.size(); ++i) EXPECT_EQ(releases[i].t, double(Real(c.events[i])));
     EXPECT_GT(double(Sim.TNOW), 1.0);
-    EXPECT_LE(double(Sim.TNOW), 1.0 + step + 1e-9);
+    EXPECT_LE(double(Sim.TNOW), 1.0 + c.step + 1e-9);
     for (const char* line : {"        0.250000\r\n", "        0.500000\r\n", "        0.750000\r\n"})
       EXPECT_NE(console_.find(line), std::string::npos) << line;
   }

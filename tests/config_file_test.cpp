@@ -1,0 +1,592 @@
+// Configuration files: the bytes a save writes, safe replacement of an old
+// file, the names a save uses, what a load takes from good, foreign, short
+// and damaged files, the file picker and the Save and Load dialogues.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "executive/block_layout.hpp"
+#include "executive/sim_common.hpp"
+#include "setup/config_dialogs.hpp"
+#include "setup/file_picker.hpp"
+#include "scripted_keys.hpp"
+
+namespace velk {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using testing::ScriptedKeys;
+using testing::ScreenRow;
+
+// File offsets of the blocks, behind the 17-byte signature.
+constexpr int kB1 = 17, kB2 = 23, kB3 = 65, kB4 = 113, kB5 = 115, kB6 = 158, kB7 = 3758, kB8 = 5663;
+constexpr int kFileBytes = 6616;
+constexpr int kDD = 0, kPrevDD = 600, kSS = 1200, kPrevSS = 1800, kXX = 2400, kPrevXX = 3000;
+int El(int i) { return 6 * (i - 1); }
+int Event(int i) { return kB7 + 19 * (i - 1); }
+int Recorded(int i) { return kB8 + 3 + 19 * (i - 1); }
+
+// The 6-byte real by its definition: (-1)^s * 2^(e-129) * (1 + f/2^39),
+// e in byte 0, f in bytes 1..5 from the least significant byte, s in bit 7
+// of byte 5; zero is six zero bytes.
+Bytes Real48Of(double x) {
+  Bytes b(6, 0);
+  if (x == 0) return b;
+  int ex = 0;
+  const double fr = std::frexp(std::fabs(x), &ex);  // |x| = fr * 2^ex, 0.5 <= fr < 1
+  int e = ex + 128;                                 // |x| = 2fr * 2^(e-129)
+  auto f = static_cast<std::uint64_t>(std::llround(std::ldexp(2 * fr - 1, 39)));
+  if (f == (std::uint64_t(1) << 39)) f = 0, ++e;
+  b[0] = static_cast<std::uint8_t>(e);
+  for (int k = 0; k < 5; ++k) b[1 + k] = static_cast<std::uint8_t>(f >> (8 * k));
+  if (x < 0) b[5] |= 0x80;
+  return b;
+}
+
+// A file image put together field by field; bytes that carry no meaning
+// (past a string's length, after a threshold index) are not compared.
+class FileImage {
+ public:
+  FileImage() : bytes_(kFileBytes, 0), compared_(kFileBytes, true) {
+    const std::string sig = "VELK 5.01 Common";
+    std::copy(sig.begin(), sig.end(), bytes_.begin());
+    bytes_[16] = 0x1A;
+  }
+  void Byte(int at, unsigned v) { bytes_.at(at) = static_cast<std::uint8_t>(v); }
+  void Word(int at, unsigned v) { Byte(at, v & 0xFF), Byte(at + 1, (v >> 8) & 0xFF); }
+  void Integer(int at, int v) { Word(at, static_cast<unsigned>(v) & 0xFFFF); }
+  void LongInt(int at, long v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    Word(at, u & 0xFFFF), Word(at + 2, u >> 16);
+  }
+  void Bool(int at, bool v) { Byte(at, v ? 1 : 0); }
+  void Str(int at, int n, const std::string& s) {
+    Byte(at, static_cast<unsigned>(s.size()));
+    for (std::size_t k = 0; k < s.size(); ++k) Byte(at + 1 + static_cast<int>(k), static_cast<unsigned char>(s[k]));
+    Ignore(at + 1 + static_cast<int>(s.size()), n - static_cast<int>(s.size()));
+  }
+  void R48(int at, double v) {
+    const Bytes b = Real48Of(v);
+    std::copy(b.begin(), b.end(), bytes_.begin() + at);
+  }
+  void Ignore(int at, int n) {
+    for (int k = 0; k < n; ++k) compared_.at(at + k) = false;
+  }
+  // The offsets where actual differs, as text.
+  std::string Differences(const Bytes& actual) const {
+    std::string out;
+    int shown = 0;
+    for (int k = 0; k < kFileBytes && k < static_cast<int>(actual.size()); ++k)
+      if (compared_[k] && actual[k] != bytes_[k] && shown++ < 20)
+        out += " @" + std::to_string(k) + " want " + std::to_string(bytes_[k]) + " got " + std::to_string(actual[k]);
+    return out;
+  }
+  const Bytes& bytes() const { return bytes_; }
+
+ private:
+  Bytes bytes_;
+  std::vector<bool> compared_;
+};
+
+Bytes ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& p, const Bytes& b) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+void WriteText(const fs::path& p, const std::string& s) { WriteBytes(p, Bytes(s.begin(), s.end())); }
+
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+  return out;
+}
+
+class ConfigFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSimCommon();
+    testing::ClearScreen();
+    std::string tmpl = (fs::temp_directory_path() / "velk_cfg_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir_, ec);
+    ResetSimCommon();
+  }
+  std::string In(const std::string& name) const { return (dir_ / name).string(); }
+
+  // A set-up such as the ECO program holds after some editing.
+  static void EcoLikeSetUp() {
+    SimCommon& s = Sim;
+    s.RunNumber = 1;
+    s.NumberOfRuns = 1;
+    s.UserName = "---NAME---";
+    s.ProjectTitle = "PROJECT/NO";
+    s.EchoInput = s.RunSimulation = s.PrintSummary = s.Reinitialize = true;
+    s.EndTime = 2.0;
+    s.RecordDelta = s.MaxStep = 0.025;
+    s.MinStep = 0.0025;
+    s.NumDD = 5;
+    s.NumSS = 1;
+    s.NumEquations = 6;
+    s.SS(1) = 0.83;
+    s.NumRecorded = 3;
+    s.RecordedVars(2).VarKind = 1;
+    s.RecordedVars(2).VarIndex = 1;
+    s.RecordedVars(2).Title = "Plants";
+    s.NumStateEvents = 1;
+    s.StateEvents(1).VarKind = 1;
+    s.StateEvents(1).VarIndex = 2;
+    s.StateEvents(1).ThresholdKind = 3;
+    s.StateEvents(1).SetThresholdValue(0.5);
+  }
+
+  fs::path dir_;
+};
+
+TEST(Real48Reference, EncodesTheDocumentedExamples) {
+  const std::vector<std::pair<double, Bytes>> table = {
+      {1.0, {0x81, 0, 0, 0, 0, 0}},
+      {2.0, {0x82, 0, 0, 0, 0, 0}},
+      {0.5, {0x80, 0, 0, 0, 0, 0}},
+      {-1.0, {0x81, 0, 0, 0, 0, 0x80}},
+      {0.05, {0x7C, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}},
+      {1.0E-5, {0x70, 0x1B, 0x47, 0xAC, 0xC5, 0x27}},
+      {1.0E20, {0xC3, 0xAC, 0xC5, 0xEB, 0x78, 0x2D}},
+      {0.0, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& [x, want] : table) EXPECT_EQ(Real48Of(x), want) << x;
+}
+
+// Every field of every block is set to a value of its own (negative, large,
+// fractional, at both ends of the arrays) and must appear at its documented
+// place in its documented encoding; nothing else is in the file.
+TEST_F(ConfigFile, ASaveWritesTheSignatureAndEachFieldAtItsPlace) {
+  SimCommon& s = Sim;
+  FileImage want;
+  auto word = [&](std::uint16_t& f, int at, unsigned v) { f = static_cast<std::uint16_t>(v), want.Word(at, v); };
+  auto integer = [&](std::int16_t& f, int at, int v) { f = static_cast<std::int16_t>(v), want.Integer(at, v); };
+  auto byte = [&](std::uint8_t& f, int at, unsigned v) { f = static_cast<std::uint8_t>(v), want.Byte(at, v); };
+  auto boolean = [&](bool& f, int at, bool v) { f = v, want.Bool(at, v); };
+  auto real = [&](Real& f, int at, double v) { f = v, want.R48(at, v); };
+  auto text = [&](PString<15>& f, int at, const std::string& v) { f = v, want.Str(at, 15, v); };
+
+  word(s.DumpEntryCount, kB1 + 0, 65535);
+  integer(s.RunNumber, kB1 + 2, 3);
+  word(s.NumberOfRuns, kB1 + 4, 40000);
+
+  text(s.UserName, kB2 + 0, "Ada Lovelace");
+  text(s.ProjectTitle, kB2 + 16, "ECO/1987-03 run");  // all 15 characters
+  boolean(s.EchoInput, kB2 + 32, false);
+  boolean(s.RunSimulation, kB2 + 33, true);
+  boolean(s.PrintSummary, kB2 + 34, false);
+  boolean(s.Reinitialize, kB2 + 35, true);
+  s.ProjectDate = 141234, want.LongInt(kB2 + 36, 141234);
+  byte(s.SecondaryPriority, kB2 + 40, 2);
+  boolean(s.StopFlag, kB2 + 41, true);
+
+  real(s.StartTime, kB3 + 0, 1.5);
+  real(s.EndTime, kB3 + 6, 12.25);
+  real(s.NextStep, kB3 + 12, 0.05);
+  real(s.LastTime, kB3 + 18, 0.3);
+  real(s.TNOW, kB3 + 24, 0.7);
+  real(s.NextEventTime, kB3 + 30, 1.0E20);
+  real(s.NextSaveTime, kB3 + 36, 0.75);
+  real(s.StepTaken, kB3 + 42, -0.125);
+
+  word(s.NumAttributes, kB4, 7);
+  s.Attributes(1) = 9;  // the unstored part of block 4
+  s.EventsExecuted = 5;
+  s.nsim = 2;
+
+  real(s.RecordDelta, kB5 + 0, 0.025);
+  real(s.MaxStep, kB5 + 6, 0.02);
+  real(s.MinStep, kB5 + 12, 0.0025);
+  real(s.StepSize, kB5 + 18, 1.0E20);
+  integer(s.NumDD, kB5 + 24, 5);
+  integer(s.NumSS, kB5 + 26, 1);
+  integer(s.NumEquations, kB5 + 28, 6);
+  real(s.AbsError, kB5 + 30, 1.0E-5);
+  real(s.RelError, kB5 + 36, 3.0E-4);
+  boolean(s.PrintDiscreteRelease, kB5 + 42, true);
+
+  real(s.DD(1), kB6 + kDD + El(1), -4.03);
+  real(s.DD(100), kB6 + kDD + El(100), 17.87);
+  real(s.PrevDD(50), kB6 + kPrevDD + El(50), 2.0);
+  real(s.SS(1), kB6 + kSS + El(1), 0.83);
+  real(s.SS(6), kB6 + kSS + El(6), 95.9);
+  real(s.PrevSS(100), kB6 + kPrevSS + El(100), -1.0E-3);
+  real(s.XX(42), kB6 + kXX + El(42), 1234.5678);
+  real(s.PrevXX(1), kB6 + kPrevXX + El(1), 6.283185307176609);
+
+  // A state event with a constant threshold and one with a variable threshold.
+  StateEventSpec& e1 = s.StateEvents(1);
+  integer(e1.EventCode, Event(1) + 0, 11);
+  byte(e1.VarKind, Event(1) + 2, 1);
+  word(e1.VarIndex, Event(1) + 3, 3);
+  byte(e1.Direction, Event(1) + 5, 2);
+  byte(e1.ThresholdKind, Event(1) + 6, 3);
+  real(e1.Tolerance, Event(1) + 7, 0.001);
+  e1.SetThresholdValue(2.5), want.R48(Event(1) + 13, 2.5);
+  StateEventSpec& e2 = s.StateEvents(2);
+  integer(e2.EventCode, Event(2) + 0, -300);
+  byte(e2.VarKind, Event(2) + 2, 0);
+  word(e2.VarIndex, Event(2) + 3, 100);
+  byte(e2.Direction, Event(2) + 5, 1);
+  byte(e2.ThresholdKind, Event(2) + 6, 2);
+  real(e2.Tolerance, Event(2) + 7, 0);
+  e2.SetThresholdIndex(42), want.Word(Event(2) + 13, 42), want.Ignore(Event(2) + 15, 4);
+  integer(s.StateEvents(100).EventCode, Event(100), 0x1234);
+  integer(s.NumStateEvents, kB7 + 1900, 2);
+  boolean(s.PrintStateRelease, kB7 + 1902, false);
+  integer(s.StateEventsExecuted, kB7 + 1903, 9);
+
+  integer(s.NumRecorded, kB8 + 0, 3);
+  boolean(s.RecordAtEvents, kB8 + 2, true);
+  want.Ignore(Recorded(1), 19);  // the time column's entry is never used
+  byte(s.RecordedVars(2).VarKind, Recorded(2) + 0, 1);
+  word(s.RecordedVars(2).VarIndex, Recorded(2) + 1, 5);
+  text(s.RecordedVars(2).Title, Recorded(2) + 3, "Environment");
+  byte(s.RecordedVars(3).VarKind, Recorded(3) + 0, 2);
+  word(s.RecordedVars(3).VarIndex, Recorded(3) + 1, 300);
+  text(s.RecordedVars(3).Title, Recorded(3) + 3, "");
+  text(s.RecordedVars(50).Title, Recorded(50) + 3, "Solar Energy");
+
+  ASSERT_EQ(WriteConfiguration(In("SETUP.CFG")), "");
+  const Bytes got = ReadBytes(dir_ / "SETUP.CFG");
+  ASSERT_EQ(got.size(), 6616u);
+  EXPECT_EQ(want.Differences(got), "");
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"SETUP.CFG"});
+}
+
+// Runs WriteConfiguration in a child whose files may not grow beyond limit
+// bytes, as on a full disk; gives back its answer.
+std::string WriteWithFileSizeLimit(const std::string& name, rlim_t limit) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit rl{};
+    getrlimit(RLIMIT_FSIZE, &rl);
+    rl.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &rl);
+    const std::string why = WriteConfiguration(name);
+    const std::string answer = why.empty() ? "(saved)" : why;
+    if (write(fds[1], answer.data(), answer.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string answer;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return answer;
+}
+
+TEST_F(ConfigFile, AnOldFileIsReplacedOnlyByACompleteNewOne) {
+  EcoLikeSetUp();
+  const Bytes old(100, 0x55);
+
+  // Replacing works, and leaves nothing else behind.
+  WriteBytes(dir_ / "ECO.CFG", old);
+  ASSERT_EQ(WriteConfiguration(In("ECO.CFG")), "");
+  EXPECT_EQ(ReadBytes(dir_ / "ECO.CFG").size(), 6616u);
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"ECO.CFG"});
+
+  // A write that runs out of room mid-way.
+  WriteBytes(dir_ / "ECO.CFG", old);
+  const std::string full = WriteWithFileSizeLimit(In("ECO.CFG"), 1000);
+  EXPECT_NE(full, "(saved)");
+  EXPECT_NE(full, "");
+  EXPECT_EQ(ReadBytes(dir_ / "ECO.CFG"), old);
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"ECO.CFG"});
+
+  // A directory in the way of the new file.
+  fs::create_directory(dir_ / "TAKEN.CFG");
+  WriteText(dir_ / "TAKEN.CFG" / "inside", "x");
+  EXPECT_NE(WriteConfiguration(In("TAKEN.CFG")), "");
+  EXPECT_TRUE(fs::is_directory(dir_ / "TAKEN.CFG"));
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"ECO.CFG", "TAKEN.CFG"}));
+
+  // A directory that does not exist.
+  EXPECT_NE(WriteConfiguration(In("NOWHERE/ECO.CFG")), "");
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"ECO.CFG", "TAKEN.CFG"}));
+
+  // A directory that cannot be written (only for a user that permissions bind).
+  if (geteuid() != 0) {
+    fs::create_directory(dir_ / "ro");
+    WriteBytes(dir_ / "ro" / "ECO.CFG", old);
+    fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_NE(WriteConfiguration(In("ro/ECO.CFG")), "");
+    EXPECT_EQ(ReadBytes(dir_ / "ro" / "ECO.CFG"), old);
+    EXPECT_EQ(Names(dir_ / "ro"), std::set<std::string>{"ECO.CFG"});
+    fs::permissions(dir_ / "ro", fs::perms::owner_all);
+  }
+}
+
+TEST(ConfigFileName, ASaveForcesTheExtensionCfg) {
+  const std::vector<std::pair<std::string, std::string>> table = {
+      {"RUN1.TXT", "RUN1.CFG"},         {"RUN1", "RUN1.CFG"},
+      {"RUN1.CFG", "RUN1.CFG"},         {"SETUP", "SETUP.CFG"},
+      {"A.B\\SETUP", "A.B\\SETUP.CFG"}, {"A.B/SETUP", "A.B/SETUP.CFG"},
+      {"A.B\\SETUP.X", "A.B\\SETUP.CFG"}, {"RUN.1.TXT", "RUN.1.CFG"},
+      {"SETUP.", "SETUP.CFG"},          {"run1.txt", "run1.CFG"},
+  };
+  for (const auto& [name, saved] : table) EXPECT_EQ(ForceCfgExtension(name), saved) << name;
+}
+
+TEST_F(ConfigFile, ALoadTakesOnlyFilesThatBeginWithTheSignature) {
+  EcoLikeSetUp();
+  CfgFileName = "ECO.CFG";
+  const Bytes before = FullImage(Sim);
+
+  FileImage damaged;
+  damaged.Integer(kB5 + 24, 200);  // NumDD
+  Bytes wrongMark = damaged.bytes();
+  wrongMark[kB5 + 24] = 4;
+  wrongMark[16] = 0x1B;  // the signature's last byte
+  const std::string sig = "VELK 5.01 Common";
+  const std::vector<std::pair<std::string, Bytes>> table = {
+      {"text", Bytes{'V', 'E', 'L', 'K', ' ', 'i', 's', ' ', 'n', 'o', 't', ' ', 'a', ' ', 's', 'e', 't', '-', 'u', 'p',
+                     '\r', '\n', 'b', 'u', 't', ' ', 'a', ' ', 'n', 'o', 't', 'e', '\r', '\n'}},
+      {"empty", Bytes{}},
+      {"shorter than the signature", Bytes(sig.begin(), sig.begin() + 9)},
+      {"signature without its mark", Bytes(sig.begin(), sig.end())},
+      {"wrong mark after the signature", wrongMark},
+  };
+  for (const auto& [what, bytes] : table) {
+    WriteBytes(dir_ / "IN.CFG", bytes);
+    EXPECT_EQ(ReadConfiguration(In("IN.CFG")), "") << what;
+    EXPECT_TRUE(FullImage(Sim) == before) << what;
+  }
+
+  WriteBytes(dir_ / "IN.CFG", damaged.bytes());
+  EXPECT_NE(ReadConfiguration(In("IN.CFG")), "");
+  EXPECT_TRUE(FullImage(Sim) == before);
+  EXPECT_EQ(CfgFileName.str(), "ECO.CFG");
+}
+
+TEST_F(ConfigFile, AFileEndingEarlyFillsOnlyWhatItHolds) {
+  EcoLikeSetUp();
+  Sim.ProjectTitle = "Kept title";
+  for (int i = 1; i <= 100; ++i) Sim.SS(i) = 100 + i;
+  Sim.XX(3) = 7;
+
+  // Cut inside block 2, after the user name.
+  FileImage cut;
+  cut.Word(kB1 + 0, 4), cut.Integer(kB1 + 2, 3), cut.Word(kB1 + 4, 2);
+  cut.Str(kB2, 15, "Anna");
+  Bytes file(cut.bytes().begin(), cut.bytes().begin() + kB2 + 5);
+  WriteBytes(dir_ / "CUT.CFG", file);
+  ASSERT_EQ(ReadConfiguration(In("CUT.CFG")), "");
+  EXPECT_EQ(Sim.DumpEntryCount, 4);
+  EXPECT_EQ(Sim.RunNumber, 3);
+  EXPECT_EQ(Sim.NumberOfRuns, 2);
+  EXPECT_EQ(Sim.UserName.str(), "Anna");
+  EXPECT_EQ(Sim.ProjectTitle.str(), "Kept title");
+  EXPECT_TRUE(Sim.EchoInput);
+  EXPECT_EQ(Sim.NumDD, 5);
+
+  // Cut inside block 6, after SS(50).
+  FileImage half;
+  half.Str(kB2, 15, "Bert");
+  half.Integer(kB5 + 24, 4);  // NumDD
+  for (int i = 1; i <= 100; ++i) half.R48(kB6 + kSS + El(i), i);
+  file.assign(half.bytes().begin(), half.bytes().begin() + kB6 + kSS + El(51));
+  WriteBytes(dir_ / "HALF.CFG", file);
+  ASSERT_EQ(ReadConfiguration(In("HALF.CFG")), "");
+  EXPECT_EQ(Sim.UserName.str(), "Bert");
+  EXPECT_EQ(Sim.ProjectTitle.str(), "");
+  EXPECT_EQ(Sim.NumDD, 4);
+  EXPECT_EQ(Sim.SS(1), 1.0);
+  EXPECT_EQ(Sim.SS(50), 50.0);
+  EXPECT_EQ(Sim.SS(51), 151.0);
+  EXPECT_EQ(Sim.SS(100), 200.0);
+  EXPECT_EQ(Sim.XX(3), 7.0);
+  EXPECT_EQ(Sim.NumStateEvents, 1);
+  EXPECT_EQ(Sim.NumRecorded, 3);
+  EXPECT_EQ(Sim.RecordedVars(2).Title.str(), "Plants");
+}
+
+TEST(FileMask, MatchesLettersWithoutRegardToCase) {
+  const struct {
+    const char* mask;
+    const char* name;
+    bool matches;
+  } table[] = {
+      {"*.CFG", "eco.cfg", true},    {"*.cfg", "ECO.CFG", true},     {"*.CFG", "Setup.Cfg", true},
+      {"E?O.CFG", "eco.cfg", true},  {"ECO.CFG", "eco.cfg", true},   {"*.CFG", "eco.cfg.bak", false},
+      {"*.CFG", "ecocfg", false},    {"E?O.CFG", "eo.cfg", false},   {"*.CFG", "eco.txt", false},
+  };
+  for (const auto& row : table) EXPECT_EQ(MaskMatches(row.mask, row.name), row.matches) << row.mask << " " << row.name;
+}
+
+TEST_F(ConfigFile, ThePickerAnswersNamesAndMasks) {
+  const PickColors colors{0x17, 0x1E, 0x6F, 0x61};
+  WriteText(dir_ / "eco.cfg", "x");
+  fs::create_directory(dir_ / "sub");
+  {
+    ScriptedKeys none;  // answered without a list
+    const FilePick existing = PickFile(In("eco.cfg"), 10, 5, 4, colors, 0x07);
+    EXPECT_EQ(existing.status, 0);
+    EXPECT_EQ(existing.name, In("eco.cfg"));
+    const FilePick fresh = PickFile(In("NEW.CFG"), 10, 5, 4, colors, 0x07);
+    EXPECT_EQ(fresh.status, 3);
+    EXPECT_EQ(fresh.name, In("NEW.CFG"));
+    EXPECT_EQ(PickFile(In("missing/NEW.CFG"), 10, 5, 4, colors, 0x07).status, 1);
+    EXPECT_EQ(PickFile(In("sub/*.CFG"), 10, 5, 4, colors, 0x07).status, 2);
+    EXPECT_EQ(none.Asked(), 0);
+  }
+
+  // A mask lists the matching files in four columns, under the mask.
+  for (const char* n : {"A1.CFG", "a2.cfg", "B3.Cfg", "c4.CFG", "notes.txt", "plain"}) WriteText(dir_ / n, "x");
+  const std::string mask = In("*.CFG");
+  const std::set<std::string> matching{"A1.CFG", "a2.cfg", "B3.Cfg", "c4.CFG", "eco.cfg"};
+  ScriptedKeys keys;
+  keys.Then([&] {
+    EXPECT_NE(ScreenRow(5).find(" " + mask + " "), std::string::npos) << ScreenRow(5);
+    std::vector<int> rows;
+    for (const std::string& n : matching) {
+      int at = 0;
+      for (int r = 6; r <= 24 && at == 0; ++r)
+        if (ScreenRow(r).find(n) != std::string::npos) at = r;
+      EXPECT_NE(at, 0) << n << " is not listed";
+      rows.push_back(at);
+    }
+    // Five files (and at most two directories before or after them) in four
+    // columns take two rows.
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows.back(), rows.front() + 1);
+    for (int r = 1; r <= 25; ++r) {
+      EXPECT_EQ(ScreenRow(r).find("notes.txt"), std::string::npos);
+      EXPECT_EQ(ScreenRow(r).find("plain"), std::string::npos);
+    }
+  });
+  keys.Press(keys::kEsc);
+  EXPECT_EQ(PickFile(mask, 10, 5, 4, colors, 0x07).name, "");
+  EXPECT_EQ(ScreenRow(5), std::string(80, ' '));  // the list is gone
+
+  keys.PressUntil(keys::kRight, [] { return testing::TextInAttr(0x61, 6, 24).find("B3.Cfg") != std::string::npos; })
+      .Press(keys::kEnter);
+  const FilePick chosen = PickFile(mask, 10, 5, 4, colors, 0x07);
+  EXPECT_EQ(chosen.status, 0);
+  EXPECT_EQ(chosen.name, In("B3.Cfg"));
+
+  // More files than the window holds: the list scrolls to the one chosen,
+  // and Enter on a directory lists that directory.
+  for (int i = 10; i < 90; ++i) WriteText(dir_ / "sub" / ("F" + std::to_string(i) + ".CFG"), "x");
+  auto highlighted = [](const std::string& n) {
+    return [n] { return testing::TextInAttr(0x61, 6, 24).find(n) != std::string::npos; };
+  };
+  keys.PressUntil(keys::kRight, highlighted("sub")).Press(keys::kEnter);
+  keys.PressUntil(keys::kDown, highlighted("F8")).PressUntil(keys::kRight, highlighted("F88.CFG")).Press(keys::kEnter);
+  const FilePick deep = PickFile(mask, 10, 5, 4, colors, 0x07);
+  EXPECT_EQ(deep.status, 0);
+  EXPECT_EQ(fs::path(deep.name), dir_ / "sub" / "F88.CFG");
+  EXPECT_TRUE(keys.Done());
+}
+
+TEST_F(ConfigFile, SaveAndLoadThroughTheDialogue) {
+  ASSERT_LE(In("SETUP.CFG").size(), 66u) << "the temporary directory's name is too long for the dialogue";
+  EcoLikeSetUp();
+  CfgFileName = "ECO.CFG";
+  Sim.UserName = "Saved";
+  const Bytes saved = FullImage(Sim);
+
+  ScriptedKeys keys;
+  // Save: the window offers the configuration file's name; a new name is
+  // saved with the extension CFG.
+  keys.Then([] {
+    EXPECT_NE(ScreenRow(5).find(" Load File Name "), std::string::npos) << ScreenRow(5);
+    EXPECT_NE(ScreenRow(6).find("ECO.CFG"), std::string::npos) << ScreenRow(6);
+  });
+  keys.Type(In("SETUP")).Press(keys::kEnter);
+  SaveConfiguration();
+  EXPECT_EQ(ReadBytes(dir_ / "SETUP.CFG").size(), 6616u);
+  EXPECT_EQ(CfgFileName.str(), "ECO.CFG");
+
+  // Esc in the window does nothing; an existing file is replaced unasked.
+  keys.Press(keys::kEsc);
+  SaveConfiguration();
+  WriteText(dir_ / "OLD.CFG", "old");
+  keys.Type(In("OLD.CFG")).Press(keys::kEnter);
+  SaveConfiguration();
+  EXPECT_EQ(ReadBytes(dir_ / "OLD.CFG"), ReadBytes(dir_ / "SETUP.CFG"));
+  keys.Type(In("RUN1.TXT")).Press(keys::kEnter);
+  SaveConfiguration();
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"OLD.CFG", "RUN1.CFG", "SETUP.CFG"}));
+  fs::remove(dir_ / "OLD.CFG"), fs::remove(dir_ / "RUN1.CFG");
+
+  // Change fields, then load from the list of *.CFG: all comes back.
+  Sim.UserName = "Changed";
+  Sim.RunNumber = 9;
+  Sim.NumDD = 1;
+  Sim.SS(1) = -5;
+  Sim.StateEvents(1).SetThresholdIndex(4);
+  Sim.RecordedVars(2).Title = "Other";
+  keys.Type(In("*.CFG")).Press(keys::kEnter);
+  keys.PressUntil(keys::kRight, [] { return testing::TextInAttr(0x61, 6, 24).find("SETUP.CFG") != std::string::npos; })
+      .Press(keys::kEnter);
+  LoadConfiguration();
+  EXPECT_TRUE(FullImage(Sim) == saved);
+  EXPECT_EQ(CfgFileName.str(), In("SETUP.CFG"));
+
+  // A text file loads nothing but becomes the name offered next.
+  WriteText(dir_ / "NOTES.TXT", "not a set-up\r\n");
+  Sim.UserName = "Changed";
+  const Bytes changed = FullImage(Sim);
+  keys.Type(In("NOTES.TXT")).Press(keys::kEnter);
+  LoadConfiguration();
+  EXPECT_TRUE(FullImage(Sim) == changed);
+  EXPECT_EQ(CfgFileName.str(), In("NOTES.TXT"));
+
+  // A new name, Esc in the window and Esc in the list load nothing.
+  keys.Then([&] { EXPECT_NE(ScreenRow(6).find("NOTES.TXT"), std::string::npos) << ScreenRow(6); });
+  keys.Type(In("NONE.CFG")).Press(keys::kEnter);
+  LoadConfiguration();
+  keys.Press(keys::kEsc);
+  LoadConfiguration();
+  keys.Type(In("*.CFG")).Press(keys::kEnter).Press(keys::kEsc);
+  LoadConfiguration();
+  EXPECT_TRUE(FullImage(Sim) == changed);
+  EXPECT_EQ(CfgFileName.str(), In("NOTES.TXT"));
+
+  // A damaged file is refused with a message on the bottom row.
+  FileImage damaged;
+  damaged.Integer(kB5 + 24, 200);
+  WriteBytes(dir_ / "BAD.CFG", damaged.bytes());
+  keys.Type(In("BAD.CFG")).Press(keys::kEnter);
+  keys.Then([] { EXPECT_NE(ScreenRow(25), std::string(80, ' ')); }).Press(Key{'x', false});
+  LoadConfiguration();
+  EXPECT_TRUE(FullImage(Sim) == changed);
+  EXPECT_EQ(ScreenRow(25), std::string(80, ' '));
+  EXPECT_TRUE(keys.Done());
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,556 @@
+// The set-up menu as a user sees it: eco runs in an 80 by 25 tmux pane, keys
+// are sent to it and the pane is read back with its colours. Every test has
+// its own tmux server and its own directory, so the tests run in parallel.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string B(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+// Runs a shell command; its standard output and exit status.
+std::pair<int, std::string> Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return {-1, out};
+  std::array<char, 4096> buf{};
+  std::size_t n = 0;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  const int rc = pclose(p);
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+}
+
+bool HaveTmux() { return Shell("tmux -V >/dev/null 2>&1").first == 0; }
+
+// PC colour numbers: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
+// 6 brown, 7 light grey, 8 and up the bright ones. -1: the terminal default.
+struct PaneCell {
+  std::string ch = " ";  // the character as UTF-8
+  int fg = -1, bg = -1;
+};
+
+// The pane as captured with its escape sequences, cell by cell.
+class Pane {
+ public:
+  explicit Pane(const std::string& captured) {
+    int fg = -1, bg = -1;
+    std::vector<PaneCell> row;
+    for (std::size_t i = 0; i < captured.size();) {
+      const unsigned char c = static_cast<unsigned char>(captured[i]);
+      if (c == '\n') {
+        rows_.push_back(row);
+        row.clear();
+        ++i;
+      } else if (c == 0x1B && i + 1 < captured.size() && captured[i + 1] == '[') {
+        std::size_t end = i + 2;  // parameters and intermediates, then the final byte
+        while (end < captured.size() && static_cast<unsigned char>(captured[end]) >= 0x20 &&
+               static_cast<unsigned char>(captured[end]) <= 0x3F)
+          ++end;
+        if (end >= captured.size()) break;
+        if (captured[end] == 'm') Sgr(captured.substr(i + 2, end - i - 2), fg, bg);
+        i = end + 1;
+      } else {
+        std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        row.push_back(PaneCell{captured.substr(i, len), fg, bg});
+        i += len;
+      }
+    }
+    if (!row.empty()) rows_.push_back(row);
+    rows_.resize(25);
+    for (auto& r : rows_) r.resize(80);
+  }
+  // 1-based, as the screen counts.
+  const PaneCell& At(int row, int col) const { return rows_.at(row - 1).at(col - 1); }
+  std::string Text(int row, int col, int n) const {
+    std::string s;
+    for (int c = col; c < col + n && c <= 80; ++c) s += At(row, c).ch;
+    return s;
+  }
+  std::string Row(int row) const { return Text(row, 1, 80); }
+  std::string All() const {
+    std::string s;
+    for (int r = 1; r <= 25; ++r) s += Row(r) + "\n";
+    return s;
+  }
+  bool Has(const std::string& text) const { return All().find(text) != std::string::npos; }
+  // The PC attribute of a cell (foreground in the low nibble).
+  int Attr(int row, int col) const { return At(row, col).bg * 16 + At(row, col).fg; }
+
+ private:
+  static int FromAnsi(int n) {
+    static const int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kPc[n & 7];
+  }
+  static void Sgr(const std::string& params, int& fg, int& bg) {
+    std::vector<int> p;
+    std::stringstream ss(params);
+    for (std::string item; std::getline(ss, item, ';');) p.push_back(item.empty() ? 0 : std::stoi(item));
+    if (p.empty()) p.push_back(0);
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      const int n = p[k];
+      if (n == 0) fg = bg = -1;
+      else if (n >= 30 && n <= 37) fg = FromAnsi(n - 30);
+      else if (n == 39) fg = -1;
+      else if (n >= 40 && n <= 47) bg = FromAnsi(n - 40);
+      else if (n == 49) bg = -1;
+      else if (n >= 90 && n <= 97) fg = FromAnsi(n - 90) + 8;
+      else if (n >= 100 && n <= 107) bg = FromAnsi(n - 100) + 8;
+      else if ((n == 38 || n == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+        const int c = p[k + 2];
+        const int pc = c < 16 ? FromAnsi(c) + (c & 8) : -2;
+        (n == 38 ? fg : bg) = pc;
+        k += 2;
+      }
+    }
+  }
+  std::vector<std::vector<PaneCell>> rows_;
+};
+
+std::atomic<int> gServers{0};
+
+// One eco in one pane of a private tmux server.
+class MenuSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string tmpl = (fs::temp_directory_path() / "velk_menu_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    socket_ = "velk-e2e-" + std::to_string(getpid()) + "-" + std::to_string(gServers++);
+  }
+  void TearDown() override {
+    if (started_) Tmux("kill-server");
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  std::pair<int, std::string> Tmux(const std::string& args) const {
+    return Shell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args +
+                 " 2>/dev/null");
+  }
+  // Starts eco in the pane; the shell around it writes the exit status.
+  void Start() {
+    const std::string program = "env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + Quote(ECO_BINARY);
+    const std::string pane = "sh -c " + Quote(program + "; echo EXIT=$?; exec sleep 120");
+    ASSERT_EQ(Tmux("new-session -d -s eco -x 80 -y 25 -c " + Quote(dir_.string()) + " " + Quote(pane)).first, 0);
+    started_ = true;
+    ASSERT_TRUE(WaitFor("About Velk")) << Capture().All();
+  }
+  void Keys(const std::string& keys) const { Tmux("send-keys -t eco " + keys); }
+  void Type(const std::string& text) const { Tmux("send-keys -t eco -l -- " + Quote(text)); }
+  Pane Capture() const { return Pane(Tmux("capture-pane -p -e -N -t eco").second); }
+  std::string Format(const std::string& f) const {
+    std::string s = Tmux("display-message -p -t eco " + Quote(f)).second;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+  }
+  // Polls the pane until it satisfies pred.
+  bool WaitUntil(const std::function<bool(const Pane&)>& pred, std::chrono::milliseconds limit = 10s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (pred(Capture())) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  bool WaitFor(const std::string& text) const {
+    return WaitUntil([&](const Pane& p) { return p.Has(text); });
+  }
+  bool WaitForAt(int row, int col, const std::string& text) const {
+    return WaitUntil([&](const Pane& p) { return p.Text(row, col, Length(text)) == text; });
+  }
+  static int Length(const std::string& utf8) {
+    int n = 0;
+    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return n;
+  }
+  // Waits for the end of the program and gives its console lines.
+  std::vector<std::string> Finished() const {
+    EXPECT_TRUE(WaitUntil([](const Pane& p) { return p.Has("EXIT="); })) << Capture().All();
+    std::vector<std::string> lines;
+    const Pane p = Capture();
+    for (int r = 1; r <= 25; ++r) {
+      std::string l = p.Row(r);
+      while (!l.empty() && l.back() == ' ') l.pop_back();
+      if (!l.empty()) lines.push_back(l);
+    }
+    return lines;
+  }
+
+  fs::path dir_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+const std::string kShade = "░";
+constexpr int kBackdrop = 0x70, kEntry = 0x17, kHighlight = 0x61, kLetter = 0x1E, kFrame = 0x1E;
+
+TEST_F(MenuSession, BarBackdropAndHelpLine) {
+  Start();
+  const Pane p = Capture();
+  EXPECT_EQ(Format("#{alternate_on}"), "1");
+  const struct {
+    int col;
+    const char* text;
+  } bar[] = {{1, "-?-"}, {7, "File"}, {14, "Generator"}, {27, "Continuous"}, {41, "Intlc"},
+             {50, "Record"}, {60, "State Event"}, {73, "Discrete"}};
+  for (const auto& e : bar) {
+    const std::string t = e.text;
+    EXPECT_EQ(p.Text(1, e.col, Length(t)), t);
+    if (e.col > 1) {
+      EXPECT_EQ(p.Text(1, e.col - 1, 1), " ") << t;
+    }
+  }
+  // The first entry highlighted; the others in the entry colours with their
+  // selection letters (the first character) in the letter colours.
+  EXPECT_EQ(p.Attr(1, 1), kHighlight);
+  EXPECT_EQ(p.Attr(1, 3), kHighlight);
+  for (const auto& e : bar) {
+    if (e.col == 1) continue;
+    EXPECT_EQ(p.Attr(1, e.col), kLetter) << e.text;
+    EXPECT_EQ(p.Attr(1, e.col + 1), kEntry) << e.text;
+  }
+  // Rows 2 to 24: the light shade in black on light grey.
+  for (int r = 2; r <= 24; ++r) {
+    std::string shade;
+    for (int c = 0; c < 80; ++c) shade += kShade;
+    EXPECT_EQ(p.Row(r), shade) << "row " << r;
+    for (const int c : {1, 40, 80}) EXPECT_EQ(p.Attr(r, c), kBackdrop) << r << "," << c;
+  }
+  // Row 25: the help line of the highlighted entry, light grey on blue.
+  EXPECT_EQ(p.Row(25), "About Velk" + B(70));
+  for (const int c : {1, 10}) EXPECT_EQ(p.Attr(25, c), kEntry) << c;
+  // Moving along the bar moves the highlight and the help line.
+  Keys("Right Right");
+  ASSERT_TRUE(WaitForAt(25, 1, "Set user name, simulation title, file names & control switches."));
+  const Pane q = Capture();
+  EXPECT_EQ(q.Attr(1, 14), kHighlight);
+  EXPECT_EQ(q.Attr(1, 1), kEntry);
+  Keys("Right Right");
+  ASSERT_TRUE(WaitForAt(25, 1, "Set initial values for user values (XX) and d()/dt equations."));
+  Keys("Right Right Right");
+  ASSERT_TRUE(WaitForAt(25, 1, "Set parameters for discrete event simualations."));
+  Keys("Right");  // round to the first entry
+  ASSERT_TRUE(WaitForAt(25, 1, "About Velk"));
+}
+
+struct BoxCase {
+  const char* name;
+  int rights;  // Right presses from the first bar entry
+  int left;    // the box's upper-left corner, on row 2
+  std::vector<std::string> rows;
+  const char* help;  // of the first entry
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuBoxes : public MenuSession, public ::testing::WithParamInterface<BoxCase> {};
+
+// Each box, opened with Down on its bar entry, shows ECO's starting values.
+TEST_P(MenuBoxes, ShowTheirEntriesWithTheModelsValues) {
+  const BoxCase& box = GetParam();
+  Start();
+  std::string keys;
+  for (int i = 0; i < box.rights; ++i) keys += "Right ";
+  Keys(keys + "Down");
+  ASSERT_TRUE(WaitForAt(2, box.left, "┌")) << Capture().All();
+  ASSERT_TRUE(WaitForAt(3, box.left + 1, box.rows[0])) << Capture().All();
+  const Pane p = Capture();
+  EXPECT_EQ(p.At(2, box.left).ch, "┌");
+  EXPECT_EQ(p.Attr(2, box.left), kFrame);
+  EXPECT_EQ(p.At(3, box.left).ch, "│");
+  const int bottom = 3 + static_cast<int>(box.rows.size());
+  EXPECT_EQ(p.At(bottom, box.left).ch, "└");
+  for (std::size_t i = 0; i < box.rows.size(); ++i) {
+    const int row = 3 + static_cast<int>(i);
+    EXPECT_EQ(p.Text(row, box.left + 1, Length(box.rows[i])), box.rows[i]) << p.All();
+    // The entry's end meets the box's frame; nothing else on the row inside.
+    const std::string rest = p.Text(row, box.left + 1 + Length(box.rows[i]), 80);
+    EXPECT_EQ(rest.substr(0, rest.find("│")).find_first_not_of(' '), std::string::npos) << rest;
+  }
+  // The first entry highlighted, the next in the entry colours.
+  EXPECT_EQ(p.Attr(3, box.left + 2), kHighlight);
+  EXPECT_EQ(p.Attr(4, box.left + 3), kEntry);
+  EXPECT_EQ(p.Row(25), box.help + B(80 - Length(box.help)));
+  // Esc closes the box and leaves the menu on the bar.
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(2, box.left, kShade)) << Capture().All();
+  EXPECT_EQ(Capture().Text(1, 1, 3), "-?-");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, MenuBoxes,
+    ::testing::Values(
+        BoxCase{"File", 1, 6, {" Save", " Load", " .......", " Execute", " .......", " Quit"},
+                "Save a set of initial conditions to a file."},
+        BoxCase{"Generator",
+                2,
+                14,
+                {" User name: ---NAME---", " Title:     PROJECT/NO", " " + std::string(26, '.'),
+                 " Echo input:       YES", " Print Summary:    YES", " Run simulation:   YES",
+                 " Reinitialize:     YES", " " + std::string(26, '.'), " Report file:ECO.RPT",
+                 " Data file:  ECO.DAT"},
+                "Name of person running simulation."},
+        BoxCase{"Continuous",
+                3,
+                27,
+                {" Start time:     0.00000000000", " End time:" + B(12) + "2.000000",
+                 " 1st time step:  0.05000000000", " Min. time step: 0.00250000000",
+                 " Max. time step: 0.02500000000", " Recording delta:0.02500000000",
+                 " Absolute error: 0.00000000000", " Relative error: 0.00001000000", " " + std::string(29, '.'),
+                 " No. of d()/dt equations:   5", " No. of state equations:    1"},
+                "Simulation starts at this point along time-line."},
+        BoxCase{"Record",
+                5,
+                45,
+                {" No. of recorded variables:   7", " Save values @ event times: YES", " " + std::string(30, '.'),
+                 " Edit record variables"},
+                "Number of recorded variables."},
+        BoxCase{"StateEvent",
+                6,
+                34,
+                {" No. of state events:   0", " Print message at state event release: YES",
+                 " " + std::string(41, '.'), " Edit state event list"},
+                "Number of events triggered because a value crossed a threshold."},
+        BoxCase{"Discrete",
+                7,
+                28,
+                {" No. of attributes per calendar event:     0", " Simultaneous event priority ranking:   FIFO",
+                 " " + std::string(44, '.'), " Print message at discrete event release: YES"},
+                ""}),
+    [](const ::testing::TestParamInfo<BoxCase>& c) { return std::string(c.param.name); });
+
+TEST_F(MenuSession, AboutBoxFromTheFirstBarEntry) {
+  Start();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("[ANY KEY]")) << Capture().All();
+  const Pane p = Capture();
+  // Window (10, 10) to (71, 19): inner rows 11 to 18, inner columns 11 to 70.
+  EXPECT_EQ(p.At(10, 10).ch, "┌");
+  EXPECT_EQ(p.At(19, 71).ch, "┘");
+  EXPECT_NE(p.Text(10, 11, 60).find(" VELK "), std::string::npos) << p.Row(10);
+  EXPECT_EQ(p.Text(11, 11, 60), B(23) + "→Version:5.01←" + B(23));
+  EXPECT_EQ(p.Text(12, 11, 58), " Velk provides for continuous & discrete event simulations");
+  EXPECT_EQ(p.Text(13, 11, 60), " by processing upto 100 difference or differential equations");
+  EXPECT_EQ(p.Text(15, 11, 60), " Threshold crossing (with release of \"state\" events) is done");
+  EXPECT_EQ(p.Text(17, 11, 10), " possible.");
+  EXPECT_EQ(p.Text(18, 60, 9), "[ANY KEY]");
+  // [ANY KEY] white on red; the texts light cyan on blue.
+  EXPECT_EQ(p.Attr(18, 60), 0x4F);
+  EXPECT_EQ(p.Attr(11, 35), 0x1B);
+  EXPECT_EQ(p.Attr(12, 12), 0x1B);
+  // Any key closes it and gives back the backdrop.
+  Keys("z");
+  ASSERT_TRUE(WaitForAt(11, 34, kShade)) << Capture().All();
+  EXPECT_FALSE(Capture().Has("Version:5.01"));
+}
+
+// Edits a name, a switch and the calendar priority, then executes: the
+// report's echo shows the edited values.
+TEST_F(MenuSession, EditedNameSwitchAndPriorityReachTheRun) {
+  Start();
+  Keys("g");  // the Generator box by its selection letter
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: ---NAME---"));
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor(" Your Name ")) << Capture().All();
+  const Pane prompt = Capture();
+  EXPECT_EQ(prompt.At(5, 5).ch, "┌");
+  EXPECT_EQ(prompt.Text(6, 6, 15), "---NAME---" + B(5));
+  EXPECT_EQ(prompt.Attr(6, 6), 0x14);
+  Type("Tester");
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: Tester")) << Capture().All();
+  EXPECT_FALSE(Capture().Has("Your Name"));
+  // Print Summary: four rows down, past the separator.
+  Keys("Down Down Down");
+  ASSERT_TRUE(WaitForAt(25, 1, "Print a summary report.")) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, " (Y/N)[Y]")) << Capture().All();
+  Type("n");
+  ASSERT_TRUE(WaitForAt(7, 15, " Print Summary:    NO ")) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(3, 14, kShade));
+  // The priority ranking from its pick list.
+  Keys("d");
+  ASSERT_TRUE(WaitForAt(4, 29, " Simultaneous event priority ranking:   FIFO"));
+  Keys("Down");
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return p.Attr(4, 30) == 0x61; })) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, "FIFO")) << Capture().All();
+  const Pane pick = Capture();
+  EXPECT_EQ(pick.Text(7, 6, 4), "LIFO");
+  EXPECT_EQ(pick.Text(9, 6, 4), "HEF ");
+  EXPECT_EQ(pick.At(11, 11).ch, "┘");
+  Keys("Down");
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return p.Attr(7, 6) == 0x61; })) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(4, 29, " Simultaneous event priority ranking:   LIFO")) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(2, 28, kShade));
+  Keys("f");
+  ASSERT_TRUE(WaitForAt(6, 7, " Execute"));
+  Keys("e");
+  const std::vector<std::string> console = Finished();
+  EXPECT_EQ(console.back(), "EXIT=0");
+  const std::string report = ReadFile(dir_ / "ECO.RPT");
+  EXPECT_NE(report.find("SIMULATION PROJECT: PROJECT/NO" + B(13) + "BY: Tester\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find(B(16) + "PRINT SUMMARY REPORT: " + B(15) + "NO \r\n"), std::string::npos);
+  EXPECT_NE(report.find(B(16) + "SECONDARY CALENDAR PRIORITY:" + B(9) + "LIFO\r\n"), std::string::npos);
+  EXPECT_NE(report.find("EXECUTION WILL BE ATTEMPTED"), std::string::npos);
+}
+
+// Reals: refused in place, accepted within the range, shown in the menu's
+// format and echoed as entered.
+TEST_F(MenuSession, RealsAreRangeCheckedAndReachTheRun) {
+  Start();
+  Keys("c");
+  ASSERT_TRUE(WaitForAt(3, 28, " Start time:     0.00000000000"));
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, " 0.0000000E+00")) << Capture().All();
+  Type("1000000");
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, "Invalid number")) << Capture().All();
+  EXPECT_EQ(Capture().Attr(6, 6), 0x14);
+  Keys("Escape");
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return !p.Has("Invalid number"); }));
+  ASSERT_TRUE(WaitForAt(3, 28, " Start time:     0.00000000000")) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, " 0.0000000E+00")) << Capture().All();
+  Type("999999");
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(3, 28, " Start time:     999999.000000")) << Capture().All();
+  // Absolute error, range 0..1.
+  Keys("Down Down Down Down Down Down");
+  ASSERT_TRUE(WaitForAt(25, 1, "Allowable absolute error during integration.")) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, " 0.0000000E+00")) << Capture().All();
+  Type("1.5");
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, "Invalid number")) << Capture().All();
+  Type("0.0001");
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(9, 28, " Absolute error: 0.00010000000")) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(2, 27, kShade));
+  Keys("f");
+  ASSERT_TRUE(WaitForAt(6, 7, " Execute"));
+  Keys("e");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+  const std::string report = ReadFile(dir_ / "ECO.RPT");
+  EXPECT_NE(report.find("ABSOLUTE ERROR LIMIT:" + B(11) + B(8) + "0.000100\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("BEGINNING TIME OF SIMULATION:   " + B(3) + "999999.000000\r\n"), std::string::npos);
+}
+
+TEST_F(MenuSession, IntegerAboveItsRangeIsRefused) {
+  Start();
+  Keys("r");
+  ASSERT_TRUE(WaitForAt(3, 46, " No. of recorded variables:   7"));
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, "7  ")) << Capture().All();
+  EXPECT_EQ(Capture().At(5, 12).ch, "┐");  // field of 3 after an empty prompt
+  Type("51");
+  Keys("Enter");
+  // Refused: the window stays, so Esc leaves it rather than the box.
+  Keys("Escape");
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return p.At(5, 5).ch == kShade; })) << Capture().All();
+  const Pane p = Capture();
+  EXPECT_EQ(p.Text(3, 46, 31), " No. of recorded variables:   7");
+  EXPECT_EQ(p.At(2, 45).ch, "┌");
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, "7  ")) << Capture().All();
+  Type("50");
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(3, 46, " No. of recorded variables:  50")) << Capture().All();
+}
+
+struct LeaveCase {
+  const char* name;
+  std::vector<std::string> steps;  // key groups, sent one at a time with a wait for the text after each
+  std::vector<std::string> waits;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuLeaving : public MenuSession, public ::testing::WithParamInterface<LeaveCase> {};
+
+// Quit and Alt-X end the program at once with status 0: the run driver's
+// closing lines are not written, the terminal comes back as it was, and the
+// report and data files exist.
+TEST_P(MenuLeaving, EndsWithStatusZeroAndTheConsoleBack) {
+  Start();
+  const LeaveCase& c = GetParam();
+  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    Keys(c.steps[i]);
+    if (!c.waits[i].empty()) {
+      ASSERT_TRUE(WaitFor(c.waits[i])) << Capture().All();
+    }
+  }
+  const std::vector<std::string> console = Finished();
+  ASSERT_EQ(console.size(), 4u) << Capture().All();
+  EXPECT_TRUE(std::regex_match(console[0], std::regex("[0-9]+"))) << console[0];
+  EXPECT_TRUE(std::regex_match(console[1], std::regex("A  [0-9]+"))) << console[1];
+  EXPECT_TRUE(std::regex_match(console[2], std::regex("B  [0-9]+"))) << console[2];
+  EXPECT_EQ(console[3], "EXIT=0");
+  EXPECT_EQ(Format("#{alternate_on}"), "0");
+  EXPECT_EQ(Format("#{cursor_flag}"), "1");
+  EXPECT_EQ(Format("#{keypad_cursor_flag}"), "0");
+  EXPECT_TRUE(fs::exists(dir_ / "ECO.RPT"));
+  EXPECT_TRUE(fs::exists(dir_ / "ECO.DAT"));
+  EXPECT_EQ(ReadFile(dir_ / "ECO.RPT"), "");
+  EXPECT_EQ(ReadFile(dir_ / "ECO.DAT"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MenuLeaving,
+    ::testing::Values(LeaveCase{"QuitByLetters", {"f", "q"}, {" Quit", ""}},
+                      LeaveCase{"QuitByArrows", {"Right Down", "Down Down Down Enter"}, {" Quit", ""}},
+                      LeaveCase{"AltXOnTheBar", {"M-x"}, {""}},
+                      // Esc on the bar and in a box never leaves the menu.
+                      LeaveCase{"AltXInABoxAfterEscapes",
+                                {"Escape", "c", "Escape", "s", "M-x"},
+                                {"", " Start time:", "", " No. of state events:", ""}}),
+    [](const ::testing::TestParamInfo<LeaveCase>& c) { return std::string(c.param.name); });
+
+TEST(MenuWithoutTerminal, ExitsWithStatus2) {
+  std::string tmpl = (fs::temp_directory_path() / "velk_noterm_XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl;
+  const auto [status, err] =
+      Shell("cd " + Quote(dir.string()) + " && " + Quote(ECO_BINARY) + " </dev/null 2>&1 >" + Quote((dir / "out").string()));
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(err.find("terminal"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir / "ECO.RPT"));
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+// The table editors and the configuration file as a user meets them: eco
+// runs in an 80 by 25 tmux pane; rows of all three tables are edited from the
+// menu, saved, changed, loaded back and run. Each test has its own tmux
+// server and directory, so the tests run in parallel.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::pair<int, std::string> Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return {-1, out};
+  std::array<char, 4096> buf{};
+  std::size_t n = 0;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  const int rc = pclose(p);
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+}
+
+// The pane's text, one UTF-8 character per cell.
+class Pane {
+ public:
+  explicit Pane(const std::string& captured) {
+    std::vector<std::string> row;
+    for (std::size_t i = 0; i < captured.size();) {
+      const unsigned char c = static_cast<unsigned char>(captured[i]);
+      if (c == '\n') {
+        rows_.push_back(row);
+        row.clear();
+        ++i;
+        continue;
+      }
+      const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      row.push_back(captured.substr(i, len));
+      i += len;
+    }
+    if (!row.empty()) rows_.push_back(row);
+    rows_.resize(25);
+    for (auto& r : rows_) r.resize(80, " ");
+  }
+  std::string Text(int row, int col, int n) const {
+    std::string s;
+    for (int c = col; c < col + n && c <= 80; ++c) s += rows_.at(row - 1).at(c - 1);
+    return s;
+  }
+  std::string Row(int row) const { return Text(row, 1, 80); }
+  std::string All() const {
+    std::string s;
+    for (int r = 1; r <= 25; ++r) s += Row(r) + "\n";
+    return s;
+  }
+  bool Has(const std::string& text) const { return All().find(text) != std::string::npos; }
+
+ private:
+  std::vector<std::vector<std::string>> rows_;
+};
+
+std::atomic<int> gServers{0};
+
+class TableSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Shell("tmux -V >/dev/null 2>&1").first != 0) GTEST_SKIP() << "tmux is not installed";
+    std::string tmpl = (fs::temp_directory_path() / "velk_tables_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    socket_ = "velk-tables-" + std::to_string(getpid()) + "-" + std::to_string(gServers++);
+  }
+  void TearDown() override {
+    if (started_) Tmux("kill-server");
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  std::pair<int, std::string> Tmux(const std::string& args) const {
+    return Shell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args +
+                 " 2>/dev/null");
+  }
+  void Start() {
+    const std::string program = "env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + Quote(ECO_BINARY);
+    const std::string pane = "sh -c " + Quote(program + " ; echo EXIT=$?; exec sleep 120");
+    ASSERT_EQ(Tmux("new-session -d -s eco -x 80 -y 25 -c " + Quote(dir_.string()) + " " + Quote(pane)).first, 0);
+    started_ = true;
+    Await("About Velk");
+  }
+  void WriteFileText(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  void Keys(const std::string& keys) const { Tmux("send-keys -t eco " + keys); }
+  void Type(const std::string& text) const { Tmux("send-keys -t eco -l -- " + Quote(text)); }
+  Pane Capture() const { return Pane(Tmux("capture-pane -p -N -t eco").second); }
+
+  // Polls the pane until pred holds; a failure names what was awaited.
+  void AwaitThat(const std::function<bool(const Pane&)>& pred, const std::string& what) const {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!pred(Capture())) {
+      if (std::chrono::steady_clock::now() > end) {
+        ADD_FAILURE() << "waited in vain for " << what << "\n" << Capture().All();
+        throw std::runtime_error("screen did not come");
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  void Await(const std::string& text) const {
+    AwaitThat([&](const Pane& p) { return p.Has(text); }, "\"" + text + "\"");
+  }
+  void AwaitGone(const std::string& text) const {
+    AwaitThat([&](const Pane& p) { return !p.Has(text); }, "\"" + text + "\" to go");
+  }
+  void AwaitAt(int row, int col, const std::string& text) const {
+    AwaitThat([&](const Pane& p) { return p.Text(row, col, static_cast<int>(text.size())) == text; },
+              "\"" + text + "\" at " + std::to_string(row) + "," + std::to_string(col));
+  }
+  void AwaitFile(const std::string& name, std::uintmax_t size) const {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    std::error_code ec;
+    while (!(fs::exists(dir_ / name) && fs::file_size(dir_ / name, ec) == size)) {
+      if (std::chrono::steady_clock::now() > end) {
+        ADD_FAILURE() << name << " did not appear with " << size << " bytes";
+        throw std::runtime_error("file did not come");
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  // A box's entry chosen by its letter; Esc then closes the box.
+  void OpenBox(const std::string& barLetter, const std::string& shows) const {
+    Keys(barLetter);
+    Await(shows);
+  }
+  void CloseBox(const std::string& shows) const {
+    Keys("Escape");
+    AwaitGone(shows);
+  }
+  // Chooses a pick-list entry: the list at (5, 5) shows its first entry at
+  // row 6, column 6.
+  void Pick(const std::string& first, int downs) const {
+    Keys("Enter");
+    AwaitAt(6, 6, first);
+    for (int i = 0; i < downs; ++i) Keys("Down");
+    Keys("Enter");
+  }
+
+  // The edits every test makes: a row in each table and the user name.
+  void EditAllTables() const {
+    // Initial values: SS, DD and XX of index 1, then XX of index 2 (PgDn
+    // keeps the cursor in its column).
+    Keys("I");
+    Await("Initialize SS(");
+    AwaitAt(8, 7, "  1)");
+    Type("2.5"), Keys("Tab"), Type("-1.25"), Keys("Tab"), Type("7");
+    Keys("PageDown");
+    AwaitAt(8, 7, "  2)");
+    Type("0.25");
+    Keys("C-j");
+    AwaitGone("Initialize SS(");
+
+    // Recorded variables: index 2 becomes XX(9), "Biomass".
+    OpenBox("R", "Edit record variables");
+    Keys("E");
+    Await("Variables to Record");
+    AwaitAt(9, 14, "SS(  1)");
+    Pick("DD", 1);
+    AwaitAt(9, 14, "XX(");
+    Keys("Tab"), Type("9"), Keys("Tab"), Type("Biomass");
+    Keys("C-j");
+    AwaitGone("Variables to Record");
+    CloseBox("Edit record variables");
+
+    // Two state events: SS(3) rising through the constant 2.5 with a
+    // tolerance of 0.5, and DD(4) crossing SS(5).
+    OpenBox("S", "Edit state event list");
+    Keys("N");
+    AwaitAt(6, 6, "0");
+    Type("2");
+    Keys("Enter");
+    Await("No. of state events:   2");
+    Keys("E");
+    Await("threshold crossings");
+    Pick("DD", 1);
+    AwaitAt(8, 14, "SS(");
+    Keys("Tab"), Type("3"), Keys("Tab");
+    Pick("+/-", 2);
+    AwaitAt(8, 27, " + ");
+    Keys("Tab"), Keys("Enter");
+    Await("Threshold Tolerance");
+    Type("0.5"), Keys("Enter");
+    AwaitAt(8, 36, "0.500000000");
+    Keys("Tab");
+    Pick("DD", 3);
+    Await(" Constant ");
+    Type("2.5"), Keys("Enter");
+    AwaitAt(8, 52, "2.500000000");
+    Keys("PageDown");
+    AwaitAt(8, 7, "  2)");
+    Keys("Tab"), Keys("Tab"), Type("4"), Keys("Tab"), Keys("Tab"), Keys("Tab");  // DD(4), on to the threshold
+    Pick("DD", 1);
+    Await(" SS(n) ");
+    Type("5"), Keys("Enter");
+    AwaitAt(8, 52, "SS(  5)");
+    Keys("C-j");
+    AwaitGone("threshold crossings");
+    CloseBox("Edit state event list");
+
+    OpenBox("G", "User name:");
+    Keys("U");
+    Await("Your Name");
+    Type("Tester"), Keys("Enter");
+    Await("User name: Tester");
+    CloseBox("User name:");
+  }
+
+  void Save(const std::string& name) const {
+    OpenBox("F", "Execute");
+    Keys("S");
+    Await("Load File Name");
+    Type(name), Keys("Enter");
+    AwaitGone("Load File Name");
+  }
+  void Load(const std::string& name) const {
+    OpenBox("F", "Execute");
+    Keys("L");
+    Await("Load File Name");
+    Type(name), Keys("Enter");
+    AwaitGone("Load File Name");
+    CloseBox("Execute");
+  }
+
+  fs::path dir_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+TEST_F(TableSession, EditedRowsComeBackFromTheSavedFile) {
+  WriteFileText("NOTES.TXT", "These are notes, not a set-up.\r\n");
+  Start();
+  EditAllTables();
+  Save("SETUP");
+  AwaitFile("SETUP.CFG", 6616);
+  CloseBox("Execute");
+
+  // The file holds the edits where the layout puts them.
+  const std::string cfg = ReadFile(dir_ / "SETUP.CFG");
+  EXPECT_EQ(cfg.substr(0, 17), std::string("VELK 5.01 Common\x1A", 17));
+  EXPECT_EQ(cfg.substr(23, 7), std::string("\x06Tester"));                   // UserName
+  EXPECT_EQ(cfg.substr(158 + 1200, 6), std::string("\x82\0\0\0\0\x20", 6));  // SS(1) = 2.5
+  EXPECT_EQ(cfg.substr(3758 + 1900, 2), std::string("\x02\0", 2));           // NumStateEvents
+  EXPECT_EQ(cfg.substr(5663 + 3 + 19, 11), std::string("\x02\x09\0\x07" "Biomass", 11));  // RecordedVars(2)
+
+  // Change a field in every place, then load the file again.
+  OpenBox("G", "User name:");
+  Keys("U"), Await("Your Name"), Type("Other"), Keys("Enter");
+  Await("User name: Other");
+  CloseBox("User name:");
+  Keys("I"), Await("Initialize SS("), Type("9"), Keys("C-j"), AwaitGone("Initialize SS(");
+  OpenBox("S", "Edit state event list");
+  Keys("N"), AwaitAt(6, 6, "2"), Type("0"), Keys("Enter");
+  Await("No. of state events:   0");
+  Keys("E"), Await("threshold crossings"), Keys("Tab"), Type("8"), Keys("C-j");
+  AwaitGone("threshold crossings");
+  CloseBox("Edit state event list");
+  OpenBox("R", "Edit record variables");
+  Keys("E"), Await("Variables to Record"), Keys("Tab"), Type("1"), Keys("Tab"), Type("Changed"), Keys("C-j");
+  AwaitGone("Variables to Record");
+  CloseBox("Edit record variables");
+
+  Load("SETUP.CFG");
+
+  // Every edited field is back: in the menu's texts ...
+  OpenBox("G", "User name: Tester");
+  CloseBox("User name:");
+  OpenBox("S", "No. of state events:   2");
+  // ... and in the tables' rows.
+  Keys("E");
+  Await("threshold crossings");
+  AwaitAt(8, 14, "SS(  3)");
+  Pane p = Capture();
+  EXPECT_EQ(p.Text(8, 27, 3), " + ");
+  EXPECT_EQ(p.Text(8, 36, 11), "0.500000000");
+  EXPECT_EQ(p.Text(8, 52, 11), "2.500000000");
+  Keys("PageDown");
+  AwaitAt(8, 7, "  2)");
+  EXPECT_EQ(Capture().Text(8, 52, 7), "SS(  5)");
+  Keys("Escape");
+  AwaitGone("threshold crossings");
+  CloseBox("Edit state event list");
+
+  Keys("I");
+  Await("Initialize SS(");
+  p = Capture();
+  EXPECT_NE(p.Text(8, 13, 19).find("2.50000000"), std::string::npos) << p.Row(8);
+  EXPECT_NE(p.Text(8, 35, 19).find("-1.25000000"), std::string::npos) << p.Row(8);
+  EXPECT_NE(p.Text(8, 57, 19).find("7.00000000"), std::string::npos) << p.Row(8);
+  Keys("PageDown");
+  AwaitAt(8, 7, "  2)");
+  EXPECT_NE(Capture().Text(8, 57, 19).find("0.25000000"), std::string::npos) << Capture().Row(8);
+  Keys("Escape");
+  AwaitGone("Initialize SS(");
+
+  OpenBox("R", "Edit record variables");
+  Keys("E");
+  Await("Variables to Record");
+  AwaitAt(9, 14, "XX(  9)");
+  EXPECT_EQ(Capture().Text(9, 24, 7), "Biomass");
+  Keys("Escape");
+  AwaitGone("Variables to Record");
+  CloseBox("Edit record variables");
+
+  // A text file without the signature loads nothing, but is offered next.
+  Load("NOTES.TXT");
+  OpenBox("G", "User name: Tester");
+  CloseBox("User name:");
+  OpenBox("F", "Execute");
+  Keys("L");
+  Await("Load File Name");
+  EXPECT_NE(Capture().Row(6).find("NOTES.TXT"), std::string::npos) << Capture().All();
+  Keys("Escape");
+  AwaitGone("Load File Name");
+  Keys("Q");
+  Await("EXIT=0");
+}
+
+// What the menu executes and what a batch run of the file saved from the
+// same menu produces are the same report and data, to the byte.
+TEST_F(TableSession, ASavedSetUpRunsInBatchAsFromTheMenu) {
+  Start();
+  EditAllTables();
+  Save("SETUP");
+  AwaitFile("SETUP.CFG", 6616);
+  Keys("E");  // Execute, from the open File box
+  Await("EXIT=0");
+  const std::string menuReport = ReadFile(dir_ / "ECO.RPT");
+  const std::string menuData = ReadFile(dir_ / "ECO.DAT");
+  ASSERT_NE(menuReport.find("Tester"), std::string::npos);
+  ASSERT_NE(menuData.find("Biomass"), std::string::npos);
+
+  fs::create_directory(dir_ / "batch");
+  fs::copy_file(dir_ / "SETUP.CFG", dir_ / "batch" / "SETUP.CFG");
+  const auto [status, out] =
+      Shell("cd " + Quote((dir_ / "batch").string()) + " && " + Quote(ECO_BINARY) + " --batch SETUP.CFG </dev/null");
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(ReadFile(dir_ / "batch" / "ECO.RPT"), menuReport);
+
+  // The data files differ only in the header's time of day.
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> kept;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+      if (l.rfind("; Time : ", 0) != 0) kept.push_back(l);
+    return kept;
+  };
+  const std::string batchData = ReadFile(dir_ / "batch" / "ECO.DAT");
+  EXPECT_EQ(lines(batchData), lines(menuData));
+  EXPECT_EQ(batchData.size(), menuData.size());
+}
+
+}  // namespace
