@@ -7,6 +7,7 @@
 #include "executive/sim_common.hpp"
 #include "executive/text_file.hpp"
 #include "reports/name_tables.hpp"
+#include "reports/recorded_data.hpp"
 #include "reports/report_blocks.hpp"
 #include "reports/text_format.hpp"
 
@@ -58,16 +59,6 @@ void StateEvents(TextOut& out) {
   }
 }
 
-double CurrentValue(const RecordedVarSpec& r) {
-  const SimCommon& s = Sim;
-  switch (r.VarKind) {
-    case 0: return s.DD(r.VarIndex);
-    case 1: return s.SS(r.VarIndex);
-    case 2: return s.XX(r.VarIndex);
-    default: RangeError("KindNames of a recorded variable", r.VarKind, 0, 2);
-  }
-}
-
 void RecordedVariables(TextOut& out) {
   const SimCommon& s = Sim;
   const std::string b16 = Blanks(16);
@@ -80,7 +71,7 @@ void RecordedVariables(TextOut& out) {
   for (int i = 2; i <= s.NumRecorded; ++i) {
     const RecordedVarSpec& r = s.RecordedVars(i);
     out << b16 << Int(i, 5) << Blanks(10) << KindName(r.VarKind) << "(" << Int(r.VarIndex, 3) << ")         "
-        << PadRight(r.Title, 15) << Blanks(3) << Fix(CurrentValue(r), 14, 5) << kEol;
+        << PadRight(r.Title, 15) << Blanks(3) << Fix(RecordedValue(r), 14, 5) << kEol;
   }
 }
 

@@ -19,16 +19,6 @@ std::string ColumnId(int column) {
   return buf;
 }
 
-double RecordedValue(const RecordedVarSpec& r) {
-  const SimCommon& s = Sim;
-  switch (r.VarKind) {
-    case 0: return s.DD(r.VarIndex);
-    case 1: return s.SS(r.VarIndex);
-    case 2: return s.XX(r.VarIndex);
-    default: RangeError("KindNames of a recorded variable", r.VarKind, 0, 2);
-  }
-}
-
 void WriteHeader() {
   const SimCommon& s = Sim;
   const int n = s.NumRecorded;
@@ -70,6 +60,16 @@ void WriteLine() {
 }
 
 }  // namespace
+
+double RecordedValue(const RecordedVarSpec& r) {
+  const SimCommon& s = Sim;
+  switch (r.VarKind) {
+    case 0: return s.DD(r.VarIndex);
+    case 1: return s.SS(r.VarIndex);
+    case 2: return s.XX(r.VarIndex);
+    default: RangeError("KindNames of a recorded variable", r.VarKind, 0, 2);
+  }
+}
 
 void RECORDDATA(std::int16_t mode) {
   if (mode == 0)
