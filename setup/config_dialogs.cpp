@@ -43,8 +43,11 @@ bool AskCfgFileName(int row, const std::string& defaultName, std::string& name, 
   isNew = false;
   const std::string start = defaultName.empty() ? "*.CFG" : defaultName;
   bool entered = false;
-  const std::string text = AskString(row, 5, 66, start, " Load File Name ", "", entered);
+  std::string text = AskString(row, 5, 66, start, " Load File Name ", "", entered);
   if (!entered) return false;
+  // Blanks around the name are the field's, not the name's.
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
   const FilePick pick = PickFile(text, 10, row, 4, kPickColors, 0x07);
   name = pick.name;
   if (name.empty()) return false;

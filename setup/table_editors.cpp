@@ -18,6 +18,8 @@ namespace {
 constexpr WindowColors kTableColors{0x1B, 0x14, 0x4F};
 constexpr EntryColors kFieldColors{0x1B, 0x4F, 0x14, 0x17};
 constexpr std::uint8_t kHeadingAttr = 0x1B;
+// The prompts of the protected index and kind-name fields take their colour.
+constexpr std::uint8_t kProtectedPromptAttr = 0x17;
 constexpr int kPopRow = 5, kPopCol = 5;
 const std::string kDot = "\xF9";
 
@@ -130,7 +132,7 @@ void InitialValueTable() {
   w.Write(1, 1, "index         SS(" + kDot + ")                 DD(" + kDot + ")                 XX(" + kDot + ")",
           kHeadingAttr);
   w.Write(2, 1, "-----  -------------------   -------------------   -------------------", kHeadingAttr);
-  w.Write(3, 5, ")");
+  w.Write(3, 5, ")", kProtectedPromptAttr);
   int index = 1;
   Real ss, dd, xx;
   EntryScreen screen(kFieldColors);
@@ -157,8 +159,8 @@ void RecordedVarTable() {
     Screen::Get().ReadKey();
     return;
   }
-  w.Write(4, 5, ")");
-  w.Write(4, 11, "(");
+  w.Write(4, 5, ")", kProtectedPromptAttr);
+  w.Write(4, 11, "(", kProtectedPromptAttr);
   w.Write(4, 15, ")");
   int index = 2;
   RecordedVarSpec row;
@@ -206,8 +208,8 @@ void StateEventTable() {
   Window w(5, 5, 76, 10, " d(" + kDot + ")/dT threshold crossings ", kTableColors);
   w.Write(1, 1, "index  Variable   Direction   Tolerance       Threshold    ", kHeadingAttr);
   w.Write(2, 1, "-----  --------   ---------   -------------   -------------", kHeadingAttr);
-  w.Write(3, 5, ")");
-  w.Write(3, 11, "(");
+  w.Write(3, 5, ")", kProtectedPromptAttr);
+  w.Write(3, 11, "(", kProtectedPromptAttr);
   w.Write(3, 15, ")");
   int index = 1;
   StateEventSpec row;

@@ -98,7 +98,14 @@ class TableSession : public ::testing::Test {
     socket_ = "velk-tables-" + std::to_string(getpid()) + "-" + std::to_string(gServers++);
   }
   void TearDown() override {
-    if (started_) Tmux("kill-server");
+    if (started_) {
+      // The server leaves its socket behind; it goes with the server.
+      std::string socketPath = Tmux("display-message -p '#{socket_path}'").second;
+      while (!socketPath.empty() && socketPath.back() == '\n') socketPath.pop_back();
+      Tmux("kill-server");
+      std::error_code ec;
+      if (!socketPath.empty()) fs::remove(socketPath, ec);
+    }
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
@@ -196,8 +203,9 @@ class TableSession : public ::testing::Test {
     AwaitGone("Variables to Record");
     CloseBox("Edit record variables");
 
-    // Two state events: SS(3) rising through the constant 2.5 with a
-    // tolerance of 0.5, and DD(4) crossing SS(5).
+    // Two state events: SS(1) rising through the constant 5 with a
+    // tolerance of 0.5 (the plants pass it early in the run), and DD(4)
+    // crossing SS(5).
     OpenBox("S", "Edit state event list");
     Keys("N");
     AwaitAt(6, 6, "0");
@@ -208,7 +216,7 @@ class TableSession : public ::testing::Test {
     Await("threshold crossings");
     Pick("DD", 1);
     AwaitAt(8, 14, "SS(");
-    Keys("Tab"), Type("3"), Keys("Tab");
+    Keys("Tab"), Type("1"), Keys("Tab");
     Pick("+/-", 2);
     AwaitAt(8, 27, " + ");
     Keys("Tab"), Keys("Enter");
@@ -218,8 +226,8 @@ class TableSession : public ::testing::Test {
     Keys("Tab");
     Pick("DD", 3);
     Await(" Constant ");
-    Type("2.5"), Keys("Enter");
-    AwaitAt(8, 52, "2.500000000");
+    Type("5"), Keys("Enter");
+    AwaitAt(8, 52, "5.000000000");
     Keys("PageDown");
     AwaitAt(8, 7, "  2)");
     Keys("Tab"), Keys("Tab"), Type("4"), Keys("Tab"), Keys("Tab"), Keys("Tab");  // DD(4), on to the threshold
@@ -302,11 +310,11 @@ TEST_F(TableSession, EditedRowsComeBackFromTheSavedFile) {
   // ... and in the tables' rows.
   Keys("E");
   Await("threshold crossings");
-  AwaitAt(8, 14, "SS(  3)");
+  AwaitAt(8, 14, "SS(  1)");
   Pane p = Capture();
   EXPECT_EQ(p.Text(8, 27, 3), " + ");
   EXPECT_EQ(p.Text(8, 36, 11), "0.500000000");
-  EXPECT_EQ(p.Text(8, 52, 11), "2.500000000");
+  EXPECT_EQ(p.Text(8, 52, 11), "5.000000000");
   Keys("PageDown");
   AwaitAt(8, 7, "  2)");
   EXPECT_EQ(Capture().Text(8, 52, 7), "SS(  5)");
@@ -362,6 +370,7 @@ TEST_F(TableSession, ASavedSetUpRunsInBatchAsFromTheMenu) {
   const std::string menuData = ReadFile(dir_ / "ECO.DAT");
   ASSERT_NE(menuReport.find("Tester"), std::string::npos);
   ASSERT_NE(menuData.find("Biomass"), std::string::npos);
+  ASSERT_EQ(menuReport.find("NUMBER OF S.EVENTS EXECUTED     0"), std::string::npos) << menuReport;
 
   fs::create_directory(dir_ / "batch");
   fs::copy_file(dir_ / "SETUP.CFG", dir_ / "batch" / "SETUP.CFG");

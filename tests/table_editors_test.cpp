@@ -137,7 +137,7 @@ TEST_F(InitialValueEditor, WindowHeadingsAndTheFirstRow) {
     EXPECT_EQ(Inner(2, 1, 70), "-----  -------------------   -------------------   -------------------");
     EXPECT_TRUE(InnerAttr(2, 1, 70, 0x1B));
     EXPECT_EQ(Inner(3, 2, 4), "  1)");
-    EXPECT_TRUE(InnerAttr(3, 2, 3, 0x17));
+    EXPECT_TRUE(InnerAttr(3, 2, 4, 0x17)) << "a protected field and its prompt";
     // SS under the cursor, DD and XX editable, each 19 columns wide.
     EXPECT_TRUE(InnerAttr(3, 8, 19, 0x14));
     EXPECT_TRUE(InnerAttr(3, 30, 19, 0x4F));
@@ -282,7 +282,9 @@ TEST_F(RecordedVarEditor, OnlyIndicesTwoToNumRecordedAreReached) {
     EXPECT_EQ(Inner(4, 2, 4), "  2)");
     EXPECT_EQ(Inner(4, 9, 7), "SS(  1)");
     EXPECT_EQ(Inner(4, 19, 6), "Plants");
-    EXPECT_TRUE(InnerAttr(4, 2, 3, 0x17) && InnerAttr(4, 9, 2, 0x17));
+    // Protected fields and their prompts, the marker's prompt, editable fields.
+    EXPECT_TRUE(InnerAttr(4, 2, 4, 0x17) && InnerAttr(4, 9, 3, 0x17));
+    EXPECT_TRUE(InnerAttr(4, 15, 1, 0x1B));
     EXPECT_TRUE(InnerAttr(4, 12, 3, 0x4F) && InnerAttr(4, 19, 15, 0x4F));
   });
   keys.Press(keys::kPgUp).Then([] { EXPECT_EQ(Inner(4, 2, 4), "  2)"); });
@@ -349,8 +351,9 @@ TEST_F(StateEventEditor, WindowHeadingsAndRowTexts) {
     EXPECT_EQ(Inner(3, 22, 3), " + ");
     EXPECT_EQ(Inner(3, 31, 13), "0.500000000  ");
     EXPECT_EQ(Inner(3, 47, 19), "2.500000000" + Blanks(8));
-    for (auto [col, len] : {std::pair{2, 3}, {9, 2}, {22, 3}, {31, 13}, {47, 19}})
-      EXPECT_TRUE(InnerAttr(3, col, len, 0x17)) << "protected text at " << col;
+    for (auto [col, len] : {std::pair{2, 4}, {9, 3}, {22, 3}, {31, 13}, {47, 19}})
+      EXPECT_TRUE(InnerAttr(3, col, len, 0x17)) << "protected text and its prompt at " << col;
+    EXPECT_TRUE(InnerAttr(3, 15, 1, 0x1B));
     EXPECT_TRUE(InnerAttr(3, 12, 3, 0x4F));
     // The markers: the kind marker under the cursor, the others editable.
     EXPECT_TRUE(InnerAttr(3, 8, 1, 0x14));

@@ -1,0 +1,227 @@
+// The benchmark suite's entry: registers the comparisons, runs them with
+// repetitions in random interleaving (the defaults below; flags given on the
+// command line win), and then prints the time per unit of work of both
+// sides of every comparison, the memory figures and, last, one line per
+// target saying whether it is met.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_support.hpp"
+#include "executive/text_file.hpp"
+
+namespace velk_bench {
+
+namespace {
+
+std::vector<Comparison>& ComparisonTable() {
+  static std::vector<Comparison> table;
+  return table;
+}
+
+std::string gScratchDir;
+
+}  // namespace
+
+void AddComparison(Comparison c) { ComparisonTable().push_back(std::move(c)); }
+const std::vector<Comparison>& Comparisons() { return ComparisonTable(); }
+
+const std::string& ScratchDir() { return gScratchDir; }
+std::string ScratchFile(const std::string& name) { return gScratchDir + "/" + name; }
+
+std::string& ConsoleSink() {
+  static std::string sink;
+  return sink;
+}
+
+std::vector<std::string>& Notes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
+
+void SetWork(benchmark::State& state, double unitsPerIteration) {
+  state.counters["work"] =
+      benchmark::Counter(unitsPerIteration * double(state.iterations()), benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(static_cast<std::int64_t>(unitsPerIteration * double(state.iterations())));
+}
+
+namespace {
+
+// The console reporter, keeping the real time per unit of work of every
+// repetition and of the median aggregate.
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& reports) override {
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run& run : reports) {
+      const std::string& name = run.run_name.function_name;
+      if (run.error_occurred) {
+        errors_[name] = run.error_message;
+        continue;
+      }
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      double work = 1;
+      if (auto it = run.counters.find("work"); it != run.counters.end() && it->second.value > 0)
+        work = it->second.value;
+      const double perUnit = seconds / work;
+      if (run.run_type == Run::RT_Iteration)
+        samples_[name].push_back(perUnit);
+      else if (run.aggregate_name == "median")
+        medians_[name] = perUnit;
+    }
+  }
+
+  // The median over the repetitions, in seconds per unit; < 0 when the
+  // benchmark did not run.
+  double PerUnit(const std::string& name, int* repetitions) const {
+    if (auto it = samples_.find(name); it != samples_.end() && !it->second.empty()) {
+      std::vector<double> v = it->second;
+      std::sort(v.begin(), v.end());
+      *repetitions = static_cast<int>(v.size());
+      const std::size_t m = v.size() / 2;
+      return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
+    }
+    if (auto it = medians_.find(name); it != medians_.end()) {
+      *repetitions = 0;
+      return it->second;
+    }
+    return -1;
+  }
+
+  std::string Error(const std::string& name) const {
+    auto it = errors_.find(name);
+    return it == errors_.end() ? std::string() : it->second;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> samples_;
+  std::map<std::string, double> medians_;
+  std::map<std::string, std::string> errors_;
+};
+
+std::string TimeText(double seconds) {
+  char buf[32];
+  if (seconds < 1e-6)
+    std::snprintf(buf, sizeof buf, "%.1f ns", seconds * 1e9);
+  else if (seconds < 1e-3)
+    std::snprintf(buf, sizeof buf, "%.3f us", seconds * 1e6);
+  else if (seconds < 1)
+    std::snprintf(buf, sizeof buf, "%.3f ms", seconds * 1e3);
+  else
+    std::snprintf(buf, sizeof buf, "%.3f s", seconds);
+  return buf;
+}
+
+void MakeScratchDir() {
+  std::string base = std::filesystem::temp_directory_path().string();
+  // The framework's file names hold at most 79 characters.
+  if (base.size() > 40) base = "/tmp";
+  std::string templ = base + "/velk-bench-XXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::exit(1);
+  }
+  gScratchDir = templ;
+}
+
+constexpr const char* kMemoryGoalMiB = "10";
+constexpr double kMemoryGoal = 10.0;
+
+}  // namespace
+
+}  // namespace velk_bench
+
+int main(int argc, char** argv) {
+  using namespace velk_bench;
+  // The defaults come first, so that the same flags given on the command
+  // line override them.
+  std::vector<std::string> words = {argv[0], "--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                                    "--benchmark_display_aggregates_only=true"};
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(w.data());
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+
+  MakeScratchDir();
+  velk::Console.CaptureInto(&ConsoleSink());
+
+  RegisterIntegratorBenchmarks();
+  RegisterEcoRunBenchmarks();
+  RegisterRecordingBenchmarks();
+  RegisterCalendarBenchmarks();
+
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const MemoryFigures memory = MeasureMemory();
+  velk::Console.CaptureInto(nullptr);
+  std::cout.flush();
+
+  std::vector<std::string> verdicts;
+
+  std::printf("\nTime per unit of work (median over the repetitions, real time)\n");
+  for (const Comparison& c : Comparisons()) {
+    int velkReps = 0, peerReps = 0;
+    const double velkTime = reporter.PerUnit(c.velkName, &velkReps);
+    const double peerTime = reporter.PerUnit(c.peerName, &peerReps);
+    if (c.breakdown && (velkTime < 0 || peerTime <= 0)) continue;
+    std::printf("  %-20s %s\n", c.label.c_str(), c.what.c_str());
+    char line[256];
+    if (velkTime < 0 || peerTime <= 0) {
+      std::string why = reporter.Error(c.velkName);
+      if (why.empty()) why = reporter.Error(c.peerName);
+      if (why.empty()) why = "not run";
+      std::printf("  %-20s   not measured: %s\n", "", why.c_str());
+      std::snprintf(line, sizeof line, "%s: not measured (goal %.1f) missed", c.label.c_str(), c.goal);
+      verdicts.emplace_back(line);
+      continue;
+    }
+    const double ratio = velkTime / peerTime;
+    if (c.breakdown) {
+      std::printf("  %-20s   %s per %s against %s per %s, ratio %.3f\n", "", TimeText(velkTime).c_str(),
+                  c.unit.c_str(), TimeText(peerTime).c_str(), c.unit.c_str(), ratio);
+      continue;
+    }
+    std::printf("  %-20s   velk %s per %s, reference %s per %s, ratio %.3f\n", "", TimeText(velkTime).c_str(),
+                c.unit.c_str(), TimeText(peerTime).c_str(), c.unit.c_str(), ratio);
+    std::snprintf(line, sizeof line, "%s: ratio %.2f (goal %.1f) %s", c.label.c_str(), ratio, c.goal,
+                  ratio <= c.goal ? "met" : "missed");
+    verdicts.emplace_back(line);
+  }
+  for (const std::string& note : Notes()) std::printf("  note: %s\n", note.c_str());
+
+  std::printf("\nMemory\n");
+  char line[256];
+  if (memory.rssMeasured) {
+    std::printf("  eco --batch: peak resident set %.2f MiB (largest of %d runs) %s\n", memory.peakRssMiB, memory.runs,
+                memory.rssNote.c_str());
+    std::snprintf(line, sizeof line, "target 5: peak RSS %.1f MiB (goal %s MiB) %s", memory.peakRssMiB, kMemoryGoalMiB,
+                  memory.peakRssMiB <= kMemoryGoal ? "met" : "missed");
+  } else {
+    std::printf("  eco --batch: not measured: %s\n", memory.rssNote.c_str());
+    std::snprintf(line, sizeof line, "target 5: peak RSS not measured (goal %s MiB) missed", kMemoryGoalMiB);
+  }
+  verdicts.emplace_back(line);
+  for (const std::string& l : memory.entryLines) std::printf("  %s\n", l.c_str());
+  std::snprintf(line, sizeof line, "target 5 (entry size): FreeMemory drops by 24 + 12n bytes for n = %s attributes %s",
+                memory.entryCounts.c_str(), memory.entryMeasured && memory.entryExact ? "met" : "missed");
+  verdicts.emplace_back(line);
+
+  std::printf("\n");
+  for (const std::string& v : verdicts) std::printf("%s\n", v.c_str());
+  std::fflush(stdout);
+
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(ScratchDir(), ec);
+  return 0;
+}

@@ -1,0 +1,66 @@
+// Shared pieces of the benchmark suite: the scratch directory, the console
+// sink, the table of comparisons and the work counter that turns a
+// benchmark's time per iteration into a time per unit of work.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace velk_bench {
+
+// One comparison: the framework's side against a reference doing the same
+// work. The ratio is the framework's time per unit over the reference's; a
+// comparison is met when the ratio is at most the goal.
+struct Comparison {
+  std::string label;      // "target 1a", "target 4 (K=10)", ...
+  std::string what;       // one line saying what is compared
+  std::string velkName;   // benchmark names as registered
+  std::string peerName;
+  std::string unit;       // the unit of work: "step", "run", "line", "event"
+  double goal = 1.0;
+  // Shown with the raw figures only, as a breakdown of a target's cost; no
+  // verdict line.
+  bool breakdown = false;
+};
+
+void AddComparison(Comparison c);
+const std::vector<Comparison>& Comparisons();
+
+// A scratch directory made at start and removed at the end, and the path of
+// a file in it.
+const std::string& ScratchDir();
+std::string ScratchFile(const std::string& name);
+
+// The string the framework's console lines go to while the suite runs; the
+// benchmarks clear it now and then.
+std::string& ConsoleSink();
+
+// Remarks for the raw figures (such as a reduced amount of work).
+std::vector<std::string>& Notes();
+
+// Reports the units of work done per iteration (the "work" counter).
+void SetWork(benchmark::State& state, double unitsPerIteration);
+
+// The registrations, one per group, called from main.
+void RegisterIntegratorBenchmarks();
+void RegisterEcoRunBenchmarks();
+void RegisterRecordingBenchmarks();
+void RegisterCalendarBenchmarks();
+
+// The memory figures: the peak resident set of the built program and the
+// accounted size of a calendar entry.
+struct MemoryFigures {
+  bool rssMeasured = false;
+  double peakRssMiB = 0;
+  int runs = 0;
+  std::string rssNote;  // why the figure is missing, or the exit statuses
+  bool entryMeasured = false;
+  bool entryExact = false;
+  std::vector<std::string> entryLines;  // one per attribute count tried
+  std::string entryCounts;              // "0, 1, 2, 10, 100"
+};
+MemoryFigures MeasureMemory();
+
+}  // namespace velk_bench

@@ -1,0 +1,244 @@
+// The calendar at scale: a model of discrete events only (no equations)
+// that keeps K entries pending and releases a fixed number of events, each
+// event routine scheduling one new event a pseudo-random delay ahead. The
+// reference is a calendar on std::priority_queue ordered by (time,
+// scheduling sequence) running the same kind of routine.
+//
+// Both sides draw the start times and the delays from the same fixed-seed
+// generator; the start times are distinct. Setting up the K entries and
+// taking them down again happen with the clock stopped; the time is that of
+// the releases alone.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "bench_support.hpp"
+#include "executive/calendar_list.hpp"
+#include "executive/control.hpp"
+#include "executive/event_calendar.hpp"
+#include "executive/model_hooks.hpp"
+#include "executive/run_driver.hpp"
+#include "executive/sim_common.hpp"
+
+namespace velk_bench {
+
+namespace {
+
+using namespace velk;
+
+constexpr long kReleases = 100000;
+constexpr std::uint32_t kStartSeed = 12345u;
+constexpr std::uint32_t kDelaySeed = 67890u;
+// The framework's side of one measured run may take about this long; when
+// kReleases would take longer, both sides release fewer (see ReleasesPerRun).
+constexpr double kRunBudgetSeconds = 1.0;
+
+// A full-period linear congruential generator modulo 2^32: the first 2^32
+// draws are distinct, and so are the start times made from them.
+struct Lcg {
+  std::uint32_t state;
+  // A draw in (0, 1].
+  double Unit() {
+    state = state * 1664525u + 1013904223u;
+    return (double(state) + 1.0) / 4294967296.0;
+  }
+};
+
+// Start times spread over (0, K]; delays over (0, 2K], so that an event
+// scheduled now lands among the pending ones.
+double StartTime(Lcg& g, long k) { return g.Unit() * double(k); }
+double Delay(Lcg& g, long k) { return g.Unit() * 2.0 * double(k); }
+
+// ---------------------------------------------------------------------------
+// The framework's side.
+
+struct VelkRun {
+  long pending = 0;
+  long target = 0;
+  long released = 0;
+  Lcg delays{kDelaySeed};
+} gVelk;
+
+void VelkEvent(std::int16_t code) {
+  SCHEDUL(code, Delay(gVelk.delays, gVelk.pending));
+  if (++gVelk.released >= gVelk.target) Sim.StopFlag = true;
+}
+
+void SetUpVelkCalendar(long k, long releases) {
+  ResetSimCommon();  // destroys the calendar of the previous run
+  SetProjectDefaults();
+  INITRUN();
+  SimCommon& s = Sim;
+  s.NumDD = 0;
+  s.NumSS = 0;
+  s.NumEquations = 0;
+  // No release lines: writing them would be most of the time of a release.
+  s.PrintDiscreteRelease = false;
+  s.EndTime = 1.0E10;  // far beyond the last event; the routine stops the run
+  s.TNOW = 0;
+  Hooks = ModelHooks{};
+  Hooks.EventHook = VelkEvent;
+  Lcg starts{kStartSeed};
+  for (long i = 0; i < k; ++i) SCHEDUL(1, StartTime(starts, k));
+  gVelk = VelkRun{};
+  gVelk.pending = k;
+  gVelk.target = releases;
+}
+
+// ---------------------------------------------------------------------------
+// The reference calendar.
+
+struct PqEntry {
+  double time;
+  std::uint64_t sequence;
+  std::int16_t code;
+};
+
+struct Later {
+  bool operator()(const PqEntry& a, const PqEntry& b) const {
+    return a.time > b.time || (a.time == b.time && a.sequence > b.sequence);
+  }
+};
+
+using PqRoutine = void (*)(std::int16_t code);
+
+struct PqCalendar {
+  std::priority_queue<PqEntry, std::vector<PqEntry>, Later> queue;
+  std::uint64_t sequence = 0;
+  double now = 0;
+  bool stop = false;
+  long executed = 0;
+
+  void Schedule(std::int16_t code, double dt) { queue.push({now + dt, sequence++, code}); }
+
+  void Run(PqRoutine routine) {
+    while (!stop && !queue.empty()) {
+      const PqEntry e = queue.top();
+      queue.pop();
+      now = e.time;
+      routine(e.code);
+      ++executed;
+    }
+  }
+};
+
+PqCalendar gPq;
+
+struct PqRunState {
+  long pending = 0;
+  long target = 0;
+  long released = 0;
+  Lcg delays{kDelaySeed};
+} gPqRun;
+
+void PqEvent(std::int16_t code) {
+  gPq.Schedule(code, Delay(gPqRun.delays, gPqRun.pending));
+  if (++gPqRun.released >= gPqRun.target) gPq.stop = true;
+}
+
+void SetUpPqCalendar(long k, long releases) {
+  gPq = PqCalendar{};
+  Lcg starts{kStartSeed};
+  for (long i = 0; i < k; ++i) gPq.Schedule(1, StartTime(starts, k));
+  gPqRun = PqRunState{};
+  gPqRun.pending = k;
+  gPqRun.target = releases;
+}
+
+// ---------------------------------------------------------------------------
+
+// The number of releases per measured run at K pending entries: kReleases,
+// unless a short trial run of the framework's calendar shows that they would
+// take more than kRunBudgetSeconds; then as many thousands as fit (at least
+// one thousand), the same for both sides. The trial runs, untimed, before
+// the first measurement at that K, whichever side comes first.
+std::map<long, long> gReleasesPerRun;
+
+long ReleasesPerRun(long k) {
+  auto it = gReleasesPerRun.find(k);
+  if (it != gReleasesPerRun.end()) return it->second;
+  const long trial = k >= 10000 ? 200 : 2000;
+  SetUpVelkCalendar(k, trial);
+  const auto t0 = std::chrono::steady_clock::now();
+  CONTROL();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double perEvent = seconds / double(gVelk.released > 0 ? gVelk.released : 1);
+  long n = kReleases;
+  if (perEvent * double(kReleases) > kRunBudgetSeconds) {
+    n = static_cast<long>(kRunBudgetSeconds / perEvent) / 1000 * 1000;
+    if (n < 1000) n = 1000;
+    char note[256];
+    std::snprintf(note, sizeof note,
+                  "calendar K=%ld: %ld releases per run instead of %ld (a trial run took %.1f us per release, "
+                  "%.0f s for %ld)",
+                  k, n, kReleases, perEvent * 1e6, perEvent * double(kReleases), kReleases);
+    Notes().push_back(note);
+  }
+  ResetSimCommon();
+  gReleasesPerRun[k] = n;
+  return n;
+}
+
+void BM_VelkCalendar(benchmark::State& state, long k) {
+  const long releases = ReleasesPerRun(k);
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SetUpVelkCalendar(k, releases);
+    state.ResumeTiming();
+    CONTROL();
+    state.PauseTiming();
+    if (Sim.EventsExecuted < releases || Sim.CalendarPtr->Count() != static_cast<std::uint32_t>(k)) {
+      state.SkipWithError("the run did not release the events it should");
+      break;
+    }
+    total += double(Sim.EventsExecuted);
+    state.ResumeTiming();
+  }
+  ResetSimCommon();  // the clock stops with the loop
+  if (state.iterations() > 0) SetWork(state, total / double(state.iterations()));
+}
+
+void BM_PqCalendar(benchmark::State& state, long k) {
+  const long releases = ReleasesPerRun(k);
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SetUpPqCalendar(k, releases);
+    state.ResumeTiming();
+    gPq.Run(PqEvent);
+    state.PauseTiming();
+    if (gPq.executed < releases || gPq.queue.size() != static_cast<std::size_t>(k)) {
+      state.SkipWithError("the reference run did not release the events it should");
+      break;
+    }
+    total += double(gPq.executed);
+    state.ResumeTiming();
+  }
+  gPq = PqCalendar{};
+  if (state.iterations() > 0) SetWork(state, total / double(state.iterations()));
+}
+
+}  // namespace
+
+void RegisterCalendarBenchmarks() {
+  for (long k : {10L, 1000L, 100000L}) {
+    const std::string suffix = "/K=" + std::to_string(k);
+    const std::string velkName = "4_calendar/velk_CONTROL" + suffix;
+    const std::string peerName = "4_calendar/priority_queue" + suffix;
+    benchmark::RegisterBenchmark(velkName.c_str(), BM_VelkCalendar, k)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+    benchmark::RegisterBenchmark(peerName.c_str(), BM_PqCalendar, k)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+    AddComparison({"target 4 (K=" + std::to_string(k) + ")",
+                   "CONTROL releasing events with " + std::to_string(k) + " pending vs std::priority_queue calendar",
+                   velkName, peerName, "event", 2.0});
+  }
+}
+
+}  // namespace velk_bench

@@ -1,0 +1,306 @@
+// One integration step of a 100-equation linear model: INTEGRATE through
+// SimCommon and DerivHook, against the same Fehlberg step written bare on
+// double arrays, and against Odeint's Cash-Karp error step.
+//
+// The model is a chain of first-order lags driven by a constant input:
+//   DD(1) = (u - SS(1)) / tau,  DD(i) = (SS(i-1) - SS(i)) / tau.
+// The step and the error limits are chosen so that the first attempt is
+// accepted (checked before timing), so each call is five evaluations of the
+// stages plus the final one, the error test and the step proposal.
+#include <benchmark/benchmark.h>
+
+#include <boost/numeric/odeint.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <type_traits>
+#include <vector>
+
+#include "bench_support.hpp"
+#include "executive/model_hooks.hpp"
+#include "executive/sim_common.hpp"
+#include "integration/integrator.hpp"
+
+namespace velk_bench {
+
+namespace {
+
+using namespace velk;
+
+constexpr int kChainLength = 100;
+constexpr double kInput = 1.0;
+constexpr double kTau = 0.5;
+constexpr double kStep = 0.02;
+constexpr double kMinStep = 1.0E-4;
+constexpr double kMaxStep = 0.1;
+constexpr double kAbsError = 1.0E-6;
+constexpr double kRelError = 1.0E-6;
+
+// The chain length as the models read it: a run-time value, so that none of
+// the three sides is compiled for a fixed size.
+int gChain = kChainLength;
+
+double InitialState(int i) { return 0.25 + 0.5 * std::sin(0.37 * i); }
+
+// The model as a VELK model writes it: SS, DD and TNOW of SimCommon.
+void ChainEquations() {
+  const int n = gChain;
+  DD(1) = (kInput - SS(1)) / kTau;
+  for (int i = 2; i <= n; ++i) DD(i) = (SS(i - 1) - SS(i)) / kTau;
+}
+
+// ---------------------------------------------------------------------------
+// The bare step: the same stages, coefficients, order of operations, error
+// test and step proposal, on plain doubles, with the model behind a function
+// pointer as a plain C integrator takes it.
+
+using BareDeriv = void (*)(double t, const double* y, double* dydt, int n);
+
+void BareChain(double, const double* y, double* dydt, int n) {
+  dydt[0] = (kInput - y[0]) / kTau;
+  for (int i = 1; i < n; ++i) dydt[i] = (y[i - 1] - y[i]) / kTau;
+}
+
+// The store policies of the bare step: plain doubles, or every stored state
+// and derivative rounded to the nearest 6-byte real as SimCommon stores them
+// (a breakdown figure: what the rounding alone costs).
+struct PlainStore {
+  static double Put(double x) { return x; }
+};
+struct Real48Store {
+  static double Put(double x) { return Round48(x); }
+};
+
+void BareChainRounded(double, const double* y, double* dydt, int n) {
+  dydt[0] = Round48((kInput - y[0]) / kTau);
+  for (int i = 1; i < n; ++i) dydt[i] = Round48((y[i - 1] - y[i]) / kTau);
+}
+
+struct BareState {
+  int n = 0;
+  double t0 = 0, stepSize = 0, nextStep = 0, minStep = 0, maxStep = 0, absError = 0, relError = 0, tnow = 0;
+  double y0[kChainLength], k1[kChainLength], ss[kChainLength], dd[kChainLength];
+};
+
+template <class Store>
+[[gnu::noinline]] void BareRkfStep(BareState& s, BareDeriv deriv) {
+  const int n = s.n;
+  const double* const y0 = s.y0;
+  const double* const k1 = s.k1;
+  double* const ss = s.ss;
+  double* const dd = s.dd;
+  double K2[kChainLength], K3[kChainLength], K4[kChainLength], K5[kChainLength];
+  double sc = 1;
+  if (s.relError > 0) sc = 2 / s.relError;
+  const double a = sc * s.absError;
+  const double t0 = s.t0;
+  for (;;) {
+    const double h = s.stepSize;
+    double f;
+    double c = 0.25 * h;
+    for (int i = 0; i < n; ++i) ss[i] = Store::Put(y0[i] + k1[i] * c);
+    deriv(t0 + c, ss, dd, n);
+
+    f = (3 * h) / 32;
+    for (int i = 0; i < n; ++i) {
+      K2[i] = dd[i];
+      ss[i] = Store::Put(y0[i] + (k1[i] + K2[i] * 3) * f);
+    }
+    deriv(t0 + 0.375 * h, ss, dd, n);
+
+    f = h / 2197;
+    for (int i = 0; i < n; ++i) {
+      K3[i] = dd[i];
+      ss[i] = Store::Put(y0[i] + ((k1[i] * 1932) + ((K3[i] * 7296) - (K2[i] * 7200))) * f);
+    }
+    deriv(t0 + (12 * h) / 13, ss, dd, n);
+
+    f = h / 4104;
+    for (int i = 0; i < n; ++i) {
+      K4[i] = dd[i];
+      ss[i] = Store::Put(y0[i] + (((k1[i] * 8341) - (K4[i] * 845)) + ((K3[i] * 29440) - (K2[i] * 32832))) * f);
+    }
+    deriv(t0 + h, ss, dd, n);
+
+    f = h / 20520;
+    for (int i = 0; i < n; ++i) {
+      K5[i] = dd[i];
+      ss[i] = Store::Put(y0[i] + (((k1[i] * (-6080)) + ((K4[i] * 9295) - (K5[i] * 5643))) +
+                                  ((K2[i] * 41040) - (K3[i] * 28352))) *
+                                     f);
+    }
+    deriv(t0 + 0.5 * h, ss, dd, n);
+
+    f = h / 7618050;
+    double rmax = 0;
+    const bool control = s.stepSize >= s.minStep;
+    for (int i = 0; i < n; ++i) {
+      ss[i] = Store::Put(y0[i] + (((k1[i] * 902880) + ((K4[i] * 3855735) - (K5[i] * 1371249))) +
+                                  ((K3[i] * 3953664) + (dd[i] * 277020))) *
+                                     f);
+      if (!control) continue;
+      const double w = (std::fabs(y0[i]) + std::fabs(ss[i])) + a;
+      if (w > 0) {
+        const double e = std::fabs(((k1[i] * (-2090)) + ((K4[i] * 21970) - (K5[i] * 15048))) +
+                                   ((K3[i] * 22528) - (dd[i] * 27360)));
+        if (e / w > rmax) rmax = e / w;
+      }
+    }
+    const auto finish = [&] {
+      s.tnow = t0 + h;
+      deriv(s.tnow, ss, dd, n);
+    };
+    if (!control) {
+      finish();
+      return;
+    }
+    const double q = ((h * rmax) * sc) / 752400;
+    if (q <= 1) {
+      double step = 5;
+      if (q > 1.889568E-4) step = 0.9 / std::exp(0.2 * std::log(q));
+      s.nextStep = step * h;
+      if (s.nextStep > s.maxStep) s.nextStep = s.maxStep;
+      if (s.nextStep < s.minStep) s.nextStep = s.minStep;
+      finish();
+      return;
+    }
+    if (s.stepSize > s.minStep) {
+      double step = 0.1;
+      if (q < 59049) step = 0.9 / std::exp(0.2 * std::log(q));
+      s.nextStep = step * h;
+      if (s.nextStep < s.minStep) s.nextStep = s.minStep;
+      s.stepSize = s.nextStep;
+      continue;
+    }
+    finish();  // at the minimum step and still too large an error
+    return;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Odeint: the state is a std::vector, the state type of its tutorials; its
+// size is the run-time chain length like the other two sides.
+
+using OdeState = std::vector<double>;
+
+struct OdeChain {
+  void operator()(const OdeState& x, OdeState& dxdt, double) const {
+    const std::size_t n = x.size();
+    dxdt[0] = (kInput - x[0]) / kTau;
+    for (std::size_t i = 1; i < n; ++i) dxdt[i] = (x[i - 1] - x[i]) / kTau;
+  }
+};
+
+// ---------------------------------------------------------------------------
+
+void SetUpSimCommonStep() {
+  ResetSimCommon();
+  Hooks = ModelHooks{};
+  Hooks.DerivHook = ChainEquations;
+  SimCommon& s = Sim;
+  s.NumDD = static_cast<std::int16_t>(gChain);
+  s.NumSS = 0;
+  s.NumEquations = s.NumDD;
+  for (int i = 1; i <= gChain; ++i) s.SS(i) = InitialState(i);
+  s.TNOW = 0;
+  ChainEquations();
+  for (int i = 1; i <= gChain; ++i) {
+    s.PrevSS(i) = s.SS(i);
+    s.PrevDD(i) = s.DD(i);
+  }
+  s.LastTime = 0;
+  s.StepSize = kStep;
+  s.NextStep = kStep;
+  s.MinStep = kMinStep;
+  s.MaxStep = kMaxStep;
+  s.AbsError = kAbsError;
+  s.RelError = kRelError;
+}
+
+void BM_VelkIntegrateStep(benchmark::State& state) {
+  SetUpSimCommonStep();
+  INTEGRATE();
+  // The step must pass on its first attempt: a rejection lowers StepSize.
+  if (Sim.StepSize != Real(kStep)) {
+    state.SkipWithError("the benchmark step is rejected; lower kStep");
+    return;
+  }
+  for (auto _ : state) {
+    INTEGRATE();
+    benchmark::DoNotOptimize(Sim.SS.data());
+    benchmark::ClobberMemory();
+  }
+  SetWork(state, 1);
+}
+
+template <class Store>
+void BM_BareRkfStep(benchmark::State& state) {
+  const BareDeriv model = std::is_same_v<Store, PlainStore> ? BareChain : BareChainRounded;
+  BareState s;
+  s.n = gChain;
+  for (int i = 0; i < s.n; ++i) s.y0[i] = Store::Put(InitialState(i + 1));
+  model(0, s.y0, s.k1, s.n);
+  s.t0 = 0;
+  s.stepSize = kStep;
+  s.nextStep = kStep;
+  s.minStep = kMinStep;
+  s.maxStep = kMaxStep;
+  s.absError = kAbsError;
+  s.relError = kRelError;
+  BareRkfStep<Store>(s, model);
+  if (s.stepSize != kStep) {
+    state.SkipWithError("the benchmark step is rejected; lower kStep");
+    return;
+  }
+  BareDeriv deriv = model;
+  benchmark::DoNotOptimize(deriv);
+  for (auto _ : state) {
+    BareRkfStep<Store>(s, deriv);
+    benchmark::DoNotOptimize(s.ss);
+    benchmark::ClobberMemory();
+  }
+  SetWork(state, 1);
+}
+
+void BM_OdeintCashKarpStep(benchmark::State& state) {
+  namespace odeint = boost::numeric::odeint;
+  odeint::runge_kutta_cash_karp54<OdeState> stepper;
+  OdeState x(static_cast<std::size_t>(gChain)), err(static_cast<std::size_t>(gChain));
+  for (int i = 0; i < gChain; ++i) x[static_cast<std::size_t>(i)] = InitialState(i + 1);
+  const OdeChain system;
+  // The state moves on with every call; the chain settles towards the
+  // input, so the values stay ordinary numbers however long it runs.
+  for (auto _ : state) {
+    stepper.do_step(system, x, 0.0, kStep, err);
+    benchmark::DoNotOptimize(x.data());
+    benchmark::ClobberMemory();
+  }
+  SetWork(state, 1);
+}
+
+}  // namespace
+
+void RegisterIntegratorBenchmarks() {
+  benchmark::RegisterBenchmark("1_step/velk_INTEGRATE", BM_VelkIntegrateStep)
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.2);
+  benchmark::RegisterBenchmark("1_step/bare_rkf45", BM_BareRkfStep<PlainStore>)
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.2);
+  benchmark::RegisterBenchmark("1_step/bare_rkf45_real48_stores", BM_BareRkfStep<Real48Store>)
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.2);
+  benchmark::RegisterBenchmark("1_step/odeint_cash_karp54", BM_OdeintCashKarpStep)
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.2);
+  AddComparison({"target 1a", "INTEGRATE step (100 equations) vs bare RKF45 step on doubles", "1_step/velk_INTEGRATE",
+                 "1_step/bare_rkf45", "step", 1.2});
+  AddComparison({"target 1b", "INTEGRATE step (100 equations) vs Odeint runge_kutta_cash_karp54 error step",
+                 "1_step/velk_INTEGRATE", "1_step/odeint_cash_karp54", "step", 1.0});
+  Comparison rounding{"breakdown 1", "bare RKF45 step rounding every stored SS and DD to 6-byte reals vs plain bare step",
+                      "1_step/bare_rkf45_real48_stores", "1_step/bare_rkf45", "step", 0};
+  rounding.breakdown = true;
+  AddComparison(rounding);
+}
+
+}  // namespace velk_bench

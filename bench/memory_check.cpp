@@ -1,0 +1,167 @@
+// The memory figures: the peak resident set of the built eco program in a
+// batch run, and the accounted size of a calendar entry.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_support.hpp"
+#include "executive/event_calendar.hpp"
+#include "executive/memory_budget.hpp"
+#include "executive/run_driver.hpp"
+#include "executive/sim_common.hpp"
+
+#ifndef ECO_BINARY
+#error "ECO_BINARY must name the built eco program"
+#endif
+#ifndef RSS_PROBE_BINARY
+#error "RSS_PROBE_BINARY must name the built velk_rss_probe program"
+#endif
+
+namespace velk_bench {
+
+namespace {
+
+constexpr int kRssRuns = 3;
+
+struct ChildResult {
+  bool ok = false;
+  long peakKiB = 0;
+  int status = 0;
+  std::string why;
+};
+
+// Runs argv with fork and exec; returns its standard output (through a pipe)
+// and its own peak resident set from wait4.
+ChildResult RunChild(const std::vector<std::string>& args, const std::string& dir, std::string* output) {
+  ChildResult r;
+  int fds[2];
+  if (pipe(fds) != 0) {
+    r.why = "pipe failed";
+    return r;
+  }
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    r.why = "fork failed";
+    close(fds[0]);
+    close(fds[1]);
+    return r;
+  }
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(output != nullptr ? fds[1] : null, 1);
+    dup2(null, 2);
+    close(fds[0]);
+    close(fds[1]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[256];
+  ssize_t got;
+  while ((got = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(got));
+  close(fds[0]);
+  rusage ru{};
+  if (wait4(pid, &r.status, 0, &ru) != pid) {
+    r.why = "wait4 failed";
+    return r;
+  }
+  r.peakKiB = ru.ru_maxrss;
+  r.ok = true;
+  if (output != nullptr) *output = out;
+  return r;
+}
+
+std::string StatusText(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+void MeasureRss(MemoryFigures& m) {
+  const std::string dir = ScratchFile("eco_batch");
+  mkdir(dir.c_str(), 0755);
+  if (access(ECO_BINARY, X_OK) != 0) {
+    m.rssNote = std::string("no program at ") + ECO_BINARY;
+    return;
+  }
+  std::string statuses;
+  long peak = 0;
+  for (int i = 0; i < kRssRuns; ++i) {
+    std::string out;
+    const ChildResult probe = RunChild({RSS_PROBE_BINARY, dir, ECO_BINARY, "--batch"}, dir, &out);
+    long kib = 0;
+    int status = 0;
+    if (!probe.ok || std::sscanf(out.c_str(), "%ld %d", &kib, &status) != 2) {
+      m.rssNote = "the probe failed: " + (probe.ok ? StatusText(probe.status) : probe.why);
+      return;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      m.rssNote = "eco --batch ended with " + StatusText(status);
+      return;
+    }
+    peak = std::max(peak, kib);
+    ++m.runs;
+  }
+  m.rssMeasured = true;
+  m.peakRssMiB = double(peak) / 1024.0;
+  char note[200];
+  // For comparison: the same program started straight from this process,
+  // whose figure includes the pages of this process at the fork.
+  const ChildResult direct = RunChild({ECO_BINARY, "--batch"}, dir, nullptr);
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  std::snprintf(note, sizeof note,
+                "(started straight from the suite it would show %.1f MiB; the suite's own peak is %.1f MiB)",
+                direct.ok ? double(direct.peakKiB) / 1024.0 : 0.0, double(self.ru_maxrss) / 1024.0);
+  m.rssNote = note;
+}
+
+void MeasureEntrySize(MemoryFigures& m) {
+  using namespace velk;
+  ResetSimCommon();
+  SetProjectDefaults();
+  INITRUN();
+  Sim.TNOW = 0;
+  m.entryExact = true;
+  for (int n : {0, 1, 2, 10, 100}) {
+    const std::vector<double> attributes(static_cast<std::size_t>(n), 1.5);
+    const std::uint32_t before = FreeMemory();
+    SCHEDUL(1, 1.0, attributes);
+    const std::uint32_t after = FreeMemory();
+    const long drop = long(before) - long(after);
+    const long expected = 24 + 12L * n;
+    if (drop != expected) m.entryExact = false;
+    char line[160];
+    std::snprintf(line, sizeof line, "entry with %3d attributes: FreeMemory %u -> %u, drop %ld bytes (24 + 12n = %ld)",
+                  n, before, after, drop, expected);
+    m.entryLines.push_back(line);
+    if (!m.entryCounts.empty()) m.entryCounts += ", ";
+    m.entryCounts += std::to_string(n);
+  }
+  ResetSimCommon();
+  m.entryMeasured = true;
+}
+
+}  // namespace
+
+MemoryFigures MeasureMemory() {
+  MemoryFigures m;
+  MeasureRss(m);
+  MeasureEntrySize(m);
+  return m;
+}
+
+}  // namespace velk_bench

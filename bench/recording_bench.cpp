@@ -1,0 +1,167 @@
+// Recording: one RECORDDATA(1) data line of 50 columns (the time and 49
+// values of SS, DD and XX), against writing the same bytes, built once, with
+// one write(2) per line.
+//
+// Both files are emptied every kLinesPerFile lines, and the console sink
+// cleared, with the clock stopped.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "bench_support.hpp"
+#include "executive/sim_common.hpp"
+#include "executive/text_file.hpp"
+#include "reports/recorded_data.hpp"
+#include "reports/text_format.hpp"
+
+namespace velk_bench {
+
+namespace {
+
+using namespace velk;
+
+constexpr int kColumns = 50;
+constexpr int kLinesPerFile = 4096;
+
+// Values of every size the 13.6 columns hold: signs, small and large.
+double ColumnValue(int i) { return std::sin(1.7 * i) * std::pow(10.0, (i % 8) - 3); }
+
+void SetUpRecording() {
+  ResetSimCommon();
+  SimCommon& s = Sim;
+  for (int i = 1; i <= kMaxEquations; ++i) {
+    s.SS(i) = ColumnValue(i);
+    s.DD(i) = -ColumnValue(i + 3);
+    s.XX(i) = ColumnValue(2 * i + 1) * 7;
+  }
+  s.TNOW = 1.234567;
+  s.NumRecorded = kColumns;
+  for (int c = 2; c <= kColumns; ++c) {
+    RecordedVarSpec& r = s.RecordedVars(c);
+    r.VarKind = static_cast<std::uint8_t>(c % 3);  // DD, SS and XX in turn
+    r.VarIndex = static_cast<std::uint16_t>(c - 1);
+    std::string title = "V";
+    title += std::to_string(c);
+    r.Title = title;
+  }
+}
+
+// The line RECORDDATA writes for the set-up above, built the same way.
+std::string ExpectedLine() {
+  const SimCommon& s = Sim;
+  std::string line = "  " + Fix(s.TNOW, 13, 6);
+  for (int c = 2; c <= kColumns; ++c) {
+    const RecordedVarSpec& r = s.RecordedVars(c);
+    const double v = r.VarKind == 0 ? double(s.DD(r.VarIndex)) : r.VarKind == 1 ? double(s.SS(r.VarIndex))
+                                                                                 : double(s.XX(r.VarIndex));
+    line += "  ";
+    line += Fix(v, 13, 6);
+  }
+  line += "\r\n";
+  return line;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void BM_VelkRecordData(benchmark::State& state) {
+  SetUpRecording();
+  const std::string path = ScratchFile("REC_VELK.DAT");
+  DataFileName = path;
+  std::string& sink = ConsoleSink();
+  // The line must be the reference's bytes.
+  if (!DataFile.Create(path)) {
+    state.SkipWithError("cannot create the recorded-data file");
+    return;
+  }
+  RECORDDATA(1);
+  DataFile.Close();
+  if (ReadFile(path) != ExpectedLine()) {
+    state.SkipWithError("RECORDDATA's line differs from the reference line");
+    return;
+  }
+  DataFile.Create(path);
+  sink.clear();
+  int lines = 0;
+  for (auto _ : state) {
+    RECORDDATA(1);
+    if (++lines == kLinesPerFile) {
+      state.PauseTiming();
+      DataFile.Create(path);
+      sink.clear();
+      lines = 0;
+      state.ResumeTiming();
+    }
+  }
+  DataFile.Close();
+  sink.clear();
+  SetWork(state, 1);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(ExpectedLine().size()));
+}
+
+void BM_WriteLine(benchmark::State& state) {
+  SetUpRecording();
+  const std::string line = ExpectedLine();
+  const std::string path = ScratchFile("REC_WRITE.DAT");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) {
+    state.SkipWithError("cannot create the reference file");
+    return;
+  }
+  int lines = 0;
+  for (auto _ : state) {
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      state.SkipWithError("write failed");
+      break;
+    }
+    if (++lines == kLinesPerFile) {
+      state.PauseTiming();
+      if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) state.SkipWithError("cannot empty the file");
+      lines = 0;
+      state.ResumeTiming();
+    }
+  }
+  ::close(fd);
+  SetWork(state, 1);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(line.size()));
+}
+
+// A breakdown figure: the formatting of the line alone, no output.
+void BM_FormatLineOnly(benchmark::State& state) {
+  SetUpRecording();
+  for (auto _ : state) {
+    std::string line = ExpectedLine();
+    benchmark::DoNotOptimize(line.data());
+  }
+  SetWork(state, 1);
+}
+
+}  // namespace
+
+void RegisterRecordingBenchmarks() {
+  benchmark::RegisterBenchmark("3_record/velk_RECORDDATA", BM_VelkRecordData)
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.2);
+  benchmark::RegisterBenchmark("3_record/write_prebuilt_line", BM_WriteLine)
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.2);
+  AddComparison({"target 3", "RECORDDATA(1), 50 columns vs one write(2) of the same pre-built line",
+                 "3_record/velk_RECORDDATA", "3_record/write_prebuilt_line", "line", 1.3});
+  benchmark::RegisterBenchmark("3_record/format_line_only", BM_FormatLineOnly)
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.2);
+  Comparison format{"breakdown 3", "building the 50-column line with Fix alone (no output) vs one write(2) of it",
+                    "3_record/format_line_only", "3_record/write_prebuilt_line", "line", 0};
+  format.breakdown = true;
+  AddComparison(format);
+}
+
+}  // namespace velk_bench
