@@ -1,6 +1,53 @@
 #include "executive/calendar_list.hpp"
 
+#include <vector>
+
 namespace velk {
+
+namespace {
+
+// A free list of blocks of one size. Under the address sanitizer every
+// object gets memory of its own, so that use after release is caught.
+class BlockPool {
+ public:
+  void* Take(std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    return ::operator new(size);
+#else
+    if (free_.empty()) return ::operator new(size);
+    void* p = free_.back();
+    free_.pop_back();
+    return p;
+#endif
+  }
+  void Give(void* p, std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ::operator delete(p, size);
+#else
+    (void)size;
+    free_.push_back(p);
+#endif
+  }
+
+ private:
+  std::vector<void*> free_;
+};
+
+BlockPool& EntryPool() {
+  static BlockPool pool;
+  return pool;
+}
+BlockPool& AttributePool() {
+  static BlockPool pool;
+  return pool;
+}
+
+}  // namespace
+
+void* CalendarEntry::operator new(std::size_t size) { return EntryPool().Take(size); }
+void CalendarEntry::operator delete(void* p, std::size_t size) { EntryPool().Give(p, size); }
+void* AttributeNode::operator new(std::size_t size) { return AttributePool().Take(size); }
+void AttributeNode::operator delete(void* p, std::size_t size) { AttributePool().Give(p, size); }
 
 EventCalendar::~EventCalendar() { Clear(); }
 
@@ -34,13 +81,13 @@ void EventCalendar::Append(Node* n) {
   if (indexed_) {
     auto* e = static_cast<CalendarEntry*>(n);
     e->Sequence = nextSequence_++;
-    index_.insert(e);
+    index_.Push({e->XTime, e->Sequence, e}, &e->IndexPosition);
   }
 }
 
 void EventCalendar::Delete(Node* n) {
   if (n == nullptr || n->owner_ != this) return;
-  if (indexed_) index_.erase(static_cast<CalendarEntry*>(n));
+  if (indexed_) index_.Erase(static_cast<CalendarEntry*>(n)->IndexPosition);
   Node* p = n->predecessor_;
   p->Successor = n->Successor;
   n->Successor->predecessor_ = p;

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
+#include <new>
+
+#include "executive/entry_heap.hpp"
 
 #include "executive/memory_budget.hpp"
 #include "executive/real48.hpp"
@@ -37,6 +39,8 @@ class Node : public Accounted {
 class AttributeNode : public Node {
  public:
   Real Value;
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
 };
 
 // A discrete event waiting on the calendar.
@@ -48,15 +52,13 @@ class CalendarEntry : public Node {
   Real STime;  // when it was scheduled
   EventCalendar* AttrList = nullptr;  // owned; its first node is the highest-numbered attribute
   std::uint64_t Sequence = 0;         // the order in which entries came onto the calendar
-};
+  std::uint32_t IndexPosition = 0;    // where the calendar's index holds the entry
 
-struct EarlierEntry {
-  bool operator()(const CalendarEntry* a, const CalendarEntry* b) const {
-    if (a->XTime != b->XTime) return a->XTime < b->XTime;
-    return a->Sequence < b->Sequence;
-  }
+  // Entries and attribute nodes come and go with every event: their storage
+  // is kept for reuse.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
 };
-using EntryIndex = std::set<CalendarEntry*, EarlierEntry>;
 
 class EventCalendar : public Accounted {
  public:
@@ -94,14 +96,14 @@ class EventCalendar : public Accounted {
   // Keeps the index of calendar entries (for a list of CalendarEntry nodes).
   void EnableIndex() { indexed_ = true; }
   bool Indexed() const { return indexed_; }
-  const EntryIndex& Index() const { return index_; }
+  EntryHeap& Index() { return index_; }
 
  private:
   Node* last_ = nullptr;
   std::uint32_t count_ = 0;
   bool indexed_ = false;
   std::uint64_t nextSequence_ = 0;
-  EntryIndex index_;
+  EntryHeap index_;
 };
 
 }  // namespace velk

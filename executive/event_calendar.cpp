@@ -1,6 +1,7 @@
 #include "executive/event_calendar.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,11 +77,10 @@ void NEXTEVENTS(Real& t) {
   if (c.Indexed()) {
     // The index gives the entries in order of time and, among equal times,
     // in calendar order: the same result as the scan below.
-    const EntryIndex& index = c.Index();
-    auto it = index.begin();
-    if (it != index.end() && (*it)->XTime <= best) {
-      best = (*it)->XTime;
-      for (; it != index.end() && (*it)->XTime == best && n < INT16_MAX; ++it) Note(n, *it);
+    EntryHeap& index = c.Index();
+    if (!index.empty() && index.top().time <= best) {
+      best = index.top().time;
+      index.ForEachAtTop([&](CalendarEntry* e) { Note(n, e); });
     }
   } else {
     c.ForEach([&](Node* node) {
@@ -130,7 +130,10 @@ void REMOVE(CalendarEntry* e, std::int16_t& code, AttributeArray& attributes) {
     Console << " *** VELK PROCESSOR ERROR 0003 ***" << kEol << "     SUB: REMOVE  VAR: INDEX IS NIL" << kEol;
     ERRORREPORT(kErrRemoveNil);
   }
-  attributes.Fill(Real(0.0));
+  // A copy from a block of zeros: the plain fill of the 100 places is a
+  // slow string instruction on this hardware, at every release.
+  static const Real kZeros[kMaxAttributes]{};
+  std::memcpy(static_cast<void*>(attributes.data()), kZeros, sizeof kZeros);
   Calendar().Delete(e);
   code = e->EventCode;
   if (e->AttrList != nullptr) RECOVERATTRIBUTES(*e->AttrList, attributes);

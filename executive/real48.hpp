@@ -28,15 +28,15 @@ constexpr std::uint64_t kExpAllOnes = std::uint64_t(0x7FF) << 52;
 // NaN (it encodes as zero).
 constexpr double Round48(double x) {
   using namespace real48_detail;
-  std::uint64_t b = std::bit_cast<std::uint64_t>(x);
-  const std::uint64_t sign = b & kSignMask;
-  std::uint64_t mag = b & ~kSignMask;
-  if ((mag & kExpAllOnes) == kExpAllOnes && (mag & ~kExpAllOnes) != 0) return x;  // NaN
-  if (mag < kMinBits) return 0.0;
-  mag += std::uint64_t(1) << (kDropBits - 1);
-  mag &= ~((std::uint64_t(1) << kDropBits) - 1);
-  if (mag > kMaxBits) mag = kMaxBits;
-  return std::bit_cast<double>(sign | mag);
+  // Written without branches: every store of a real goes through here.
+  const std::uint64_t b = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t mag = b & ~kSignMask;
+  std::uint64_t r = (mag + (std::uint64_t(1) << (kDropBits - 1))) & ~((std::uint64_t(1) << kDropBits) - 1);
+  r = r > kMaxBits ? kMaxBits : r;
+  r = mag < kMinBits ? 0 : r;
+  r = mag > kExpAllOnes ? mag : r;  // a NaN
+  const std::uint64_t sign = r == 0 ? 0 : (b & kSignMask);
+  return std::bit_cast<double>(sign | r);
 }
 
 // The largest magnitude a 6-byte real can hold.

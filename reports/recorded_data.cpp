@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "executive/clock.hpp"
 #include "executive/sim_common.hpp"
@@ -44,18 +46,32 @@ void WriteHeader() {
   f << ";$DATA" << kEol;
 }
 
+// The lines are built here, so that a line costs no allocation.
+std::vector<char> lineBuffer;
+
 void WriteLine() {
   const SimCommon& s = Sim;
-  Console << Fix(s.TNOW, 16, 6) << kEol;
+  char time[kMaxFixChars + 2];
+  char* t = FixTo(time, s.TNOW, 16, 6);
+  *t++ = '\r';
+  *t++ = '\n';
+  Console << std::string_view(time, static_cast<std::size_t>(t - time));
   const int n = s.NumRecorded;
   if (n <= 0) return;
-  std::string line = "  " + Fix(s.TNOW, 13, 6);
+  const std::size_t room = static_cast<std::size_t>(n) * (2 + kMaxFixChars) + 2;
+  if (lineBuffer.size() < room) lineBuffer.resize(room);
+  char* p = lineBuffer.data();
+  *p++ = ' ';
+  *p++ = ' ';
+  p = FixTo(p, s.TNOW, 13, 6);
   for (int i = 2; i <= n; ++i) {
-    line += "  ";
-    line += Fix(RecordedValue(s.RecordedVars(i)), 13, 6);
+    *p++ = ' ';
+    *p++ = ' ';
+    p = FixTo(p, RecordedValue(s.RecordedVars(i)), 13, 6);
   }
-  line += kEol;
-  DataFile << line;
+  *p++ = '\r';
+  *p++ = '\n';
+  DataFile << std::string_view(lineBuffer.data(), static_cast<std::size_t>(p - lineBuffer.data()));
   DataFile.Flush();
 }
 

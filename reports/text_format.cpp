@@ -129,8 +129,10 @@ constexpr std::uint64_t kPow10[12] = {1,          10,          100,          100
 
 // The common case of Fix: below 10^(11-d) every decimal written is a
 // significant digit, and x * 10^d is formed exactly in 128-bit integers.
+constexpr double kLimit[12] = {1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0};
+
 bool FastFix(double mag, int d, std::uint64_t& scaled) {
-  if (!(mag < static_cast<double>(kPow10[11 - d]))) return false;
+  if (!(mag < kLimit[d])) return false;
   const std::uint64_t b = std::bit_cast<std::uint64_t>(mag);
   const int rawExp = static_cast<int>((b >> 52) & 0x7FF);
   if (rawExp == 0) {  // below the normal range: rounds to nothing
@@ -143,6 +145,16 @@ bool FastFix(double mag, int d, std::uint64_t& scaled) {
     scaled = 0;
     return true;
   }
+  // A 6-byte real has 40 significant bits: for up to 7 decimals the
+  // product fits in 64 bits.
+  if ((m & 0x1FFF) == 0 && d <= 7 && shift - 13 < 64) {
+    const std::uint64_t num = (m >> 13) * kPow10[d];
+    const int sh = shift - 13;
+    const std::uint64_t q = num >> sh;
+    const std::uint64_t rem = num - (q << sh);
+    scaled = q + (rem >= (std::uint64_t(1) << (sh - 1)) ? 1 : 0);
+    return true;
+  }
   const Wide num = static_cast<Wide>(m) * kPow10[d];
   const Wide q = num >> shift;
   const Wide rem = num - (q << shift);
@@ -150,30 +162,103 @@ bool FastFix(double mag, int d, std::uint64_t& scaled) {
   return true;
 }
 
+
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes v's digits right to left, ending at p; returns the first.
+char* IntegerDigits(char* p, std::uint64_t v) {
+  while (v >= 100) {
+    const auto r = static_cast<unsigned>(v % 100);
+    v /= 100;
+    std::memcpy(p -= 2, kPairs + 2 * r, 2);
+  }
+  if (v >= 10) {
+    std::memcpy(p -= 2, kPairs + 2 * v, 2);
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  return p;
+}
+
+int DigitCount(std::uint64_t v) {
+  int n = 1;
+  while (n < 12 && v >= kPow10[n]) ++n;
+  if (n == 12)
+    for (std::uint64_t t = v / kPow10[11]; t >= 10; t /= 10) ++n;
+  return n;
+}
+
+// Writes the fast path's text with D decimals into its field at out; the
+// digits go straight to their places (no copy through a scratch buffer).
+template <int D>
+char* ScaledField(char* out, std::uint64_t scaled, bool neg, int w) {
+  constexpr std::uint64_t kScale = kPow10[D];
+  const std::uint64_t whole = scaled / kScale;
+  const int len = (neg ? 1 : 0) + DigitCount(whole) + (D > 0 ? D + 1 : 0);
+  const int width = w > len ? w : len;
+  char* const end = out + width;
+  char* p = end;
+  if constexpr (D > 0) {
+    std::uint64_t frac = scaled % kScale;
+    for (int k = 0; k + 2 <= D; k += 2) {
+      const auto r = static_cast<unsigned>(frac % 100);
+      frac /= 100;
+      std::memcpy(p -= 2, kPairs + 2 * r, 2);
+    }
+    if constexpr (D % 2 == 1) *--p = static_cast<char>('0' + frac);
+    *--p = '.';
+  }
+  p = IntegerDigits(p, whole);
+  if (neg) *--p = '-';
+  while (p > out) *--p = ' ';
+  return end;
+}
+
+char* FieldFor(char* out, std::uint64_t scaled, int d, bool neg, int w) {
+  switch (d) {
+    case 0: return ScaledField<0>(out, scaled, neg, w);
+    case 1: return ScaledField<1>(out, scaled, neg, w);
+    case 2: return ScaledField<2>(out, scaled, neg, w);
+    case 3: return ScaledField<3>(out, scaled, neg, w);
+    case 4: return ScaledField<4>(out, scaled, neg, w);
+    case 5: return ScaledField<5>(out, scaled, neg, w);
+    case 6: return ScaledField<6>(out, scaled, neg, w);
+    case 7: return ScaledField<7>(out, scaled, neg, w);
+    case 8: return ScaledField<8>(out, scaled, neg, w);
+    case 9: return ScaledField<9>(out, scaled, neg, w);
+    case 10: return ScaledField<10>(out, scaled, neg, w);
+    default: return ScaledField<11>(out, scaled, neg, w);
+  }
+}
+
 }  // namespace
+
+char* FixTo(char* out, double x, int w, int d) {
+  d = std::clamp(d, 0, 11);
+  std::uint64_t scaled;
+  if (std::isfinite(x) && FastFix(std::fabs(x), d, scaled))
+    return FieldFor(out, scaled, d, std::signbit(x) && x != 0.0, w);
+  const std::string s = Fix(x, w, d);
+  std::memcpy(out, s.data(), s.size());
+  return out + s.size();
+}
+
+void AppendFix(std::string& out, double x, int w, int d) {
+  char buf[kMaxFixChars];
+  out.append(buf, static_cast<std::size_t>(FixTo(buf, x, w, d) - buf));
+}
+
 
 std::string Fix(double x, int w, int d) {
   if (!std::isfinite(x)) return NonFinite(x, w);
   d = std::clamp(d, 0, 11);
   const bool neg = std::signbit(x) && x != 0.0;
   if (std::uint64_t scaled; FastFix(std::fabs(x), d, scaled)) {
-    char buf[40];
-    char* p = buf + sizeof buf;
-    for (int k = 0; k < d; ++k) {
-      *--p = static_cast<char>('0' + scaled % 10);
-      scaled /= 10;
-    }
-    if (d > 0) *--p = '.';
-    do {
-      *--p = static_cast<char>('0' + scaled % 10);
-      scaled /= 10;
-    } while (scaled != 0);
-    if (neg) *--p = '-';
-    const int len = static_cast<int>(buf + sizeof buf - p);
-    std::string out;
-    if (len < w) out.assign(w - len, ' ');
-    out.append(p, len);
-    return out;
+    char buf[kMaxFixChars];
+    return std::string(buf, static_cast<std::size_t>(FixTo(buf, x, w, d) - buf));
   }
   std::string intPart = "0", fracPart(d, '0');
   if (x != 0.0) {
