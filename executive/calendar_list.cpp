@@ -81,13 +81,13 @@ void EventCalendar::Append(Node* n) {
   if (indexed_) {
     auto* e = static_cast<CalendarEntry*>(n);
     e->Sequence = nextSequence_++;
-    index_.Push({e->XTime, e->Sequence, e}, &e->IndexPosition);
+    e->IndexId = index_.Push(e->XTime, e->Sequence, e);
   }
 }
 
 void EventCalendar::Delete(Node* n) {
   if (n == nullptr || n->owner_ != this) return;
-  if (indexed_) index_.Erase(static_cast<CalendarEntry*>(n)->IndexPosition);
+  if (indexed_) index_.Erase(static_cast<CalendarEntry*>(n)->IndexId);
   Node* p = n->predecessor_;
   p->Successor = n->Successor;
   n->Successor->predecessor_ = p;

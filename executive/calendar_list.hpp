@@ -52,7 +52,7 @@ class CalendarEntry : public Node {
   Real STime;  // when it was scheduled
   EventCalendar* AttrList = nullptr;  // owned; its first node is the highest-numbered attribute
   std::uint64_t Sequence = 0;         // the order in which entries came onto the calendar
-  std::uint32_t IndexPosition = 0;    // where the calendar's index holds the entry
+  std::uint32_t IndexId = 0;          // the calendar index's name for the entry
 
   // Entries and attribute nodes come and go with every event: their storage
   // is kept for reuse.

@@ -18,34 +18,52 @@ class EntryHeap {
   struct Slot {
     double time;
     std::uint64_t sequence;
-    CalendarEntry* entry;
+    std::uint32_t id;
   };
 
   bool empty() const { return slots_.empty(); }
   std::size_t size() const { return slots_.size(); }
-  const Slot& top() const { return slots_.front(); }
-  void clear() { slots_.clear(); }
-
-  // Adds an entry; its position is kept in *position.
-  void Push(const Slot& s, std::uint32_t* position) {
-    slots_.push_back(s);
-    positions_.push_back(position);
-    SiftUp(slots_.size() - 1);
+  double TopTime() const { return slots_.front().time; }
+  void clear() {
+    slots_.clear();
+    position_.clear();
+    entry_.clear();
+    freeIds_.clear();
   }
 
-  void Erase(std::uint32_t at) {
+  // Adds an entry; returns the id under which the heap knows it. Where each
+  // id stands is kept in a dense array of its own, so that moving slots
+  // touches no entry.
+  std::uint32_t Push(double time, std::uint64_t sequence, CalendarEntry* e) {
+    std::uint32_t id;
+    if (!freeIds_.empty()) {
+      id = freeIds_.back();
+      freeIds_.pop_back();
+      entry_[id] = e;
+    } else {
+      id = static_cast<std::uint32_t>(entry_.size());
+      entry_.push_back(e);
+      position_.push_back(0);
+    }
+    slots_.push_back({time, sequence, id});
+    SiftUp(slots_.size() - 1);
+    return id;
+  }
+
+  void Erase(std::uint32_t id) {
+    const std::size_t at = position_[id];
     const std::size_t last = slots_.size() - 1;
+    freeIds_.push_back(id);
     if (at != last) {
-      Move(last, at);
+      slots_[at] = slots_[last];
+      position_[slots_[at].id] = static_cast<std::uint32_t>(at);
       slots_.pop_back();
-      positions_.pop_back();
       if (at > 0 && Less(slots_[at], slots_[Parent(at)]))
         SiftUp(at);
       else
         SiftDown(at);
     } else {
       slots_.pop_back();
-      positions_.pop_back();
     }
   }
 
@@ -56,7 +74,7 @@ class EntryHeap {
     if (slots_.empty()) return;
     const double t = slots_[0].time;
     if (IsOnlyOneAtTop()) {
-      f(slots_[0].entry);
+      f(entry_[slots_[0].id]);
       return;
     }
     group_.clear();
@@ -69,7 +87,7 @@ class EntryHeap {
         if (slots_[c].time == t) stack_.push_back(c);
     }
     std::sort(group_.begin(), group_.end(), [](const Slot& a, const Slot& b) { return a.sequence < b.sequence; });
-    for (const Slot& s : group_) f(s.entry);
+    for (const Slot& s : group_) f(entry_[s.id]);
   }
 
  private:
@@ -82,25 +100,20 @@ class EntryHeap {
       if (slots_[c].time == slots_[0].time) return false;
     return true;
   }
-  void Move(std::size_t from, std::size_t to) {
-    slots_[to] = slots_[from];
-    positions_[to] = positions_[from];
-    *positions_[to] = static_cast<std::uint32_t>(to);
+  void Place(std::size_t i, const Slot& s) {
+    slots_[i] = s;
+    position_[s.id] = static_cast<std::uint32_t>(i);
   }
   void SiftUp(std::size_t i) {
     const Slot s = slots_[i];
-    std::uint32_t* p = positions_[i];
     while (i > 0 && Less(s, slots_[Parent(i)])) {
-      Move(Parent(i), i);
+      Place(i, slots_[Parent(i)]);
       i = Parent(i);
     }
-    slots_[i] = s;
-    positions_[i] = p;
-    *p = static_cast<std::uint32_t>(i);
+    Place(i, s);
   }
   void SiftDown(std::size_t i) {
     const Slot s = slots_[i];
-    std::uint32_t* p = positions_[i];
     const std::size_t n = slots_.size();
     for (;;) {
       const std::size_t first = 4 * i + 1;
@@ -109,16 +122,16 @@ class EntryHeap {
       for (std::size_t c = first + 1; c < first + 4 && c < n; ++c)
         if (Less(slots_[c], slots_[best])) best = c;
       if (!Less(slots_[best], s)) break;
-      Move(best, i);
+      Place(i, slots_[best]);
       i = best;
     }
-    slots_[i] = s;
-    positions_[i] = p;
-    *p = static_cast<std::uint32_t>(i);
+    Place(i, s);
   }
 
   std::vector<Slot> slots_;
-  std::vector<std::uint32_t*> positions_;
+  std::vector<std::uint32_t> position_;   // by id: where its slot stands
+  std::vector<CalendarEntry*> entry_;     // by id
+  std::vector<std::uint32_t> freeIds_;
   std::vector<Slot> group_;
   std::vector<std::size_t> stack_;
 };

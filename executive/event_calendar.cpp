@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +19,19 @@ namespace velk {
 namespace {
 
 EventCalendar& Calendar() { return *Sim.CalendarPtr; }
+
+// Sets the 100 places to zero at every release. Compilers turn a plain fill
+// into a string instruction that is slow for a block of this size; stores of
+// two places at a time are not.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void ClearAttributes(AttributeArray& attributes) {
+  double* p = &attributes.data()->value_ref();
+#if defined(__SSE2__)
+  const __m128d zero = _mm_setzero_pd();
+  for (int i = 0; i < kMaxAttributes; i += 2) _mm_storeu_pd(p + i, zero);
+#else
+  for (int i = 0; i < kMaxAttributes; ++i) p[i] = 0.0;
+#endif
+}
 
 }  // namespace
 
@@ -78,8 +94,8 @@ void NEXTEVENTS(Real& t) {
     // The index gives the entries in order of time and, among equal times,
     // in calendar order: the same result as the scan below.
     EntryHeap& index = c.Index();
-    if (!index.empty() && index.top().time <= best) {
-      best = index.top().time;
+    if (!index.empty() && index.TopTime() <= best) {
+      best = index.TopTime();
       index.ForEachAtTop([&](CalendarEntry* e) { Note(n, e); });
     }
   } else {
@@ -130,10 +146,7 @@ void REMOVE(CalendarEntry* e, std::int16_t& code, AttributeArray& attributes) {
     Console << " *** VELK PROCESSOR ERROR 0003 ***" << kEol << "     SUB: REMOVE  VAR: INDEX IS NIL" << kEol;
     ERRORREPORT(kErrRemoveNil);
   }
-  // A copy from a block of zeros: the plain fill of the 100 places is a
-  // slow string instruction on this hardware, at every release.
-  static const Real kZeros[kMaxAttributes]{};
-  std::memcpy(static_cast<void*>(attributes.data()), kZeros, sizeof kZeros);
+  ClearAttributes(attributes);
   Calendar().Delete(e);
   code = e->EventCode;
   if (e->AttrList != nullptr) RECOVERATTRIBUTES(*e->AttrList, attributes);

@@ -59,6 +59,9 @@ class Real {
   }
   constexpr operator double() const { return v_; }  // NOLINT
   constexpr double value() const { return v_; }
+  // The stored double itself, for bulk stores of values already exact
+  // (such as zero).
+  double& value_ref() { return v_; }
   constexpr Real& operator+=(double x) { return *this = v_ + x; }
   constexpr Real& operator-=(double x) { return *this = v_ - x; }
   constexpr Real& operator*=(double x) { return *this = v_ * x; }
