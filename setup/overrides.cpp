@@ -13,14 +13,14 @@ namespace {
 
 enum class Kind { kReal, kCount, kSwitch, kText, kPriority, kRuns };
 
-struct Spec {
+struct Setting {
   const char* name;
   Kind kind;
   double low, high;
   void* field;
 };
 
-std::vector<Spec> Specs() {
+std::vector<Setting> Settings() {
   SimCommon& s = Sim;
   return {
       {"UserName", Kind::kText, 0, 15, &s.UserName},
@@ -62,7 +62,7 @@ std::optional<bool> ParseSwitch(const std::string& v) {
   return std::nullopt;
 }
 
-std::string Range(const Spec& f) {
+std::string Range(const Setting& f) {
   char buf[64];
   switch (f.kind) {
     case Kind::kReal: std::snprintf(buf, sizeof buf, "a number from %g to %g", f.low, f.high); return buf;
@@ -75,7 +75,7 @@ std::string Range(const Spec& f) {
   return "";
 }
 
-std::string Value(const Spec& f) {
+std::string Value(const Setting& f) {
   char buf[64];
   switch (f.kind) {
     case Kind::kReal: std::snprintf(buf, sizeof buf, "%.12g", double(*static_cast<Real*>(f.field))); return buf;
@@ -100,7 +100,7 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out)
   const auto eq = text.find('=');
   if (eq == std::string::npos) return "--set takes NAME=VALUE, not '" + text + "'";
   const std::string name = text.substr(0, eq), value = text.substr(eq + 1);
-  for (const Spec& f : Specs()) {
+  for (const Setting& f : Settings()) {
     if (name != f.name) continue;
     const std::string bad = "--set " + name + ": '" + value + "' is not " + Range(f);
     out.name = name;
@@ -159,7 +159,7 @@ void ApplyOverrides(const std::vector<Override>& overrides) {
 
 std::vector<std::string> FieldListing() {
   std::vector<std::string> out;
-  for (const Spec& f : Specs()) {
+  for (const Setting& f : Settings()) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "%-21s %-16s %s", f.name, Value(f).c_str(), Range(f).c_str());
     out.push_back(buf);
