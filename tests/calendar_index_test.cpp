@@ -12,10 +12,7 @@
 namespace velk {
 namespace {
 
-struct StringOut : TextOut {
-  std::string text;
-  void Put(std::string_view t) override { text.append(t); }
-};
+using report_test::StringOut;
 
 std::uint64_t gState = 0;
 int gReleased = 0;
@@ -76,7 +73,7 @@ class CalendarIndex : public report_test::ReportFixture, public ::testing::WithP
     ReportFile.Close();
     DataFile.Close();
     UseCalendarIndex(true);
-    return report_test::ReadFile(dir_ / "ECO.RPT") + dump.text;
+    return report_test::ReadFile(dir_ / "ECO.RPT") + dump.text();
   }
 };
 

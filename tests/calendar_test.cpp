@@ -2,11 +2,7 @@
 // entries, the ranking of simultaneous entries, taking an entry off with its
 // attributes, the calendar dump, and the scheduling operation's failures.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -22,28 +18,16 @@
 #include "executive/runtime_error.hpp"
 #include "executive/sim_common.hpp"
 #include "executive/text_file.hpp"
+#include "report_fixture.hpp"
 
 namespace velk {
 namespace {
 
-namespace fs = std::filesystem;
+using report_test::StringOut;
+using test_files::ReadFile;
 
 const std::string kNotice7 =
     " *** VELK PROCESSOR ERROR 0007 ***\r\n     SUB: RECOVERATTRIBUTES -- TOO MANY ATTRIBUTES\r\n";
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class StringOut : public TextOut {
- public:
-  void Put(std::string_view text) override { text_.append(text); }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 // ---------------------------------------------------------------------------
 // The list itself, with attribute nodes that carry their value as a name.
@@ -143,25 +127,14 @@ TEST_F(CalendarList, ForEachLetsTheProcedureDestroyTheNodeItIsGiven) {
 // ---------------------------------------------------------------------------
 // The calendar routines, on the calendar of a run initialisation.
 
-class Calendar : public ::testing::Test {
+class Calendar : public report_test::ReportFixture {
  protected:
+  Calendar()
+      : ReportFixture({.dirStem = "velk_cal", .today = {1990, 6, 15}, .now = {9, 30},
+                       .reportName = "T.RPT", .dataName = "T.DAT"}) {}
   void SetUp() override {
-    home_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "velk_cal_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    SetClock(&clock_);
-    Console.CaptureInto(&console_);
+    ASSERT_NO_FATAL_FAILURE(ReportFixture::SetUp());
     Begin(kMemoryBudget);
-  }
-  void TearDown() override {
-    Console.CaptureInto(nullptr);
-    SetClock(nullptr);
-    Hooks = ModelHooks{};
-    ResetSimCommon();
-    fs::current_path(home_);
-    fs::remove_all(dir_);
   }
 
   // A fresh program start with the given memory budget: the calendar object
@@ -201,10 +174,6 @@ class Calendar : public ::testing::Test {
     EXPECT_FALSE(ReportFile.IsOpen());
     return ReadFile(dir_ / "T.RPT");
   }
-
-  FixedClock clock_{{1990, 6, 15}, {9, 30}};
-  fs::path home_, dir_;
-  std::string console_;
 };
 
 TEST_F(Calendar, SchedulingRecordsTheTimesAndCountsTheEvent) {

@@ -2,35 +2,28 @@
 // creates and the console lines, each run in a fresh directory.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "test_files.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using velk::test_files::FileNames;
+using velk::test_files::MakeScratchDir;
+using velk::test_files::ReadFile;
+using velk::test_files::WriteBytes;
 
 const std::string kB32(32, ' ');
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& p, const Bytes& b) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
 
 // A configuration file: the signature and an all-zero image of the eight
 // blocks, with the given bytes put at their file offsets.
@@ -56,9 +49,8 @@ struct Result {
 class EcoProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "velk_cli_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    root_ = MakeScratchDir("velk_cli");
+    ASSERT_FALSE(root_.empty());
     fs::create_directory(run_ = root_ / "run");
     fs::create_directory(aside_ = root_ / "aside");
   }
@@ -75,13 +67,9 @@ class EcoProgram : public ::testing::Test {
     r.err = ReadFile(aside_ / "stderr");
     return r;
   }
-  std::set<std::string> RunFiles() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(run_)) names.insert(e.path().filename().string());
-    return names;
-  }
+  std::set<std::string> RunFiles() const { return FileNames(run_); }
   std::string Aside(const std::string& name, const Bytes& content) {
-    WriteFile(aside_ / name, content);
+    WriteBytes(aside_ / name, content);
     return "'" + (aside_ / name).string() + "'";
   }
 

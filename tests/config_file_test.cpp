@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,12 +20,17 @@
 #include "setup/config_dialogs.hpp"
 #include "setup/file_picker.hpp"
 #include "scripted_keys.hpp"
+#include "test_files.hpp"
 
 namespace velk {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using test_files::FileNames;
+using test_files::ReadBytes;
+using test_files::WriteBytes;
+using test_files::WriteText;
 using testing::ScriptedKeys;
 using testing::ScreenRow;
 
@@ -101,32 +104,13 @@ class FileImage {
   std::vector<bool> compared_;
 };
 
-Bytes ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& p, const Bytes& b) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-void WriteText(const fs::path& p, const std::string& s) { WriteBytes(p, Bytes(s.begin(), s.end())); }
-
-std::set<std::string> Names(const fs::path& dir) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-  return out;
-}
-
 class ConfigFile : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSimCommon();
     testing::ClearScreen();
-    std::string tmpl = (fs::temp_directory_path() / "velk_cfg_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = test_files::MakeScratchDir("velk_cfg");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     std::error_code ec;
@@ -277,7 +261,7 @@ TEST_F(ConfigFile, ASaveWritesTheSignatureAndEachFieldAtItsPlace) {
   const Bytes got = ReadBytes(dir_ / "SETUP.CFG");
   ASSERT_EQ(got.size(), 6616u);
   EXPECT_EQ(want.Differences(got), "");
-  EXPECT_EQ(Names(dir_), std::set<std::string>{"SETUP.CFG"});
+  EXPECT_EQ(FileNames(dir_), std::set<std::string>{"SETUP.CFG"});
 }
 
 // Runs WriteConfiguration in a child whose files may not grow beyond limit
@@ -316,7 +300,7 @@ TEST_F(ConfigFile, AnOldFileIsReplacedOnlyByACompleteNewOne) {
   WriteBytes(dir_ / "ECO.CFG", old);
   ASSERT_EQ(WriteConfiguration(In("ECO.CFG")), "");
   EXPECT_EQ(ReadBytes(dir_ / "ECO.CFG").size(), 6616u);
-  EXPECT_EQ(Names(dir_), std::set<std::string>{"ECO.CFG"});
+  EXPECT_EQ(FileNames(dir_), std::set<std::string>{"ECO.CFG"});
 
   // A write that runs out of room mid-way.
   WriteBytes(dir_ / "ECO.CFG", old);
@@ -324,18 +308,18 @@ TEST_F(ConfigFile, AnOldFileIsReplacedOnlyByACompleteNewOne) {
   EXPECT_NE(full, "(saved)");
   EXPECT_NE(full, "");
   EXPECT_EQ(ReadBytes(dir_ / "ECO.CFG"), old);
-  EXPECT_EQ(Names(dir_), std::set<std::string>{"ECO.CFG"});
+  EXPECT_EQ(FileNames(dir_), std::set<std::string>{"ECO.CFG"});
 
   // A directory in the way of the new file.
   fs::create_directory(dir_ / "TAKEN.CFG");
   WriteText(dir_ / "TAKEN.CFG" / "inside", "x");
   EXPECT_NE(WriteConfiguration(In("TAKEN.CFG")), "");
   EXPECT_TRUE(fs::is_directory(dir_ / "TAKEN.CFG"));
-  EXPECT_EQ(Names(dir_), (std::set<std::string>{"ECO.CFG", "TAKEN.CFG"}));
+  EXPECT_EQ(FileNames(dir_), (std::set<std::string>{"ECO.CFG", "TAKEN.CFG"}));
 
   // A directory that does not exist.
   EXPECT_NE(WriteConfiguration(In("NOWHERE/ECO.CFG")), "");
-  EXPECT_EQ(Names(dir_), (std::set<std::string>{"ECO.CFG", "TAKEN.CFG"}));
+  EXPECT_EQ(FileNames(dir_), (std::set<std::string>{"ECO.CFG", "TAKEN.CFG"}));
 
   // A directory that cannot be written (only for a user that permissions bind).
   if (geteuid() != 0) {
@@ -344,7 +328,7 @@ TEST_F(ConfigFile, AnOldFileIsReplacedOnlyByACompleteNewOne) {
     fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_NE(WriteConfiguration(In("ro/ECO.CFG")), "");
     EXPECT_EQ(ReadBytes(dir_ / "ro" / "ECO.CFG"), old);
-    EXPECT_EQ(Names(dir_ / "ro"), std::set<std::string>{"ECO.CFG"});
+    EXPECT_EQ(FileNames(dir_ / "ro"), std::set<std::string>{"ECO.CFG"});
     fs::permissions(dir_ / "ro", fs::perms::owner_all);
   }
 }
@@ -539,7 +523,7 @@ TEST_F(ConfigFile, SaveAndLoadThroughTheDialogue) {
   EXPECT_EQ(ReadBytes(dir_ / "OLD.CFG"), ReadBytes(dir_ / "SETUP.CFG"));
   keys.Type(In("RUN1.TXT")).Press(keys::kEnter);
   SaveConfiguration();
-  EXPECT_EQ(Names(dir_), (std::set<std::string>{"OLD.CFG", "RUN1.CFG", "SETUP.CFG"}));
+  EXPECT_EQ(FileNames(dir_), (std::set<std::string>{"OLD.CFG", "RUN1.CFG", "SETUP.CFG"}));
   fs::remove(dir_ / "OLD.CFG"), fs::remove(dir_ / "RUN1.CFG");
 
   // Change fields, then load from the list of *.CFG: all comes back.

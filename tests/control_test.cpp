@@ -7,13 +7,9 @@
 // so that a step is a plain advance of the clock by StepSize and every
 // evaluation of the model is visible in the hook log.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -28,11 +24,12 @@
 #include "executive/runtime_error.hpp"
 #include "executive/sim_common.hpp"
 #include "executive/text_file.hpp"
+#include "report_fixture.hpp"
 
 namespace velk {
 namespace {
 
-namespace fs = std::filesystem;
+using test_files::ReadFile;
 
 // What the model's routines saw: 'D' for an evaluation of the equations,
 // 'E' for an event with its code; the clock; Attributes(1..3).
@@ -79,42 +76,25 @@ std::vector<HookCall> Calls(char kind) {
   return v;
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class Executive : public ::testing::Test {
+class Executive : public report_test::ReportFixture {
  protected:
+  Executive()
+      : ReportFixture({.dirStem = "velk_ctl", .today = {1990, 6, 15}, .now = {9, 30},
+                       .reportName = "T.RPT", .dataName = "T.DAT"}) {}
   void SetUp() override {
-    home_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "velk_ctl_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    ResetSimCommon();
-    SetClock(&clock_);
-    RprtFileName = "T.RPT";
-    DataFileName = "T.DAT";
+    ASSERT_NO_FATAL_FAILURE(ReportFixture::SetUp());
     PROJECTDEFAULTS();
     INITRUN();
-    Console.CaptureInto(&console_);
     gCalls.clear();
     gOnEvent = nullptr;
     gOnDeriv = nullptr;
-    Hooks = ModelHooks{};
     Hooks.EventHook = LoggingEvent;
     Hooks.DerivHook = LoggingDeriv;
   }
   void TearDown() override {
-    Console.CaptureInto(nullptr);
-    SetClock(nullptr);
-    Hooks = ModelHooks{};
     gOnEvent = nullptr;
     gOnDeriv = nullptr;
-    ResetSimCommon();
-    fs::current_path(home_);
-    fs::remove_all(dir_);
+    ReportFixture::TearDown();
   }
 
   // One state equation; save points far away and no lines at events, unless
@@ -160,9 +140,7 @@ class Executive : public ::testing::Test {
     return status;
   }
 
-  FixedClock clock_{{1990, 6, 15}, {9, 30}};
-  fs::path home_, dir_;
-  std::string console_, report_, data_;
+  std::string report_, data_;
 };
 
 // ---------------------------------------------------------------------------

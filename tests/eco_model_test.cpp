@@ -2,13 +2,9 @@
 // of the program, whose recorded values are compared with an accurate
 // solution of the same linear system computed here.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,16 +15,12 @@
 #include "executive/sim_common.hpp"
 #include "executive/text_file.hpp"
 #include "model/eco_model.hpp"
+#include "report_fixture.hpp"
 
 namespace velk {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_files::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -116,30 +108,10 @@ TEST(EcoModel, InitialValuesLeaveTheSolarInputUntilTheFirstEvaluation) {
   ResetSimCommon();
 }
 
-class EcoRun : public ::testing::Test {
+// A batch run of the whole program, which names its files after the model.
+class EcoRun : public report_test::ReportFixture {
  protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "velk_eco_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    ResetSimCommon();
-    SetClock(&clock_);
-    Console.CaptureInto(&console_);
-  }
-  void TearDown() override {
-    Console.CaptureInto(nullptr);
-    ResetSimCommon();
-    Hooks = ModelHooks{};
-    SetClock(nullptr);
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-
-  FixedClock clock_{{1991, 3, 4}, {10, 20}};
-  fs::path home_, dir_;
-  std::string console_;
+  EcoRun() : ReportFixture({.dirStem = "velk_eco", .today = {1991, 3, 4}, .now = {10, 20}}) {}
 };
 
 TEST_F(EcoRun, BatchRunRecordsTwoSolarCyclesAccurately) {

@@ -1,11 +1,8 @@
 // The error report that ends the program after a processor error: its lines
 // for every code, the calendar and memory figures, and the way out.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "executive/runtime_error.hpp"
 #include "executive/sim_common.hpp"
 #include "executive/text_file.hpp"
+#include "report_fixture.hpp"
 #include "reports/error_report.hpp"
 
 namespace velk {
@@ -22,14 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class StringOut : public TextOut {
- public:
-  void Put(std::string_view text) override { text_.append(text); }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
+using report_test::StringOut;
+using test_files::ReadFile;
 
 const std::string kB32(32, ' ');
 
@@ -125,18 +117,12 @@ TEST_F(ErrorReport, FreeMemoryTakesFiveColumnsOrMore) {
   EXPECT_EQ(Report(-1), Head("    0", "67108864", false));
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class ErrorReportEnd : public ErrorReport {
  protected:
   void SetUp() override {
     ErrorReport::SetUp();
-    std::string tmpl = (fs::temp_directory_path() / "velk_err_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = test_files::MakeScratchDir("velk_err");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     ErrorReport::TearDown();

@@ -4,14 +4,9 @@
 // closed-form solutions, and the refusal of runs whose step controls cannot
 // let the clock advance.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,37 +18,13 @@
 #include "executive/sim_common.hpp"
 #include "executive/text_file.hpp"
 #include "integration/integrator.hpp"
+#include "report_fixture.hpp"
 
 namespace velk {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The rows of numbers after ";$DATA" in a recorded-data file.
-std::vector<std::vector<double>> DataRows(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(text);
-  std::string line;
-  bool data = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line == ";$DATA") {
-      data = true;
-      continue;
-    }
-    if (!data || line.empty() || line[0] == ';') continue;
-    std::istringstream fields(line);
-    std::vector<double> row;
-    for (double v; fields >> v;) row.push_back(v);
-    rows.push_back(row);
-  }
-  return rows;
-}
+using test_files::ReadFile;
+using test_files::DataRows;
 
 // What the test models saw: every evaluation's time, the derivative the
 // integrator took as K1 at its first stage, and a count of the calls.
@@ -108,40 +79,20 @@ void OscillatorModel() {
   DD(2) = -4 * SS(1);
 }
 
-class Integrator : public ::testing::Test {
+class Integrator : public report_test::ReportFixture {
  protected:
+  Integrator()
+      : ReportFixture({.dirStem = "velk_integrator", .today = {1991, 3, 4}, .now = {10, 20},
+                       .reportName = "T.RPT", .dataName = "T.DAT"}) {}
   void SetUp() override {
-    home_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "velk_integrator_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    ResetSimCommon();
-    SetClock(&clock_);
-    Hooks = ModelHooks{};
-    RprtFileName = "T.RPT";
-    DataFileName = "T.DAT";
+    ASSERT_NO_FATAL_FAILURE(ReportFixture::SetUp());
     PROJECTDEFAULTS();
     INITRUN();
-    console_.clear();
-    Console.CaptureInto(&console_);
+    console_.clear();  // some tests set up again for each of their cases
     gCalls = 0;
     gStageTimes.clear();
     gStageSteps.clear();
     gFirstK1.clear();
-  }
-  void TearDown() override {
-    Console.CaptureInto(nullptr);
-    ResetSimCommon();
-    Hooks = ModelHooks{};
-    SetClock(nullptr);
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-
-  std::string Report() {
-    ReportFile.Flush();
-    return ReadFile("T.RPT");
   }
 
   // One call of the integrator for one equation from t0 = 1 and y0, with
@@ -160,10 +111,6 @@ class Integrator : public ::testing::Test {
     Sim.MaxStep = maxStep;
     INTEGRATE();
   }
-
-  FixedClock clock_{{1991, 3, 4}, {10, 20}};
-  fs::path home_, dir_;
-  std::string console_;
 };
 
 // The factor of an accepted step: 5 for a tiny error ratio, else 0.9 / q^0.2.

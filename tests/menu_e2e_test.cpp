@@ -2,197 +2,37 @@
 // are sent to it and the pane is read back with its colours. Every test has
 // its own tmux server and its own directory, so the tests run in parallel.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <ostream>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "test_files.hpp"
+#include "tmux_session.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace velk::e2e;
+using velk::test_files::B;
+using velk::test_files::MakeScratchDir;
+using velk::test_files::ReadFile;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string B(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
-// Runs a shell command; its standard output and exit status.
-std::pair<int, std::string> Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return {-1, out};
-  std::array<char, 4096> buf{};
-  std::size_t n = 0;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  const int rc = pclose(p);
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
-}
-
-bool HaveTmux() { return Shell("tmux -V >/dev/null 2>&1").first == 0; }
-
-// PC colour numbers: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
-// 6 brown, 7 light grey, 8 and up the bright ones. -1: the terminal default.
-struct PaneCell {
-  std::string ch = " ";  // the character as UTF-8
-  int fg = -1, bg = -1;
-};
-
-// The pane as captured with its escape sequences, cell by cell.
-class Pane {
- public:
-  explicit Pane(const std::string& captured) {
-    int fg = -1, bg = -1;
-    std::vector<PaneCell> row;
-    for (std::size_t i = 0; i < captured.size();) {
-      const unsigned char c = static_cast<unsigned char>(captured[i]);
-      if (c == '\n') {
-        rows_.push_back(row);
-        row.clear();
-        ++i;
-      } else if (c == 0x1B && i + 1 < captured.size() && captured[i + 1] == '[') {
-        std::size_t end = i + 2;  // parameters and intermediates, then the final byte
-        while (end < captured.size() && static_cast<unsigned char>(captured[end]) >= 0x20 &&
-               static_cast<unsigned char>(captured[end]) <= 0x3F)
-          ++end;
-        if (end >= captured.size()) break;
-        if (captured[end] == 'm') Sgr(captured.substr(i + 2, end - i - 2), fg, bg);
-        i = end + 1;
-      } else {
-        std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        row.push_back(PaneCell{captured.substr(i, len), fg, bg});
-        i += len;
-      }
-    }
-    if (!row.empty()) rows_.push_back(row);
-    rows_.resize(25);
-    for (auto& r : rows_) r.resize(80);
-  }
-  // 1-based, as the screen counts.
-  const PaneCell& At(int row, int col) const { return rows_.at(row - 1).at(col - 1); }
-  std::string Text(int row, int col, int n) const {
-    std::string s;
-    for (int c = col; c < col + n && c <= 80; ++c) s += At(row, c).ch;
-    return s;
-  }
-  std::string Row(int row) const { return Text(row, 1, 80); }
-  std::string All() const {
-    std::string s;
-    for (int r = 1; r <= 25; ++r) s += Row(r) + "\n";
-    return s;
-  }
-  bool Has(const std::string& text) const { return All().find(text) != std::string::npos; }
-  // The PC attribute of a cell (foreground in the low nibble).
-  int Attr(int row, int col) const { return At(row, col).bg * 16 + At(row, col).fg; }
-
- private:
-  static int FromAnsi(int n) {
-    static const int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return kPc[n & 7];
-  }
-  static void Sgr(const std::string& params, int& fg, int& bg) {
-    std::vector<int> p;
-    std::stringstream ss(params);
-    for (std::string item; std::getline(ss, item, ';');) p.push_back(item.empty() ? 0 : std::stoi(item));
-    if (p.empty()) p.push_back(0);
-    for (std::size_t k = 0; k < p.size(); ++k) {
-      const int n = p[k];
-      if (n == 0) fg = bg = -1;
-      else if (n >= 30 && n <= 37) fg = FromAnsi(n - 30);
-      else if (n == 39) fg = -1;
-      else if (n >= 40 && n <= 47) bg = FromAnsi(n - 40);
-      else if (n == 49) bg = -1;
-      else if (n >= 90 && n <= 97) fg = FromAnsi(n - 90) + 8;
-      else if (n >= 100 && n <= 107) bg = FromAnsi(n - 100) + 8;
-      else if ((n == 38 || n == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-        const int c = p[k + 2];
-        const int pc = c < 16 ? FromAnsi(c) + (c & 8) : -2;
-        (n == 38 ? fg : bg) = pc;
-        k += 2;
-      }
-    }
-  }
-  std::vector<std::vector<PaneCell>> rows_;
-};
-
-std::atomic<int> gServers{0};
-
-// One eco in one pane of a private tmux server.
-class MenuSession : public ::testing::Test {
+class MenuSession : public TmuxSession {
  protected:
-  void SetUp() override {
-    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    std::string tmpl = (fs::temp_directory_path() / "velk_menu_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    socket_ = "velk-e2e-" + std::to_string(getpid()) + "-" + std::to_string(gServers++);
-  }
-  void TearDown() override {
-    if (started_) Tmux("kill-server");
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
+  MenuSession() : TmuxSession("velk_menu", "velk-e2e", true) {}
 
-  std::pair<int, std::string> Tmux(const std::string& args) const {
-    return Shell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args +
-                 " 2>/dev/null");
-  }
-  // Starts eco in the pane; the shell around it writes the exit status.
   void Start() {
-    const std::string program = "env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + Quote(ECO_BINARY);
-    const std::string pane = "sh -c " + Quote(program + "; echo EXIT=$?; exec sleep 120");
-    ASSERT_EQ(Tmux("new-session -d -s eco -x 80 -y 25 -c " + Quote(dir_.string()) + " " + Quote(pane)).first, 0);
-    started_ = true;
+    ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitFor("About Velk")) << Capture().All();
-  }
-  void Keys(const std::string& keys) const { Tmux("send-keys -t eco " + keys); }
-  void Type(const std::string& text) const { Tmux("send-keys -t eco -l -- " + Quote(text)); }
-  Pane Capture() const { return Pane(Tmux("capture-pane -p -e -N -t eco").second); }
-  std::string Format(const std::string& f) const {
-    std::string s = Tmux("display-message -p -t eco " + Quote(f)).second;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-  }
-  // Polls the pane until it satisfies pred.
-  bool WaitUntil(const std::function<bool(const Pane&)>& pred, std::chrono::milliseconds limit = 10s) const {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      if (pred(Capture())) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(20ms);
-    }
   }
   bool WaitFor(const std::string& text) const {
     return WaitUntil([&](const Pane& p) { return p.Has(text); });
   }
   bool WaitForAt(int row, int col, const std::string& text) const {
     return WaitUntil([&](const Pane& p) { return p.Text(row, col, Length(text)) == text; });
-  }
-  static int Length(const std::string& utf8) {
-    int n = 0;
-    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-    return n;
   }
   // Waits for the end of the program and gives its console lines.
   std::vector<std::string> Finished() const {
@@ -206,10 +46,6 @@ class MenuSession : public ::testing::Test {
     }
     return lines;
   }
-
-  fs::path dir_;
-  std::string socket_;
-  bool started_ = false;
 };
 
 const std::string kShade = "░";
@@ -542,9 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LeaveCase>& c) { return std::string(c.param.name); });
 
 TEST(MenuWithoutTerminal, ExitsWithStatus2) {
-  std::string tmpl = (fs::temp_directory_path() / "velk_noterm_XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  const fs::path dir = tmpl;
+  const fs::path dir = MakeScratchDir("velk_noterm");
+  ASSERT_FALSE(dir.empty());
   const auto [status, err] =
       Shell("cd " + Quote(dir.string()) + " && " + Quote(ECO_BINARY) + " </dev/null 2>&1 >" + Quote((dir / "out").string()));
   EXPECT_EQ(status, 2);

@@ -1,11 +1,7 @@
 // The recorded-data file: the header block that names the columns, the data
 // lines with their console time lines, and the modes that write nothing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,19 +10,14 @@
 #include "executive/run_driver.hpp"
 #include "executive/sim_common.hpp"
 #include "executive/text_file.hpp"
+#include "report_fixture.hpp"
 #include "reports/recorded_data.hpp"
 
 namespace velk {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string B(int n) { return std::string(n, ' '); }
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_files::B;
+using test_files::ReadFile;
 
 // The lines of a CR LF text, without their line ends; a text that does not
 // end in CR LF gives a last piece that says so.
@@ -45,29 +36,16 @@ std::vector<std::string> Lines(const std::string& text) {
   return v;
 }
 
-class RecordedData : public ::testing::Test {
+class RecordedData : public report_test::ReportFixture {
  protected:
+  RecordedData()
+      : ReportFixture({.dirStem = "velk_dat", .today = {1991, 3, 7}, .now = {14, 5},
+                       .reportName = "T.RPT", .dataName = "T.DAT"}) {}
   void SetUp() override {
-    home_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "velk_dat_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    ResetSimCommon();
-    SetClock(&clock_);
-    RprtFileName = "T.RPT";
-    DataFileName = "T.DAT";
+    ASSERT_NO_FATAL_FAILURE(ReportFixture::SetUp());
     PROJECTDEFAULTS();  // the set-up's date is the clock's: 7 March 1991
-    Console.CaptureInto(&console_);
     Sim.EndTime = 100;
     Sim.StartTime = 0;
-  }
-  void TearDown() override {
-    Console.CaptureInto(nullptr);
-    SetClock(nullptr);
-    ResetSimCommon();
-    fs::current_path(home_);
-    fs::remove_all(dir_);
   }
 
   // What is on disk now; a data line is there at once, a header only once
@@ -80,10 +58,6 @@ class RecordedData : public ::testing::Test {
     r.VarIndex = index;
     r.Title = title;
   }
-
-  FixedClock clock_{{1991, 3, 7}, {14, 5}};
-  fs::path home_, dir_;
-  std::string console_;
 };
 
 // The header's lines before the column definitions, for n columns.

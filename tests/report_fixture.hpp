@@ -1,16 +1,15 @@
-// A fresh program state in a scratch directory for the report tests: the
-// report and data files are created there, today is 15 October 1991 and the
-// console is captured.
+// A fresh program state in a scratch directory, for the tests of runs and
+// their reports: the report and data files are created there, the clock
+// tells a fixed day and time (15 October 1991 unless a test says otherwise)
+// and the console is captured.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "executive/calendar_list.hpp"
 #include "executive/clock.hpp"
@@ -19,35 +18,53 @@
 #include "executive/run_driver.hpp"
 #include "executive/sim_common.hpp"
 #include "executive/text_file.hpp"
+#include "test_files.hpp"
 
 namespace velk::report_test {
 
 namespace fs = std::filesystem;
-
-inline std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline std::string B(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+using test_files::B;
+using test_files::ReadFile;
 
 // The title block's version line and the two empty lines after it.
 inline const std::string kVersionLines = B(24) + "VELK VERSION 5.01 / OCT 1991 (MS-DOS 3.x+)\r\n\r\n\r\n";
 
+// A text sink that keeps everything put to it.
+class StringOut : public TextOut {
+ public:
+  void Put(std::string_view text) override { text_.append(text); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Where a fixture's runs take place: the stem of the scratch directory's
+// name, the day and time the clock tells, and the report and data files.
+struct ScratchRun {
+  const char* dirStem = "velk_report";
+  CivilDate today{1991, 10, 15};
+  TimeOfDay now{9, 30};
+  const char* reportName = "ECO.RPT";
+  const char* dataName = "ECO.DAT";
+};
+
 class ReportFixture : public ::testing::Test {
  protected:
+  ReportFixture() = default;
+  explicit ReportFixture(const ScratchRun& scratch) : scratch_(scratch) {}
+
   void SetUp() override {
     ResetSimCommon();
     Hooks = ModelHooks{};
     SetClock(&clock_);
     home_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "velk_report_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = test_files::MakeScratchDir(scratch_.dirStem);
+    ASSERT_FALSE(dir_.empty());
     fs::current_path(dir_);
     Console.CaptureInto(&console_);
-    RprtFileName = "ECO.RPT";
-    DataFileName = "ECO.DAT";
+    RprtFileName = scratch_.reportName;
+    DataFileName = scratch_.dataName;
   }
   void TearDown() override {
     Console.CaptureInto(nullptr);
@@ -69,7 +86,7 @@ class ReportFixture : public ::testing::Test {
   // What the report file holds so far.
   std::string Report() const {
     ReportFile.Flush();
-    return ReadFile(dir_ / "ECO.RPT");
+    return ReadFile(dir_ / scratch_.reportName);
   }
   static void AddEntries(int n) {
     for (int i = 0; i < n; ++i) {
@@ -79,7 +96,8 @@ class ReportFixture : public ::testing::Test {
     }
   }
 
-  FixedClock clock_{{1991, 10, 15}, {9, 30}};
+  ScratchRun scratch_;
+  FixedClock clock_{scratch_.today, scratch_.now};
   fs::path home_, dir_;
   std::string console_;
 };

@@ -1,14 +1,12 @@
 // The run driver: project defaults, run initialisation, the order of the
 // hooks and trace lines, and how the runs are counted.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <regex>
 #include <ostream>
 #include <string>
@@ -24,12 +22,14 @@
 #include "executive/runtime_error.hpp"
 #include "executive/sim_common.hpp"
 #include "executive/text_file.hpp"
+#include "report_fixture.hpp"
 
 namespace velk {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using test_files::ReadFile;
 
 // Where each block starts in the image of all eight blocks.
 constexpr int kBlockStart[9] = {0, 0, 6, 48, 96, 98, 141, 3741, 5646};
@@ -57,47 +57,20 @@ void TestPreRunHook() {
   if (gOnPreRun) gOnPreRun();
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void AddEntries(int n) {
-  for (int i = 0; i < n; ++i) {
-    auto* e = new CalendarEntry;
-    e->Charge(kEntryBytes);
-    Sim.CalendarPtr->Append(e);
-  }
-}
-
-class RunDriver : public ::testing::Test {
+class RunDriver : public report_test::ReportFixture {
  protected:
+  RunDriver() : ReportFixture({.dirStem = "velk_run", .today = {1990, 6, 15}, .now = {9, 30}}) {}
   void SetUp() override {
-    ResetSimCommon();
+    ASSERT_NO_FATAL_FAILURE(ReportFixture::SetUp());
     gCalls.clear();
     gOnInit = gOnMenu = gOnPreRun = nullptr;
-    Hooks = ModelHooks{};
     Hooks.InitHook = TestInitHook;
     Hooks.MenuHook = TestMenuHook;
     Hooks.PreRunHook = TestPreRunHook;
-    SetClock(&clock_);
-    home_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "velk_run_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    RprtFileName = "ECO.RPT";
-    DataFileName = "ECO.DAT";
-    Console.CaptureInto(&console_);
   }
   void TearDown() override {
-    Console.CaptureInto(nullptr);
-    SetClock(nullptr);
-    Hooks = ModelHooks{};
     gOnInit = gOnMenu = gOnPreRun = nullptr;
-    ResetSimCommon();
-    fs::current_path(home_);
-    fs::remove_all(dir_);
+    ReportFixture::TearDown();
   }
 
   // The runs of these tests do not execute: the executive loop would release
@@ -111,10 +84,6 @@ class RunDriver : public ::testing::Test {
       ++n;
     return n + (console_.rfind(mark, 0) == 0 ? 1 : 0);
   }
-
-  FixedClock clock_{{1990, 6, 15}, {9, 30}};
-  fs::path home_, dir_;
-  std::string console_;
 };
 
 TEST_F(RunDriver, TraceLinesComeAtTheirPointsOfTheRun) {

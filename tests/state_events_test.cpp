@@ -4,16 +4,11 @@
 // are located by halving, several events fall into one step, and a bouncing
 // ball reverses its velocity in its event routine.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,37 +21,13 @@
 #include "executive/sim_common.hpp"
 #include "executive/text_file.hpp"
 #include "integration/state_events.hpp"
+#include "report_fixture.hpp"
 
 namespace velk {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The rows of numbers after ";$DATA" in a recorded-data file.
-std::vector<std::vector<double>> DataRows(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(text);
-  std::string line;
-  bool data = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line == ";$DATA") {
-      data = true;
-      continue;
-    }
-    if (!data || line.empty() || line[0] == ';') continue;
-    std::istringstream fields(line);
-    std::vector<double> row;
-    for (double v; fields >> v;) row.push_back(v);
-    rows.push_back(row);
-  }
-  return rows;
-}
+using test_files::DataRows;
+using test_files::ReadFile;
 
 // What the event routine saw at each release.
 struct Release {
@@ -112,39 +83,19 @@ StateEventSpec Definition(std::int16_t code, std::uint8_t kind, std::uint8_t dir
   return d;
 }
 
-class StateEvents : public ::testing::Test {
+class StateEvents : public report_test::ReportFixture {
  protected:
+  StateEvents()
+      : ReportFixture({.dirStem = "velk_state_events", .today = {1991, 3, 4}, .now = {10, 20},
+                       .reportName = "T.RPT", .dataName = "T.DAT"}) {}
   void SetUp() override {
-    home_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "velk_state_events_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    ResetSimCommon();
-    SetClock(&clock_);
-    Hooks = ModelHooks{};
+    ASSERT_NO_FATAL_FAILURE(ReportFixture::SetUp());
     Hooks.EventHook = LogEvent;
-    RprtFileName = "T.RPT";
-    DataFileName = "T.DAT";
     PROJECTDEFAULTS();
     INITRUN();
-    console_.clear();
-    Console.CaptureInto(&console_);
+    console_.clear();  // some tests set up again for each of their cases
     gReleases.clear();
     gScheduleOnRelease = false;
-  }
-  void TearDown() override {
-    Console.CaptureInto(nullptr);
-    ResetSimCommon();
-    Hooks = ModelHooks{};
-    SetClock(nullptr);
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-
-  std::string Report() {
-    ReportFile.Flush();
-    return ReadFile("T.RPT");
   }
 
   // The ramp model from t = 0 with steps of 0.25 and no recording point
@@ -166,10 +117,6 @@ class StateEvents : public ::testing::Test {
     Sim.RecordedVars(2).VarIndex = 1;
     CONTROL();
   }
-
-  FixedClock clock_{{1991, 3, 4}, {10, 20}};
-  fs::path home_, dir_;
-  std::string console_;
 };
 
 // One definition watching entry 1 of DD, SS or XX, which moves from P to C

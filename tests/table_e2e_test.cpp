@@ -3,139 +3,40 @@
 // menu, saved, changed, loaded back and run. Each test has its own tmux
 // server and directory, so the tests run in parallel.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <vector>
+
+#include "test_files.hpp"
+#include "tmux_session.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace velk::e2e;
+using velk::test_files::ReadFile;
+using velk::test_files::WriteText;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::pair<int, std::string> Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return {-1, out};
-  std::array<char, 4096> buf{};
-  std::size_t n = 0;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  const int rc = pclose(p);
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
-}
-
-// The pane's text, one UTF-8 character per cell.
-class Pane {
- public:
-  explicit Pane(const std::string& captured) {
-    std::vector<std::string> row;
-    for (std::size_t i = 0; i < captured.size();) {
-      const unsigned char c = static_cast<unsigned char>(captured[i]);
-      if (c == '\n') {
-        rows_.push_back(row);
-        row.clear();
-        ++i;
-        continue;
-      }
-      const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      row.push_back(captured.substr(i, len));
-      i += len;
-    }
-    if (!row.empty()) rows_.push_back(row);
-    rows_.resize(25);
-    for (auto& r : rows_) r.resize(80, " ");
-  }
-  std::string Text(int row, int col, int n) const {
-    std::string s;
-    for (int c = col; c < col + n && c <= 80; ++c) s += rows_.at(row - 1).at(c - 1);
-    return s;
-  }
-  std::string Row(int row) const { return Text(row, 1, 80); }
-  std::string All() const {
-    std::string s;
-    for (int r = 1; r <= 25; ++r) s += Row(r) + "\n";
-    return s;
-  }
-  bool Has(const std::string& text) const { return All().find(text) != std::string::npos; }
-
- private:
-  std::vector<std::vector<std::string>> rows_;
-};
-
-std::atomic<int> gServers{0};
-
-class TableSession : public ::testing::Test {
+class TableSession : public TmuxSession {
  protected:
-  void SetUp() override {
-    if (Shell("tmux -V >/dev/null 2>&1").first != 0) GTEST_SKIP() << "tmux is not installed";
-    std::string tmpl = (fs::temp_directory_path() / "velk_tables_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    socket_ = "velk-tables-" + std::to_string(getpid()) + "-" + std::to_string(gServers++);
-  }
-  void TearDown() override {
-    if (started_) {
-      // The server leaves its socket behind; it goes with the server.
-      std::string socketPath = Tmux("display-message -p '#{socket_path}'").second;
-      while (!socketPath.empty() && socketPath.back() == '\n') socketPath.pop_back();
-      Tmux("kill-server");
-      std::error_code ec;
-      if (!socketPath.empty()) fs::remove(socketPath, ec);
-    }
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
+  TableSession() : TmuxSession("velk_tables", "velk-tables", false) {}
 
-  std::pair<int, std::string> Tmux(const std::string& args) const {
-    return Shell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args +
-                 " 2>/dev/null");
-  }
   void Start() {
-    const std::string program = "env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " + Quote(ECO_BINARY);
-    const std::string pane = "sh -c " + Quote(program + " ; echo EXIT=$?; exec sleep 120");
-    ASSERT_EQ(Tmux("new-session -d -s eco -x 80 -y 25 -c " + Quote(dir_.string()) + " " + Quote(pane)).first, 0);
-    started_ = true;
+    ASSERT_NO_FATAL_FAILURE(Launch());
     Await("About Velk");
   }
-  void WriteFileText(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
-  void Keys(const std::string& keys) const { Tmux("send-keys -t eco " + keys); }
-  void Type(const std::string& text) const { Tmux("send-keys -t eco -l -- " + Quote(text)); }
-  Pane Capture() const { return Pane(Tmux("capture-pane -p -N -t eco").second); }
 
   // Polls the pane until pred holds; a failure names what was awaited.
   void AwaitThat(const std::function<bool(const Pane&)>& pred, const std::string& what) const {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!pred(Capture())) {
-      if (std::chrono::steady_clock::now() > end) {
-        ADD_FAILURE() << "waited in vain for " << what << "\n" << Capture().All();
-        throw std::runtime_error("screen did not come");
-      }
-      std::this_thread::sleep_for(20ms);
+    if (!WaitUntil(pred)) {
+      ADD_FAILURE() << "waited in vain for " << what << "\n" << Capture().All();
+      throw std::runtime_error("screen did not come");
     }
   }
   void Await(const std::string& text) const {
@@ -149,14 +50,10 @@ class TableSession : public ::testing::Test {
               "\"" + text + "\" at " + std::to_string(row) + "," + std::to_string(col));
   }
   void AwaitFile(const std::string& name, std::uintmax_t size) const {
-    const auto end = std::chrono::steady_clock::now() + 10s;
     std::error_code ec;
-    while (!(fs::exists(dir_ / name) && fs::file_size(dir_ / name, ec) == size)) {
-      if (std::chrono::steady_clock::now() > end) {
-        ADD_FAILURE() << name << " did not appear with " << size << " bytes";
-        throw std::runtime_error("file did not come");
-      }
-      std::this_thread::sleep_for(20ms);
+    if (!PollUntil([&] { return fs::exists(dir_ / name) && fs::file_size(dir_ / name, ec) == size; })) {
+      ADD_FAILURE() << name << " did not appear with " << size << " bytes";
+      throw std::runtime_error("file did not come");
     }
   }
   // A box's entry chosen by its letter; Esc then closes the box.
@@ -262,14 +159,10 @@ class TableSession : public ::testing::Test {
     AwaitGone("Load File Name");
     CloseBox("Execute");
   }
-
-  fs::path dir_;
-  std::string socket_;
-  bool started_ = false;
 };
 
 TEST_F(TableSession, EditedRowsComeBackFromTheSavedFile) {
-  WriteFileText("NOTES.TXT", "These are notes, not a set-up.\r\n");
+  WriteText(dir_ / "NOTES.TXT", "These are notes, not a set-up.\r\n");
   Start();
   EditAllTables();
   Save("SETUP");
