@@ -234,32 +234,11 @@ char* FieldFor(char* out, std::uint64_t scaled, int d, bool neg, int w) {
   }
 }
 
-}  // namespace
-
-char* FixTo(char* out, double x, int w, int d) {
-  d = std::clamp(d, 0, 11);
-  std::uint64_t scaled;
-  if (std::isfinite(x) && FastFix(std::fabs(x), d, scaled))
-    return FieldFor(out, scaled, d, std::signbit(x) && x != 0.0, w);
-  const std::string s = Fix(x, w, d);
-  std::memcpy(out, s.data(), s.size());
-  return out + s.size();
-}
-
-void AppendFix(std::string& out, double x, int w, int d) {
-  char buf[kMaxFixChars];
-  out.append(buf, static_cast<std::size_t>(FixTo(buf, x, w, d) - buf));
-}
-
-
-std::string Fix(double x, int w, int d) {
+// The general case of Fix, from the exact decimal expansion of x.
+std::string ExactFix(double x, int w, int d) {
   if (!std::isfinite(x)) return NonFinite(x, w);
   d = std::clamp(d, 0, 11);
   const bool neg = std::signbit(x) && x != 0.0;
-  if (std::uint64_t scaled; FastFix(std::fabs(x), d, scaled)) {
-    char buf[kMaxFixChars];
-    return std::string(buf, static_cast<std::size_t>(FixTo(buf, x, w, d) - buf));
-  }
   std::string intPart = "0", fracPart(d, '0');
   if (x != 0.0) {
     const ExactDecimal e = Expand(std::fabs(x));
@@ -280,6 +259,34 @@ std::string Fix(double x, int w, int d) {
     s += fracPart;
   }
   return RightIn(s, w);
+}
+
+// Whether x takes the fast path with d decimals (clamped to 0..11).
+bool Fast(double x, int& d, std::uint64_t& scaled) {
+  d = std::clamp(d, 0, 11);
+  return std::isfinite(x) && FastFix(std::fabs(x), d, scaled);
+}
+
+}  // namespace
+
+char* FixTo(char* out, double x, int w, int d) {
+  if (std::uint64_t scaled; Fast(x, d, scaled)) return FieldFor(out, scaled, d, std::signbit(x) && x != 0.0, w);
+  const std::string s = ExactFix(x, w, d);
+  std::memcpy(out, s.data(), s.size());
+  return out + s.size();
+}
+
+void AppendFix(std::string& out, double x, int w, int d) {
+  char buf[kMaxFixChars];
+  out.append(buf, static_cast<std::size_t>(FixTo(buf, x, w, d) - buf));
+}
+
+
+std::string Fix(double x, int w, int d) {
+  char buf[kMaxFixChars];
+  if (std::uint64_t scaled; Fast(x, d, scaled))
+    return std::string(buf, static_cast<std::size_t>(FieldFor(buf, scaled, d, std::signbit(x) && x != 0.0, w) - buf));
+  return ExactFix(x, w, d);
 }
 
 std::string Sci(double x, int w) {

@@ -25,8 +25,6 @@ struct EntryField {
   enum Kind { kInteger, kReal, kText, kMarker } kind = kText;
   int row = 1, col = 1;  // screen position of the field
   int width = 1;
-  int decimals = 0;      // reals
-  double low = 0, high = 0;  // range; no check when equal
   std::uint8_t pad = ' ';
   bool isProtected = false;
   // The field's text from its variable, and the store of an edited text into

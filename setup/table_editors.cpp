@@ -64,7 +64,6 @@ EntryField RealField(const Window& w, int row, int col, Real& target) {
   f.row = w.ScreenRow(row);
   f.col = w.ScreenCol(col);
   f.width = 19;
-  f.decimals = 8;
   f.pad = '_';
   f.get = [&target] { return Trimmed(EntryScreen::RealText(target, 19, 8)); };
   f.set = [&target](const std::string& t) {
@@ -82,8 +81,6 @@ EntryField IndexField(const Window& w, int row, int col, std::uint16_t& target) 
   f.row = w.ScreenRow(row);
   f.col = w.ScreenCol(col);
   f.width = 3;
-  f.low = 0;
-  f.high = 100;
   f.get = [&target] { return EntryScreen::IntegerText(target, 3); };
   f.set = [&target](const std::string& t) {
     const auto v = ParseInteger(t);
