@@ -4,7 +4,7 @@ SANITIZE  ?= OFF
 JOBS      ?= $(shell nproc)
 CMAKEFLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_SANITIZE=$(SANITIZE)
 
-.PHONY: all build run test bench deps clean
+.PHONY: all build run test bench fuzz deps clean
 
 all: build
 
@@ -29,6 +29,31 @@ bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELK_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target velk_bench
 	./$(BUILD)/bench/velk_bench
+
+# The libFuzzer targets, built with clang, each run for FUZZ_SECONDS on a
+# scratch copy of its seed files in tests/fuzz_corpus/<name>/. Any crash,
+# leak, sanitizer report or input slower than FUZZ_TIMEOUT seconds fails;
+# the input that did it is kept in build-fuzz/artifacts/.
+FUZZ_SECONDS ?= 60
+FUZZ_TIMEOUT ?= 10
+fuzz: BUILD = build-fuzz
+fuzz:
+	@tools/install-deps clang libclang-rt-dev
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_FUZZ=ON
+	cmake --build $(BUILD) -j $(JOBS) --target fuzz_targets
+	@mkdir -p $(BUILD)/artifacts; failed=""; \
+	for dir in tests/fuzz_corpus/*/; do \
+	  name=$$(basename "$$dir"); bin=$(BUILD)/fuzz/$${name}_fuzz; \
+	  if [ ! -x "$$bin" ]; then echo "fuzz: no target $${name}_fuzz for $$dir"; failed="$$failed $$name"; continue; fi; \
+	  scratch=$$(mktemp -d); cp -R "$$dir". "$$scratch"/; \
+	  echo "fuzz: $${name}_fuzz for $(FUZZ_SECONDS) s on $$(ls "$$scratch" | wc -l) seed files"; \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    "$$bin" -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD)/artifacts/$${name}- "$$scratch" || failed="$$failed $$name"; \
+	  rm -rf "$$scratch"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz: FAILED:$$failed (inputs in $(BUILD)/artifacts/)"; exit 1; fi; \
+	echo "fuzz: no crash, leak or sanitizer report"
 
 clean:
 	rm -rf build build-*

@@ -22,8 +22,14 @@ EventCalendar& Calendar() { return *Sim.CalendarPtr; }
 
 // Sets the 100 places to zero at every release. Compilers turn a plain fill
 // into a string instruction that is slow for a block of this size; stores of
-// two places at a time are not.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void ClearAttributes(AttributeArray& attributes) {
+// two places at a time are not. The option is GCC's; clang has no such
+// attribute and would only warn.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VELK_NO_LOOP_PATTERNS __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#else
+#define VELK_NO_LOOP_PATTERNS
+#endif
+VELK_NO_LOOP_PATTERNS void ClearAttributes(AttributeArray& attributes) {
   double* p = &attributes.data()->value_ref();
 #if defined(__SSE2__)
   const __m128d zero = _mm_setzero_pd();

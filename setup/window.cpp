@@ -17,7 +17,7 @@ std::string Centre(std::string_view text, int w) {
 
 Window::Window(int left, int top, int right, int bottom, std::string_view title, WindowColors colors,
                const FrameChars& frame, bool framed)
-    : left_(left), top_(top), right_(right), bottom_(bottom), colors_(colors), frame_(frame), framed_(framed) {
+    : colors_(colors), frame_(frame) {
   Screen& scr = Screen::Get();
   const int inset = framed ? 1 : 0;
   innerLeft_ = left + inset;

@@ -56,11 +56,9 @@ class Window {
 
  private:
   void DrawFrame(int left, int top, int right, int bottom, std::string_view title);
-  int left_, top_, right_, bottom_;
   int innerLeft_, innerTop_, innerRight_, innerBottom_;
   WindowColors colors_;
   FrameChars frame_;
-  bool framed_;
   // What lay beneath the window and its shadow.
   int savedTop_, savedLeft_, savedBottom_, savedRight_;
   std::vector<Cell> saved_;
