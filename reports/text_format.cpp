@@ -277,15 +277,27 @@ char* FixTo(char* out, double x, int w, int d) {
 }
 
 void AppendFix(std::string& out, double x, int w, int d) {
+  // FixTo writes max(w, kMaxFixChars) characters at most; a wider field
+  // takes the path that sizes its own string.
+  if (w > kMaxFixChars) {
+    out += Fix(x, w, d);
+    return;
+  }
   char buf[kMaxFixChars];
   out.append(buf, static_cast<std::size_t>(FixTo(buf, x, w, d) - buf));
 }
 
-
 std::string Fix(double x, int w, int d) {
-  char buf[kMaxFixChars];
-  if (std::uint64_t scaled; Fast(x, d, scaled))
-    return std::string(buf, static_cast<std::size_t>(FieldFor(buf, scaled, d, std::signbit(x) && x != 0.0, w) - buf));
+  if (std::uint64_t scaled; Fast(x, d, scaled)) {
+    // The fast path's number is short (at most 25 characters); a field wider
+    // than the buffer is the number alone, right-justified in a string of
+    // the field's size.
+    char buf[kMaxFixChars];
+    const bool neg = std::signbit(x) && x != 0.0;
+    const int inBuf = w > kMaxFixChars ? 0 : w;
+    const std::string_view s(buf, static_cast<std::size_t>(FieldFor(buf, scaled, d, neg, inBuf) - buf));
+    return inBuf == w ? std::string(s) : RightIn(s, w);
+  }
   return ExactFix(x, w, d);
 }
 

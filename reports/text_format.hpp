@@ -18,7 +18,8 @@ std::string RightIn(std::string_view s, int w);
 std::string PadRight(std::string_view s, int w);
 // n blanks.
 std::string Blanks(int n);
-// x fixed in width w with d decimals (0..11).
+// x fixed in width w with d decimals (0..11; a d outside is taken as the
+// nearer end). Any width: a wide field is that many characters.
 std::string Fix(double x, int w, int d);
 // Appends Fix(x, w, d) to out.
 void AppendFix(std::string& out, double x, int w, int d);

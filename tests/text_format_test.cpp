@@ -2,6 +2,7 @@
 // the console.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -53,6 +54,40 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{1.0E20_r, 0, 2, "100000000000000000000.00"},
         // Wider than the width: the field grows.
         FixCase{123456.5, 5, 1, "123456.5"}, FixCase{-1.5, 0, 4, "-1.5000"}));
+
+// Any width: the number right-justified in exactly max(w, its length)
+// characters, on the fast path (short numbers) and the exact one (long
+// numbers) alike; the appending and in-place writers give the same text.
+TEST(FixedFormatWidth, AnyWidthIsFilledExactly) {
+  const struct {
+    double x;
+    int d;
+    std::string number;
+  } cases[] = {
+      {12.5, 4, "12.5000"},
+      {-0.5, 11, "-0.50000000000"},
+      {1.0E20_r, 2, "100000000000000000000.00"},
+      {-9.99E+37_r, 11, "-99900000000000000000000000000000000000.00000000000"},
+      {1.0E300, 0, "1" + std::string(300, '0')},
+      // d outside 0..11 is taken as the nearer end.
+      {2.5, -3, "3"},
+      {1.0 / 3.0, 15, "0.33333333333"},
+  };
+  for (const auto& c : cases) {
+    const int len = static_cast<int>(c.number.size());
+    for (const int w : {0, 1, 400, 401, 4000}) {
+      const std::string want = std::string(w > len ? w - len : 0, ' ') + c.number;
+      EXPECT_EQ(Fix(c.x, w, c.d), want) << c.number << " in " << w;
+      std::string appended = "ab";
+      AppendFix(appended, c.x, w, c.d);
+      EXPECT_EQ(appended, "ab" + want) << c.number << " in " << w;
+      std::string room(std::max(w, kMaxFixChars) + 1, '#');
+      char* end = FixTo(room.data(), c.x, w, c.d);
+      EXPECT_EQ(std::string(room.data(), end), want) << c.number << " in " << w;
+      EXPECT_EQ(room.back(), '#') << c.number << " in " << w;
+    }
+  }
+}
 
 struct SciCase {
   double x;
