@@ -1,178 +1,215 @@
 // eco-plot: draws every run of a recorded-data file with gnuplot, one panel
 // per run, time on the x axis and one curve per recorded column.
+//
+// Nothing from outside reaches gnuplot in a form it could run: the data file
+// is read here and its numbers go to gnuplot inline, texts go as strings with
+// every byte outside a small plain set escaped, and gnuplot writes to a
+// temporary file of ours that is renamed to the output once the plot is whole.
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "setup/cp437.hpp"
+#include "app/plot_data.hpp"
 
 extern char** environ;
 
 namespace {
 
-struct Run {
-  std::string title;
-  std::vector<std::string> columns;
-  std::vector<std::vector<std::string>> rows;
+constexpr const char* kUsage = "Usage: eco-plot DATAFILE [-o FILE.svg|FILE.png]\n";
+
+// What the first pass over the data file learnt of one run.
+struct RunPlan {
+  ecoplot::RunHeader header;
+  std::uint64_t rows = 0;
 };
 
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \r");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \r") - b + 1);
+// The temporary output and the gnuplot process, kept where a signal handler
+// can reach them so that an interrupted plot leaves no file behind.
+char gTempPath[PATH_MAX + 32];
+volatile std::sig_atomic_t gTempExists = 0;
+volatile std::sig_atomic_t gGnuplotPid = 0;
+constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+void StopGnuplot() {
+  const pid_t pid = static_cast<pid_t>(gGnuplotPid);
+  if (pid <= 0) return;
+  // gnuplot must be gone before the temporary file is removed, or it could
+  // create the file again.
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  gGnuplotPid = 0;
 }
 
-// Reads the runs of a data file; false with a message when it is damaged.
-bool ReadRuns(const std::string& path, std::vector<Run>& runs, std::string& why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string line;
-  int lineNo = 0, declared = -1;
-  bool inData = false;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string at = path + ":" + std::to_string(lineNo) + ": ";
-    if (line == ";$HEADER") {
-      runs.emplace_back();
-      inData = false;
-      declared = -1;
-    } else if (runs.empty()) {
-      if (!Trim(line).empty()) {
-        why = at + "data before the first ;$HEADER line";
-        return false;
-      }
-    } else if (line.rfind("; TITLE: ", 0) == 0) {
-      runs.back().title = velk::Cp437ToUtf8(line.substr(9));
-    } else if (line.rfind("; COLUMNS=", 0) == 0) {
-      declared = std::atoi(line.c_str() + 10);
-    } else if (line.rfind("; C", 0) == 0 && line.size() >= 24 && line[7] == ':') {
-      runs.back().columns.push_back(Trim(velk::Cp437ToUtf8(line.substr(9, 15))));
-    } else if (line == ";$DATA") {
-      Run& r = runs.back();
-      if (declared <= 0 || declared != static_cast<int>(r.columns.size())) {
-        why = at + "the header declares " + std::to_string(declared) + " columns but defines " +
-              std::to_string(r.columns.size());
-        return false;
-      }
-      inData = true;
-    } else if (line.rfind(";", 0) == 0) {
-      continue;
-    } else if (inData) {
-      std::istringstream fields(line);
-      std::vector<std::string> values;
-      for (std::string v; fields >> v;) {
-        char* end = nullptr;
-        std::strtod(v.c_str(), &end);
-        if (end == v.c_str() || *end != '\0') {
-          why = at + "'" + v + "' is not a number";
-          return false;
-        }
-        values.push_back(v);
-      }
-      if (values.empty()) continue;
-      if (values.size() != runs.back().columns.size()) {
-        why = at + "a line of " + std::to_string(values.size()) + " values where the header has " +
-              std::to_string(runs.back().columns.size()) + " columns";
-        return false;
-      }
-      runs.back().rows.push_back(std::move(values));
-    } else if (!Trim(line).empty()) {
-      why = at + "a line that belongs to no block";
-      return false;
-    }
-  }
-  if (runs.empty()) {
-    why = path + ": no ;$HEADER block: not a recorded-data file";
-    return false;
-  }
-  return true;
+void RemoveTemp() {
+  if (!gTempExists) return;
+  gTempExists = 0;
+  unlink(gTempPath);
 }
 
-// A text as a gnuplot string in double quotes.
-std::string Quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
+extern "C" void OnSignal(int sig) {
+  StopGnuplot();
+  RemoveTemp();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
 }
 
-std::string Script(const std::vector<Run>& runs, const std::string& output, bool png) {
-  std::ostringstream g;
-  const int height = 360 * static_cast<int>(runs.size());
-  g << (png ? "set terminal pngcairo size 960," : "set terminal svg size 960,") << height << "\n";
-  g << "set output " << Quoted(output) << "\n";
-  g << "set multiplot layout " << runs.size() << ",1\n";
-  g << "set key outside right\nset grid\nset xlabel \"time\"\n";
-  for (std::size_t k = 0; k < runs.size(); ++k) {
-    const Run& r = runs[k];
-    g << "$run" << k << " << EOD\n";
-    for (const auto& row : r.rows) {
-      for (std::size_t c = 0; c < row.size(); ++c) g << (c ? " " : "") << row[c];
-      g << "\n";
-    }
-    g << "EOD\n";
-    g << "set title " << Quoted(r.title) << " noenhanced\n";
-    if (r.columns.size() < 2 || r.rows.empty()) {
-      g << "plot $run" << k << " using 1:1 with lines title " << Quoted(r.columns.empty() ? "" : r.columns[0])
-        << " noenhanced\n";
-      continue;
-    }
-    g << "plot ";
-    for (std::size_t c = 1; c < r.columns.size(); ++c)
-      g << (c > 1 ? ", " : "") << "$run" << k << " using 1:" << c + 1 << " with lines title " << Quoted(r.columns[c])
-        << " noenhanced";
-    g << "\n";
+// Removes the temporary output on every way out of main but a rename.
+struct TempGuard {
+  ~TempGuard() {
+    StopGnuplot();
+    RemoveTemp();
   }
-  g << "unset multiplot\n";
-  return g.str();
-}
+};
 
-int RunGnuplot(const std::string& script) {
-  int pipeFd[2];
-  if (pipe(pipeFd) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, pipeFd[0], STDIN_FILENO);
-  posix_spawn_file_actions_addclose(&fa, pipeFd[1]);
-  char name[] = "gnuplot";
-  char* argv[] = {name, nullptr};
-  pid_t pid;
-  const int rc = posix_spawnp(&pid, "gnuplot", &fa, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(pipeFd[0]);
-  if (rc != 0) {
-    close(pipeFd[1]);
-    errno = rc;
-    return -2;
-  }
-  std::size_t done = 0;
-  while (done < script.size()) {
-    const ssize_t n = write(pipeFd[1], script.data() + done, script.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  close(pipeFd[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+bool HasControl(std::string_view s) {
+  for (const unsigned char c : s)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
 }
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A text as a gnuplot string in double quotes. gnuplot substitutes backquoted
+// commands and @macros in a command line before it reads the strings in it,
+// and a line end ends the command; so every byte outside letters, digits and
+// a few plain marks is written as an octal escape, which gnuplot turns back
+// into the byte only inside the string.
+std::string Quoted(std::string_view s) {
+  static constexpr std::string_view kPlain = " .,-_/:+=()";
+  std::string out = "\"";
+  for (const unsigned char c : s) {
+    if (c == 0) continue;  // a gnuplot string would end there
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        kPlain.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      out += '\\';
+      out += static_cast<char>('0' + (c >> 6));
+      out += static_cast<char>('0' + ((c >> 3) & 7));
+      out += static_cast<char>('0' + (c & 7));
+    }
+  }
+  return out + "\"";
+}
+
+// A value for gnuplot's data: the shortest text that reads back to it, and
+// NaN (a point gnuplot leaves out) for infinities and NaNs.
+void AppendValue(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "NaN";
+    return;
+  }
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, v);
+  out.append(text, r.ptr);
+}
+
+// The plot commands of one run, after its rows went into the datablock $run.
+std::string PlotCommands(const ecoplot::RunHeader& h) {
+  std::string g = "set title " + Quoted(h.title) + " noenhanced\n";
+  if (h.columns.size() < 2)
+    return g + "plot $run using 1:1 with lines title " + Quoted(h.columns.empty() ? "" : h.columns[0]) +
+           " noenhanced\n";
+  g += "plot ";
+  for (std::size_t c = 1; c < h.columns.size(); ++c)
+    g += (c > 1 ? ", " : "") + std::string("$run using 1:") + std::to_string(c + 1) + " with lines title " +
+         Quoted(h.columns[c]) + " noenhanced";
+  return g + "\n";
+}
+
+// Starts gnuplot with a pipe on its standard input and its standard output
+// sent to /dev/null (it must never print a plot where the user does not look
+// for one). 0 or the error number.
+int StartGnuplot(FILE*& script) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  for (const int sig : kCleanupSignals) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  char name[] = "gnuplot";
+  char* argv[] = {name, nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, "gnuplot", &fa, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  close(fds[0]);
+  if (rc != 0) {
+    close(fds[1]);
+    return rc;
+  }
+  gGnuplotPid = pid;
+  script = fdopen(fds[1], "w");
+  if (script == nullptr) {
+    const int e = errno;
+    close(fds[1]);
+    StopGnuplot();
+    return e;
+  }
+  return 0;
+}
+
+// Closes gnuplot's input and waits for it: its exit status, or -1.
+int FinishGnuplot(FILE* script) {
+  const bool written = std::ferror(script) == 0;
+  const bool closed = std::fclose(script) == 0;
+  const pid_t pid = static_cast<pid_t>(gGnuplotPid);
+  int status = 0;
+  pid_t w;
+  while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  gGnuplotPid = 0;
+  if (w != pid || !WIFEXITED(status)) return -1;
+  if (WEXITSTATUS(status) != 0) return WEXITSTATUS(status);
+  return written && closed ? 0 : -1;
+}
+
+// The folder part of a path ("." when it has none).
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Resolved(const std::string& path) {
+  char* r = realpath(path.c_str(), nullptr);
+  if (r == nullptr) return "";
+  std::string s = r;
+  std::free(r);
+  return s;
+}
+
+int Fail(const char* fmt, const std::string& a, const std::string& b = "") {
+  std::fprintf(stderr, fmt, a.c_str(), b.c_str());
+  return 1;
 }
 
 }  // namespace
@@ -182,8 +219,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
-      std::printf("Usage: eco-plot DATAFILE [-o FILE.svg|FILE.png]\n"
-                  "Draws every run of a recorded-data file, one panel per run (default output:\n"
+      std::printf("%s", kUsage);
+      std::printf("Draws every run of a recorded-data file, one panel per run (default output:\n"
                   "DATAFILE with the extension .svg).\n");
       return 0;
     }
@@ -192,12 +229,20 @@ int main(int argc, char** argv) {
     } else if (data.empty() && a.rfind("-", 0) != 0) {
       data = a;
     } else {
-      std::fprintf(stderr, "eco-plot: unknown argument '%s'\nUsage: eco-plot DATAFILE [-o FILE.svg|FILE.png]\n", a.c_str());
+      std::fprintf(stderr, "eco-plot: unknown argument '%s'\n%s", HasControl(a) ? "?" : a.c_str(), kUsage);
       return 2;
     }
   }
   if (data.empty()) {
-    std::fprintf(stderr, "Usage: eco-plot DATAFILE [-o FILE.svg|FILE.png]\n");
+    std::fprintf(stderr, "%s", kUsage);
+    return 2;
+  }
+  if (HasControl(data)) {
+    std::fprintf(stderr, "eco-plot: the data file's name holds a control character; rename the file\n");
+    return 2;
+  }
+  if (HasControl(output)) {
+    std::fprintf(stderr, "eco-plot: the output name holds a control character\n");
     return 2;
   }
   if (output.empty()) {
@@ -210,22 +255,172 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "eco-plot: the output must be a .svg or a .png file\n");
     return 2;
   }
-  std::vector<Run> runs;
-  std::string why;
-  if (!ReadRuns(data, runs, why)) {
-    std::fprintf(stderr, "eco-plot: damaged data file: %s\n", why.c_str());
-    return 1;
+
+  const int fd = open(data.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail("eco-plot: cannot open %s: %s\n", data, std::strerror(errno));
+  struct FdGuard {
+    int fd;
+    ~FdGuard() { close(fd); }
+  } fdGuard{fd};
+  struct stat in {};
+  if (fstat(fd, &in) != 0) return Fail("eco-plot: cannot read %s: %s\n", data, std::strerror(errno));
+  // Two passes over the file: the first learns the runs' layout.
+  if (!S_ISREG(in.st_mode)) return Fail("eco-plot: %s is not a regular file\n", data);
+
+  // Never write onto the data file: the same file (hard links and symbolic
+  // links included) when the output exists, the same resolved path otherwise.
+  struct stat out {};
+  const bool outputExists = stat(output.c_str(), &out) == 0;
+  const std::string folder = Resolved(FolderOf(output));
+  const std::string base = output.substr(output.find_last_of('/') + 1);
+  const std::string target = folder.empty() ? "" : (folder == "/" ? "/" : folder + "/") + base;
+  if ((outputExists && out.st_dev == in.st_dev && out.st_ino == in.st_ino) ||
+      (!outputExists && !target.empty() && target == Resolved(data))) {
+    std::fprintf(stderr, "eco-plot: the output %s is the data file itself; name another output with -o\n",
+                 output.c_str());
+    return 2;
   }
-  const int rc = RunGnuplot(Script(runs, output, png));
-  if (rc == -2) {
-    std::fprintf(stderr, "eco-plot: cannot run gnuplot (%s); install it, for example with: apt-get install gnuplot-nox\n",
-                 std::strerror(errno));
-    return 1;
+  if (folder.empty()) return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(errno));
+  if (outputExists && S_ISDIR(out.st_mode)) return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(EISDIR));
+
+  // The first pass: is the file whole, and which runs have rows?
+  std::vector<RunPlan> runs;
+  {
+    ecoplot::DataReader reader(fd, data);
+    for (bool more = true; more;) {
+      switch (reader.Next()) {
+        case ecoplot::Item::kHeader:
+          runs.emplace_back();
+          break;
+        case ecoplot::Item::kData:
+          runs.back().header = reader.Header();
+          break;
+        case ecoplot::Item::kRow:
+          ++runs.back().rows;
+          break;
+        case ecoplot::Item::kEnd:
+          more = false;
+          break;
+        case ecoplot::Item::kDamaged:
+          return Fail("eco-plot: damaged data file: %s\n", reader.Error());
+        case ecoplot::Item::kUnreadable:
+          return Fail("eco-plot: %s\n", reader.Error());
+      }
+    }
   }
-  if (rc != 0) {
-    std::fprintf(stderr, "eco-plot: gnuplot failed to draw %s\n", output.c_str());
-    return 1;
+  std::size_t panels = 0;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    if (runs[k].rows > 0) {
+      ++panels;
+    } else {
+      std::fprintf(stderr, "eco-plot: %s: run %zu has no data lines; it is left out of the plot\n", data.c_str(),
+                   k + 1);
+    }
   }
+  if (panels == 0) return Fail("eco-plot: %s: no run has data lines; nothing to plot\n", data);
+
+  // gnuplot writes to a temporary file beside the output; its path is
+  // absolute, so gnuplot can never take it for a pipe.
+  TempGuard tempGuard;
+  for (const int sig : kCleanupSignals) {
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+  std::signal(SIGPIPE, SIG_IGN);  // a gnuplot that stops reading is a failed plot, seen at its exit
+  const std::string pattern = (folder == "/" ? "" : folder) + "/.eco-plot-XXXXXX";
+  if (pattern.size() >= sizeof gTempPath) return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(ENAMETOOLONG));
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (const int sig : kCleanupSignals) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  std::memcpy(gTempPath, pattern.c_str(), pattern.size() + 1);
+  const int tempFd = mkostemp(gTempPath, O_CLOEXEC);
+  gTempExists = tempFd >= 0;
+  const int tempErrno = errno;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (tempFd < 0) return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(tempErrno));
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(tempFd, 0666 & ~mask);
+  close(tempFd);
+  const std::string tempPath = gTempPath;
+
+  FILE* script = nullptr;
+  sigprocmask(SIG_BLOCK, &block, &old);
+  const int spawnError = StartGnuplot(script);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (spawnError != 0)
+    return Fail("eco-plot: cannot run gnuplot (%s); install it, for example with: apt-get install gnuplot-nox\n",
+                std::strerror(spawnError));
+  setvbuf(script, nullptr, _IOFBF, 1 << 16);
+  std::fprintf(script, "set terminal %s size 960,%llu\n", png ? "pngcairo" : "svg",
+               360ULL * static_cast<unsigned long long>(panels));
+  std::fprintf(script, "set output %s\n", Quoted(tempPath).c_str());
+  std::fprintf(script, "set multiplot layout %zu,1\n", panels);
+  std::fputs("set key outside right\nset grid\nset xlabel \"time\"\n", script);
+
+  // The second pass streams the rows of each run with rows into the datablock
+  // $run, then plots it; the file must read as it did the first time.
+  if (lseek(fd, 0, SEEK_SET) != 0) return Fail("eco-plot: cannot read %s: %s\n", data, std::strerror(errno));
+  ecoplot::DataReader reader(fd, data);
+  std::size_t run = 0;  // the current run, counted from 1
+  std::uint64_t rows = 0;
+  bool same = true;
+  std::string line;
+  const auto endRun = [&] {
+    if (run == 0) return;
+    same = same && rows == runs[run - 1].rows;
+    if (same && rows > 0) std::fprintf(script, "EOD\n%s", PlotCommands(runs[run - 1].header).c_str());
+  };
+  for (bool more = true; more && same && !std::ferror(script);) {
+    switch (reader.Next()) {
+      case ecoplot::Item::kHeader:
+        endRun();
+        ++run;
+        rows = 0;
+        same = same && run <= runs.size();
+        break;
+      case ecoplot::Item::kData:
+        same = reader.Header().title == runs[run - 1].header.title &&
+               reader.Header().columns == runs[run - 1].header.columns;
+        if (same && runs[run - 1].rows > 0) std::fputs("$run << EOD\n", script);
+        break;
+      case ecoplot::Item::kRow:
+        same = ++rows <= runs[run - 1].rows;
+        if (!same) break;
+        line.clear();
+        for (const double v : reader.Values()) {
+          if (!line.empty()) line += ' ';
+          AppendValue(line, v);
+        }
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), script);
+        break;
+      case ecoplot::Item::kEnd:
+        endRun();
+        same = same && run == runs.size();
+        more = false;
+        break;
+      case ecoplot::Item::kDamaged:
+      case ecoplot::Item::kUnreadable:
+        same = false;
+        break;
+    }
+  }
+  if (!same) {
+    std::fclose(script);
+    return Fail("eco-plot: %s changed while it was read; nothing is drawn\n", data);
+  }
+  std::fputs("unset multiplot\nunset output\n", script);
+  const int rc = FinishGnuplot(script);
+  struct stat drawn {};
+  if (rc != 0 || stat(tempPath.c_str(), &drawn) != 0 || drawn.st_size == 0)
+    return Fail("eco-plot: gnuplot failed to draw %s\n", output);
+  if (rename(tempPath.c_str(), output.c_str()) != 0)
+    return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(errno));
+  gTempExists = 0;
   std::printf("%s\n", output.c_str());
   return 0;
 }

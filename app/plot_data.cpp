@@ -1,0 +1,210 @@
+#include "app/plot_data.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+#include "setup/cp437.hpp"
+
+namespace ecoplot {
+
+namespace {
+
+// Bytes read from a file at a time; a file in memory is served in smaller
+// pieces so that lines cross piece boundaries there as well.
+constexpr std::size_t kFileChunk = std::size_t{1} << 16;
+constexpr std::size_t kMemoryChunk = 4096;
+// The longest piece of a bad text quoted in a message.
+constexpr std::size_t kShownBytes = 40;
+
+bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool AllBlank(std::string_view s) { return std::all_of(s.begin(), s.end(), IsBlank); }
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \r");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \r") - b + 1);
+}
+
+// A piece of the file as UTF-8 for a message: shortened, and with no byte
+// that a terminal would take as a control.
+std::string Shown(std::string_view s) {
+  std::string out = velk::Cp437ToUtf8(std::string(s.substr(0, kShownBytes)));
+  std::replace(out.begin(), out.end(), '\0', '?');
+  return s.size() > kShownBytes ? out + "..." : out;
+}
+
+}  // namespace
+
+DataReader::DataReader(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(kFileChunk) {}
+
+DataReader::DataReader(std::string_view bytes, std::string name)
+    : memory_(bytes), name_(std::move(name)), buffer_(kMemoryChunk) {}
+
+bool DataReader::FillBuffer() {
+  bufferAt_ = bufferEnd_ = 0;
+  if (fd_ < 0) {
+    const std::size_t take = std::min(memory_.size(), buffer_.size());
+    std::copy_n(memory_.data(), take, buffer_.data());
+    memory_.remove_prefix(take);
+    bufferEnd_ = take;
+  } else {
+    ssize_t n;
+    do {
+      n = read(fd_, buffer_.data(), buffer_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      readError_ = errno;
+      return false;
+    }
+    bufferEnd_ = static_cast<std::size_t>(n);
+  }
+  return bufferEnd_ > 0;
+}
+
+// The next line into line_, without its LF.
+DataReader::Read DataReader::ReadLine() {
+  line_.clear();
+  for (;;) {
+    if (bufferAt_ == bufferEnd_ && !FillBuffer()) {
+      if (readError_ != 0) return Read::kFailed;
+      return line_.empty() ? Read::kEnd : Read::kLine;
+    }
+    const char* from = buffer_.data() + bufferAt_;
+    const std::size_t avail = bufferEnd_ - bufferAt_;
+    const void* lf = std::memchr(from, '\n', avail);
+    const std::size_t take = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : avail;
+    if (line_.size() + take > kMaxLineBytes) return Read::kTooLong;
+    line_.append(from, take);
+    bufferAt_ += take;
+    if (lf) {
+      ++bufferAt_;
+      return Read::kLine;
+    }
+  }
+}
+
+Item DataReader::Damaged(const std::string& why) {
+  error_ = name_ + ":" + std::to_string(lineNo_) + ": " + why;
+  return Item::kDamaged;
+}
+
+Item DataReader::Next() {
+  if (!done_) {
+    last_ = Step();
+    done_ = last_ == Item::kEnd || last_ == Item::kDamaged || last_ == Item::kUnreadable;
+  }
+  return last_;
+}
+
+Item DataReader::Step() {
+  for (;;) {
+    switch (ReadLine()) {
+      case Read::kLine:
+        break;
+      case Read::kTooLong:
+        ++lineNo_;
+        return Damaged("a line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+      case Read::kFailed:
+        error_ = name_ + ": cannot read: " + std::strerror(readError_);
+        return Item::kUnreadable;
+      case Read::kEnd:
+        if (runs_ > 0) return Item::kEnd;
+        error_ = name_ + ": no ;$HEADER block: not a recorded-data file";
+        return Item::kDamaged;
+    }
+    ++lineNo_;
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    if (line_ == ";$HEADER") {
+      ++runs_;
+      header_ = RunHeader{};
+      values_.clear();
+      inData_ = false;
+      declared_ = -1;
+      return Item::kHeader;
+    }
+    if (runs_ == 0) {
+      if (!AllBlank(line_)) return Damaged("data before the first ;$HEADER line");
+      continue;
+    }
+    const Item item = inData_ ? DataLine() : HeaderLine();
+    if (item != Item::kEnd) return item;
+  }
+}
+
+// A line of a header block; kEnd means "nothing to report, read on".
+Item DataReader::HeaderLine() {
+  const std::string_view line = line_;
+  if (StartsWith(line, "; TITLE: ")) {
+    header_.title = velk::Cp437ToUtf8(line_.substr(9));
+  } else if (StartsWith(line, "; COLUMNS=")) {
+    std::string_view count = line.substr(10);
+    count = count.substr(0, count.find(':'));
+    while (!count.empty() && IsBlank(count.front())) count.remove_prefix(1);
+    while (!count.empty() && IsBlank(count.back())) count.remove_suffix(1);
+    long long n = 0;
+    const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), n);
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && end == count.data() + count.size() &&
+                                                 (n < 1 || n > kMaxColumns)))
+      return Damaged("a column count of " + Shown(count) + " is out of range (1 to " + std::to_string(kMaxColumns) +
+                     ")");
+    if (ec != std::errc() || end != count.data() + count.size() || count.empty())
+      return Damaged("the column count '" + Shown(count) + "' is not a number");
+    declared_ = static_cast<int>(n);
+  } else if (StartsWith(line, "; C") && line.size() >= 24 && line[7] == ':') {
+    if (header_.columns.size() >= static_cast<std::size_t>(kMaxColumns))
+      return Damaged("more than " + std::to_string(kMaxColumns) + " column definitions");
+    header_.columns.push_back(Trim(velk::Cp437ToUtf8(line_.substr(9, 15))));
+  } else if (line == ";$DATA") {
+    if (declared_ < 0) return Damaged("the header has no ; COLUMNS= line");
+    if (declared_ != static_cast<int>(header_.columns.size()))
+      return Damaged("the header declares " + std::to_string(declared_) + " columns but defines " +
+                     std::to_string(header_.columns.size()));
+    inData_ = true;
+    values_.reserve(header_.columns.size());
+    return Item::kData;
+  } else if (!StartsWith(line, ";") && !AllBlank(line)) {
+    return Damaged("a line that belongs to no block");
+  }
+  return Item::kEnd;
+}
+
+// A line after ";$DATA": comments and blank lines are passed over.
+Item DataReader::DataLine() {
+  const std::string_view line = line_;
+  if (StartsWith(line, ";")) return Item::kEnd;
+  values_.clear();
+  std::size_t count = 0;
+  for (std::size_t at = 0;;) {
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    if (at == line.size()) break;
+    std::size_t end = at;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    const std::string_view token = line.substr(at, end - at);
+    at = end;
+    // A leading plus sign is taken, as strtod does.
+    std::string_view digits = token;
+    if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+') digits.remove_prefix(1);
+    double v = 0;
+    const auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec == std::errc::result_out_of_range) return Damaged("'" + Shown(token) + "' is out of range");
+    if (ec != std::errc() || stop != digits.data() + digits.size())
+      return Damaged("'" + Shown(token) + "' is not a number");
+    if (values_.size() < header_.columns.size()) values_.push_back(v);
+    ++count;
+  }
+  if (count == 0) return Item::kEnd;
+  if (count != header_.columns.size())
+    return Damaged("a line of " + std::to_string(count) + " values where the header has " +
+                   std::to_string(header_.columns.size()) + " columns");
+  return Item::kRow;
+}
+
+}  // namespace ecoplot

@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# eco-plot against hostile texts and names, outputs it must not write,
+# damaged and empty files, failures of gnuplot and large files.
+# Usage: eco_plot_test.sh BUILD_DIR
+#
+# An injection case passes when no marker file M appears anywhere under the
+# case's folder and, where the name is legal, the plot is still made.
+set -u
+export LC_ALL=C
+build=$(cd "$1" && pwd)
+eco="$build/eco"
+plot="$build/eco-plot"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: the command must succeed
+  local name=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+mkdir logs fakebin
+n=0
+# newcase: a fresh empty folder for the next case; its name in $case, its
+# logs in $log.out, $log.err and $log.rc.
+newcase() {
+  n=$((n + 1))
+  case="$work/c$n"
+  log="$work/logs/c$n"
+  mkdir "$case"
+}
+# plot_in DIR ARGS...: runs eco-plot in DIR with the logs of the case.
+plot_in() {
+  local dir=$1
+  shift
+  (cd "$dir" && "$plot" "$@" >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
+}
+rc_is() { test "$(cat "$log.rc")" = "$1"; }
+no_marker() { test -z "$(find "$case" -name M)"; }
+is_svg() { grep -q "<svg" "$1" && grep -q "</svg>" "$1"; }
+# only DIR NAME...: DIR holds exactly these names (so no temporary file).
+only() {
+  local dir=$1
+  shift
+  test "$(ls -A "$dir" | LC_ALL=C sort)" = "$(printf '%s\n' "$@" | LC_ALL=C sort)"
+}
+# xml TEXT: TEXT as it stands in an SVG file.
+xml() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' <<<"$1"; }
+
+# A short run's data file to start from: one run, seven columns.
+mkdir base && (cd base && "$eco" --batch --set EndTime=0.2 >/dev/null)
+base="$work/base/ECO.DAT"
+check "base data file made" grep -q '^;\$DATA' "$base"
+# retitle OUT TITLE COLUMN2: the base file with the run's title and the second
+# column's title replaced (the column title is padded to its 15 characters).
+retitle() {
+  T=$2 C=$3 awk '
+    NR == 2 { printf "; TITLE: %s\r\n", ENVIRON["T"]; next }
+    NR == 11 { printf "; C0002: %-15s%s\n", ENVIRON["C"], substr($0, 25); next }
+    { print }' "$base" >"$1"
+}
+
+# Titles from the user name (at most 15 characters) reach the plot as they are.
+for user in '`touch M`' '$(touch M)' "\`touch M\`'\"" "a'b\"c@d" '<touch M' '|touch M' 'x\' '@M @GPVAL_PWD'; do
+  newcase
+  (cd "$case" && "$eco" --batch --set EndTime=0.2 --set "UserName=$user" >/dev/null)
+  plot_in "$case" ECO.DAT -o p.svg
+  check "user name $user: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '<svg' '$case/p.svg'"
+  check "user name $user: no command run" no_marker
+  check "user name $user: title printed as it is" grep -qF "$(xml "$user / PROJECT/NO / ")" "$case/p.svg"
+done
+
+# Titles and column titles put into the file by hand: long, with quotes and
+# markup, with a backslash at the end, and CP437 bytes (a CR and an ESC among
+# them) that print as their IBM characters.
+long=$(for k in $(seq 200); do printf '%s' '`touch M`$(touch M)'; done)
+titles=('"; system("touch M"); print "' "$long" 'end\' '<touch M' $'caf\x82\r\x1b' '@M {x}^_&')
+columns=('`touch M`' '$(touch M)' '"\"@M' '|touch M' $'\x82t\xe9' "a'b\"c\\")
+shown_titles=('"; system("touch M"); print "' "$long" 'end\' '<touch M' $'caf\xc3\xa9\xe2\x99\xaa\xe2\x86\x90' '@M {x}^_&')
+shown_columns=('`touch M`' '$(touch M)' '"\"@M' '|touch M' $'\xc3\xa9t\xce\x98' "a'b\"c\\")
+for k in "${!titles[@]}"; do
+  newcase
+  retitle "$case/T.DAT" "${titles[k]}" "${columns[k]}"
+  plot_in "$case" T.DAT
+  check "hand-made title $k: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '<svg' '$case/T.svg'"
+  check "hand-made title $k: no command run" no_marker
+  check "hand-made title $k: title printed as it is" grep -qF "$(xml "${shown_titles[k]}")" "$case/T.svg"
+  check "hand-made title $k: column title printed as it is" grep -qF "$(xml "${shown_columns[k]}")" "$case/T.svg"
+done
+
+# Data file names: the plot is made beside the file, under the same name.
+for name in '`touch M`.dat' '$(touch M).dat' "a'b\"c.dat" '@M.dat' '<touch M.dat' '|touch M.dat' \
+            'system("touch M").dat' ' <touch M.dat' '-.dat'; do
+  newcase
+  cp "$base" "$case/$name"
+  plot_in "$case" "./$name"
+  check "data file $name: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '<svg' \"\$1\"" _ "$case/${name%.dat}.svg"
+  check "data file $name: no command run" no_marker
+  check "data file $name: only the plot is added" only "$case" "$name" "${name%.dat}.svg"
+done
+
+# Output names, also in folders with such names and from a current folder
+# whose name holds a line end.
+for name in '`touch M`.svg' '$(touch M).svg' "a'b\"c.svg" '@M.svg' '<touch M.svg' '|touch M.svg' \
+            'system("touch M").svg' '`touch M`/p.svg' '|touch M/p.svg' '$(touch M)/<p.svg'; do
+  newcase
+  cp "$base" "$case/ECO.DAT"
+  mkdir -p "$case/$(dirname "$name")"
+  plot_in "$case" ECO.DAT -o "$name"
+  check "output $name: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '<svg' \"\$1\"" _ "$case/$name"
+  check "output $name: named on standard output" test "$(cat "$log.out")" = "$name"
+  check "output $name: no command run" no_marker
+  check "output $name: no temporary file left" only "$(dirname "$case/$name")" "$(basename "$name")" \
+    $([ "$(dirname "$name")" = . ] && echo ECO.DAT)
+done
+newcase
+odd="$case/"$'line\nend `touch M`'
+mkdir "$odd" && cp "$base" "$odd/ECO.DAT"
+plot_in "$odd" ECO.DAT
+check "folder with a line end: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '<svg' \"\$1\"" _ "$odd/ECO.svg"
+check "folder with a line end: no command run" no_marker
+
+# Control characters in names are refused before anything is read or written.
+for name in $'a\nb.dat' $'a\tb.dat' $'a\x7fb.dat' $'a\rb.dat'; do
+  newcase
+  cp "$base" "$case/$name"
+  plot_in "$case" "$name"
+  check "data file name with a control character refused" rc_is 2
+  check "data file name with a control character: says why" grep -q "control character" "$log.err"
+  check "data file name with a control character: nothing made" only "$case" "$name"
+done
+for name in $'p\n.svg' $'p\x01.svg' $'p\x7f.svg' $'sub\n/p.svg'; do
+  newcase
+  cp "$base" "$case/ECO.DAT"
+  plot_in "$case" ECO.DAT -o "$name"
+  check "output name with a control character refused" rc_is 2
+  check "output name with a control character: says why" grep -q "control character" "$log.err"
+  check "output name with a control character: nothing made" only "$case" ECO.DAT
+done
+
+# The output is never the data file: by its name, through another path, a
+# hard link or a symbolic link. The data file stays as it was, byte for byte.
+for args in "in.svg" "in.svg -o ./sub/../in.svg" "in.svg -o hard.svg" "in.svg -o soft.svg" "soft.svg -o in.svg"; do
+  newcase
+  cp "$base" "$case/in.svg" && mkdir "$case/sub" && ln "$case/in.svg" "$case/hard.svg" && ln -s in.svg "$case/soft.svg"
+  read -ra argv <<<"$args"
+  plot_in "$case" "${argv[@]}"
+  check "output onto the input refused ($args)" rc_is 2
+  check "output onto the input says why ($args)" grep -q "is the data file itself" "$log.err"
+  check "output onto the input leaves it whole ($args)" cmp -s "$base" "$case/in.svg"
+  check "output onto the input leaves nothing ($args)" only "$case" in.svg sub hard.svg soft.svg
+done
+
+# Column counts are read with a range check.
+for count in 99999999999999 0 -3 10000; do
+  newcase
+  sed "s/^; COLUMNS=   7:/; COLUMNS=$count:/" "$base" >"$case/BIG.DAT"
+  plot_in "$case" BIG.DAT
+  check "column count $count refused" rc_is 1
+  check "column count $count: says where" grep -qF "BIG.DAT:8: a column count of $count is out of range (1 to 9999)" "$log.err"
+  check "column count $count: no plot" only "$case" BIG.DAT
+done
+
+# An output that cannot be written: refused before gnuplot runs, nothing on
+# standard output, nothing made.
+for name in /nonexistent/p.svg ECO.DAT/p.svg dir.svg; do
+  newcase
+  cp "$base" "$case/ECO.DAT" && mkdir "$case/dir.svg"
+  plot_in "$case" ECO.DAT -o "$name"
+  check "unwritable output $name refused" rc_is 1
+  check "unwritable output $name: says why" grep -q "cannot write $name" "$log.err"
+  check "unwritable output $name: nothing on standard output" test ! -s "$log.out"
+  check "unwritable output $name: nothing made" only "$case" ECO.DAT dir.svg
+  check "unwritable output $name: nothing made in the folder" only "$case/dir.svg"
+done
+
+# Runs without rows: left out with a note; with no rows at all, no plot.
+newcase
+sed -n '1,/^;\$DATA/p' "$base" >"$case/HEAD.DAT"
+plot_in "$case" HEAD.DAT
+check "header without rows refused" rc_is 1
+check "header without rows: says why" grep -q "HEAD.DAT: no run has data lines; nothing to plot" "$log.err"
+check "header without rows: no partial plot" only "$case" HEAD.DAT
+newcase
+sed -n '1,/^;\$DATA/p' "$base" >"$case/MIX.DAT"
+sed 's/ \/ 1\r$/ \/ 2\r/' "$base" >>"$case/MIX.DAT"
+sed -n '1,/^;\$DATA/p' "$base" | sed '1,2s/ \/ 1\r$/ \/ 3\r/' >>"$case/MIX.DAT"
+plot_in "$case" MIX.DAT
+check "runs without rows left out: plotted" rc_is 0
+check "runs without rows left out: notes" bash -c "grep -q 'MIX.DAT: run 1 has no data lines' '$log.err' &&
+  grep -q 'MIX.DAT: run 3 has no data lines' '$log.err' && ! grep -q 'run 2 ' '$log.err'"
+check "runs without rows left out: one panel" grep -q 'height="360"' "$case/MIX.svg"
+check "runs without rows left out: the run with rows is drawn" grep -q 'PROJECT/NO / [0-9/]* / 2<' "$case/MIX.svg"
+
+# rows N: N data lines of seven columns.
+rows() {
+  awk -v n="$1" 'BEGIN { for (i = 0; i < n; ++i) { t = i / 1000
+    printf "  %13.6f  %13.6f  %13.6f  %13.6f  %13.6f  %13.6f  %13.6f\r\n", t, t * 2, t * 3, t * 4, t * 5, t * 6, t * 7 } }'
+}
+
+# Failures of gnuplot leave no temporary file and no output.
+fake() {  # fake BODY: a gnuplot that runs BODY as a shell script
+  printf '#!/bin/sh\n%s\n' "$1" >"$work/fakebin/gnuplot" && chmod +x "$work/fakebin/gnuplot"
+}
+newcase
+cp "$base" "$case/ECO.DAT"
+(cd "$case" && PATH=/nonexistent "$plot" ECO.DAT >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
+check "missing gnuplot: refused" bash -c "test \"\$(cat '$log.rc')\" = 1 && grep -q 'cannot run gnuplot' '$log.err'"
+check "missing gnuplot: nothing left" only "$case" ECO.DAT
+for body in 'cat >/dev/null; exit 1' 'exit 3' 'cat >/dev/null' 'kill -9 $$'; do
+  newcase
+  cp "$base" "$case/ECO.DAT"
+  fake "$body"
+  (cd "$case" && PATH="$work/fakebin:$PATH" "$plot" ECO.DAT >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
+  check "gnuplot that does '$body': failure reported" bash -c "test \"\$(cat '$log.rc')\" = 1 &&
+    grep -q 'gnuplot failed to draw ECO.svg' '$log.err'"
+  check "gnuplot that does '$body': nothing left" only "$case" ECO.DAT
+done
+# Stopped by a signal while gnuplot works: gnuplot is stopped, nothing left.
+newcase
+cp "$base" "$case/ECO.DAT"
+fake "echo \$\$ >'$log.gnuplot'; exec sleep 60"
+(cd "$case" && PATH="$work/fakebin:$PATH" exec "$plot" ECO.DAT >"$log.out" 2>"$log.err") &
+victim=$!
+for _ in $(seq 100); do [ -s "$log.gnuplot" ] && break; sleep 0.1; done
+sleep 0.2
+kill -TERM "$victim"
+wait "$victim"
+check "interrupted plot ends by the signal" test $? = 143
+check "interrupted plot stops gnuplot" bash -c "! kill -0 $(cat "$log.gnuplot") 2>/dev/null"
+check "interrupted plot leaves nothing" only "$case" ECO.DAT
+
+# A data file cut short between the two passes over it: no plot. The file
+# is larger than what the pipe and the buffers hold, so eco-plot is still
+# reading it when the stand-in gnuplot cuts it.
+newcase
+sed -n '1,/^;\$DATA/p' "$base" >"$case/CUT.DAT"
+rows 20000 >>"$case/CUT.DAT"
+fake "truncate -s 600000 '$case/CUT.DAT'; cat >/dev/null"
+(cd "$case" && PATH="$work/fakebin:$PATH" "$plot" CUT.DAT >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
+check "data file changed while read: refused" rc_is 1
+check "data file changed while read: says why" grep -q "CUT.DAT changed while it was read" "$log.err"
+check "data file changed while read: nothing left" only "$case" CUT.DAT
+
+# Memory does not grow with the rows: a file of 300000 rows (30 MB) takes no
+# more than a file of 8 rows. A stand-in gnuplot reads the script and notes
+# eco-plot's peak memory.
+fake "cat >/dev/null; sed -n 's/^VmHWM:[^0-9]*\\([0-9]*\\).*/\\1/p' /proc/\$PPID/status >\"\$HWM\"; exit 1"
+newcase
+sed -n '1,/^;\$DATA/p' "$base" >"$case/BIG.DAT"
+rows 300000 >>"$case/BIG.DAT"
+(cd "$case" && HWM="$log.small" PATH="$work/fakebin:$PATH" "$plot" "$base" -o small.svg >/dev/null 2>&1)
+(cd "$case" && HWM="$log.big" PATH="$work/fakebin:$PATH" "$plot" BIG.DAT >/dev/null 2>&1)
+check "memory: peaks measured" test -s "$log.small" -a -s "$log.big"
+check "memory: a large file takes no more memory (kB: $(cat "$log.small") and $(cat "$log.big"))" \
+  test "$(($(cat "$log.big") - $(cat "$log.small")))" -lt 8192
+
+echo "$passed passed, $failed failed"
+test "$failed" = 0
