@@ -1,5 +1,7 @@
 #include "executive/control.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "executive/calendar_list.hpp"
@@ -56,11 +58,59 @@ void ReleaseLine(std::int16_t code) {
   ReportFile << line << kEol;
 }
 
+// Catch-up steps taken one by one before stretches are taken at once.
+constexpr long kSingleSteps = 1000;
+
+// Where the catch-up stands after the step from x, which added d, and the
+// steps after it that add d too. Within one binade of the format (one sign,
+// one exponent) every 6-byte real is a multiple of the spacing u of the
+// binade, so the rounding of z + delta depends on delta alone as long as the
+// sum stays inside the binade: every step from there adds the same d. Such a
+// step is taken when z + delta lies at least 2u inside the binade's far end
+// and the catch-up goes on from z (z + tol <= last); both tests hold for a
+// first run of the points x + j d, and the longest such run is found by
+// bisection on j.
+double Stride(double x, double d, double delta, double tol, double last) {
+  const double y = x + d;
+  if (x == 0) return y;
+  int e = 0;
+  std::frexp(x, &e);  // |x| in [2^(e-1), 2^e)
+  const double u = std::ldexp(1.0, e - 40);
+  const double limit = x > 0 ? std::ldexp(1.0, e) - 2 * u : -(std::ldexp(1.0, e - 1) + 2 * u);
+  if (!(x + delta <= limit)) return y;  // the step just taken left the binade
+  auto at = [&](double j) { return x + j * d; };
+  auto goesOn = [&](double j) {
+    const double z = at(j);
+    return z + tol <= last && z + delta <= limit;
+  };
+  if (!goesOn(1)) return y;
+  // A guess from the distances, then a bracket [lo, hi) of j.
+  const double guess = std::floor(std::min((last - tol) - x, (limit - delta) - x) / d);
+  double lo = 1, hi = 2;
+  if (guess > 1 && goesOn(guess)) {
+    lo = guess;
+    hi = guess + 1;
+  } else if (guess > 2) {
+    hi = guess;
+  }
+  while (goesOn(hi)) {
+    lo = hi;
+    hi *= 2;
+  }
+  while (hi - lo > 1) {
+    const double mid = std::floor((lo + hi) / 2);
+    (goesOn(mid) ? lo : hi) = mid;
+  }
+  // Every point up to x + lo d steps on by d.
+  return at(lo + 1);
+}
+
 class Executive {
  public:
   void Run() {
     SimCommon& s = Sim;
     CheckRunControls();
+    StartLocalErrorCount();
     // A. Start.
     if (s.NumEquations > 0) {
       savePending_ = true;
@@ -91,6 +141,7 @@ class Executive {
         case Stage::End: break;
       }
     }
+    WriteLocalErrorCount();
   }
 
  private:
@@ -148,11 +199,22 @@ class Executive {
     return Stage::E;
   }
 
+  // A line to the console and the report when the run ends for it.
+  static void RunEndLine(const char* text) {
+    const std::string line = std::string(text) + Fix(Sim.TNOW, 16, 6);
+    Console << line << kEol;
+    ReportFile << line << kEol;
+  }
+
   Stage SavePoints() {
     SimCommon& s = Sim;
-    while (s.NextSaveTime + saveTol_ <= s.LastTime) {
-      s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
-      savePending_ = true;
+    switch (CatchUpSaveTime(s.NextSaveTime, s.RecordDelta, saveTol_, s.LastTime)) {
+      case CatchUp::Moved: savePending_ = true; break;
+      case CatchUp::Unmoved: break;
+      case CatchUp::Stuck:
+        // The save time cannot move on: stepping on would never end.
+        RunEndLine(" RECORDING DELTA TOO SMALL, RUN ENDED AT TIME: ");
+        return Stage::End;
     }
     if (s.NextSaveTime - saveTol_ <= s.TNOW && s.TNOW <= s.NextSaveTime + saveTol_) {
       RECORDDATA(1);
@@ -295,6 +357,19 @@ class Executive {
 };
 
 }  // namespace
+
+CatchUp CatchUpSaveTime(Real& nextSaveTime, double delta, double tol, double last) {
+  CatchUp result = CatchUp::Unmoved;
+  long steps = 0;
+  while (nextSaveTime + tol <= last) {
+    const double x = nextSaveTime;
+    const double y = Round48(x + delta);
+    if (y <= x) return CatchUp::Stuck;  // a NaN goes through, as the plain loop lets it
+    nextSaveTime = ++steps < kSingleSteps ? y : Stride(x, y - x, delta, tol, last);
+    result = CatchUp::Moved;
+  }
+  return result;
+}
 
 void CONTROL() { Executive().Run(); }
 

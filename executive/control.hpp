@@ -5,4 +5,14 @@ namespace velk {
 
 void CONTROL();
 
+class Real;
+
+// The catch-up of the save points when a step starts past them: while
+// nextSaveTime + tol <= last, nextSaveTime := nextSaveTime + delta, each sum
+// rounded to a 6-byte real. Long catch-ups take little time and give the
+// result of the single steps. Stuck when a step cannot move nextSaveTime
+// (delta is lost in the rounding), which would go on for ever.
+enum class CatchUp { Unmoved, Moved, Stuck };
+CatchUp CatchUpSaveTime(Real& nextSaveTime, double delta, double tol, double last);
+
 }  // namespace velk

@@ -1,7 +1,8 @@
-// SIGINT, SIGTERM and SIGHUP: the handler only notes the signal; the loops
-// of the program look at the note and end the program in good order (files
-// flushed and closed, the terminal restored). A second signal ends the
-// program at once.
+// SIGINT, SIGTERM and SIGHUP: the handler only notes the signal, however
+// often it comes; the loops of the program look at the note and end the
+// program in good order (files flushed and closed, the terminal restored,
+// exit status 128 + the signal's number). SIGPIPE is ignored: a console that
+// has gone away shows up as a failing write, which the console output drops.
 #pragma once
 
 #include <csignal>
@@ -10,9 +11,13 @@
 
 namespace velk {
 
+// The first signal noted, 0 when there is none.
 extern volatile std::sig_atomic_t gPendingSignal;
 
 void InstallSignalHandlers();
+
+// The name of a signal the handlers note ("SIGTERM"), "signal" for others.
+const char* SignalName(int sig);
 
 // The exit status after a signal: 128 + its number.
 inline void CheckInterrupt() {

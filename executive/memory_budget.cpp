@@ -21,23 +21,28 @@ std::optional<std::uint32_t> MemoryBudget::Allocate(std::uint32_t size) {
     used_ += size;
     return at;
   }
-  if (budget_ - top_ >= size) {
-    const std::uint32_t at = top_;
-    top_ += size;
-    used_ += size;
-    return at;
-  }
+  if (auto at = FromTop(size)) return at;
   if (auto at = FromHoles(size)) return at;
+  // Merging may give a place of exactly this size, or move the top down.
   Merge();
+  if (auto at = FromTop(size)) return at;
   return FromHoles(size);
 }
 
+std::optional<std::uint32_t> MemoryBudget::FromTop(std::uint32_t size) {
+  if (budget_ - top_ < size) return std::nullopt;
+  const std::uint32_t at = top_;
+  top_ += size;
+  used_ += size;
+  return at;
+}
+
 std::optional<std::uint32_t> MemoryBudget::FromHoles(std::uint32_t size) {
-  for (std::uint32_t s = size + 1; s < kSmallSizes; ++s) {
+  for (std::uint32_t s = size; s < kSmallSizes; ++s) {
     if (small_[s].empty()) continue;
     const std::uint32_t at = small_[s].back();
     small_[s].pop_back();
-    Put(at + size, s - size);
+    if (s != size) Put(at + size, s - size);
     used_ += size;
     return at;
   }

@@ -41,6 +41,7 @@ class MemoryBudget {
   std::uint32_t budget_;
   std::uint32_t used_ = 0;
   static constexpr std::uint32_t kSmallSizes = 64;
+  std::optional<std::uint32_t> FromTop(std::uint32_t size);
   std::optional<std::uint32_t> FromHoles(std::uint32_t size);
   void Put(std::uint32_t offset, std::uint32_t size);
   void Merge();

@@ -1,11 +1,14 @@
 #include "executive/program_entry.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "executive/interrupt.hpp"
 #include "executive/memory_budget.hpp"
@@ -17,6 +20,7 @@
 #include "setup/config_file.hpp"
 #include "setup/overrides.hpp"
 #include "setup/screen.hpp"
+#include "setup/setup_check.hpp"
 #include "setup/setup_menu.hpp"
 
 namespace velk {
@@ -39,12 +43,91 @@ bool gBatchImagePending = false;
 std::vector<Override> gOverrides;
 bool gOverridesPending = false;
 
+const char* gProgramName = "velk";
+
 // The batch front end: no screen; the first run takes the configuration file
 // named on the command line and the overrides, later runs go as they are.
+// A run whose set-up it cannot take ends the program (the first run's was
+// checked before any file was created; a later run may differ from it).
 void BatchSetup() {
   if (gBatchImagePending) ApplyConfigImage(gBatchImage);
   if (gOverridesPending) ApplyOverrides(gOverrides);
   gBatchImagePending = gOverridesPending = false;
+  if (auto why = CheckSetup(Sim)) {
+    std::fprintf(stderr, "%s: run %d: %s\n", gProgramName, Sim.RunNumber, why->c_str());
+    throw ProgramEnd{kExitUsage};
+  }
+}
+
+// The set-up of the first batch run, made as the run driver will make it
+// (project defaults, run initialisation, the model's initial values, then
+// the file and the overrides) and checked before any file is created.
+// SimCommon, the calendar and the heap are then put back as at program start.
+std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m) {
+  std::optional<std::string> why;
+  try {
+    SetProjectDefaults();
+    INITRUN();
+    Call(m.InitHook);
+    Sim.NumEquations = static_cast<std::int16_t>(Sim.NumDD + Sim.NumSS);
+    if (gBatchImagePending) ApplyConfigImage(gBatchImage);
+    ApplyOverrides(gOverrides);
+    why = CheckSetup(Sim);
+  } catch (const RunTimeError&) {
+    // The model's own fault: the run meets it again and reports it.
+  } catch (const ProgramEnd&) {
+  }
+  ResetSimCommon();
+  return why;
+}
+
+// What a file name leads to: its device and inode when it exists, else the
+// real path of its folder with its own name.
+struct FileId {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string path;
+};
+
+FileId Identify(const std::string& name) {
+  FileId id;
+  struct stat st {};
+  if (stat(name.c_str(), &st) == 0) {
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    return id;
+  }
+  const auto slash = name.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  char* real = realpath(folder.c_str(), nullptr);
+  // A folder that does not resolve cannot hold the file: its creation fails.
+  id.path = real != nullptr ? std::string(real) + "/" + base : name;
+  std::free(real);
+  return id;
+}
+
+bool SameFile(const FileId& a, const FileId& b) {
+  if (a.exists != b.exists) return false;
+  return a.exists ? a.device == b.device && a.inode == b.inode : a.path == b.path;
+}
+
+// The report, data and configuration files must be three files: writing one
+// would otherwise spoil another, or the set-up that is read.
+bool DistinctFiles(const std::vector<std::pair<const char*, std::string>>& files, const ModelDefinition& m) {
+  std::vector<FileId> ids;
+  for (const auto& f : files) ids.push_back(Identify(f.second));
+  for (std::size_t i = 0; i < files.size(); ++i)
+    for (std::size_t j = i + 1; j < files.size(); ++j)
+      if (SameFile(ids[i], ids[j])) {
+        std::fprintf(stderr, "%s: the %s file '%s' and the %s file '%s' are the same file\n", m.programName,
+                     files[i].first, Printable(files[i].second).c_str(), files[j].first,
+                     Printable(files[j].second).c_str());
+        return false;
+      }
+  return true;
 }
 
 void Usage(std::FILE* to, const ModelDefinition& m) {
@@ -140,6 +223,15 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   if (!FitsName(o.reportFile, "report", m) || !FitsName(o.dataFile, "data", m)) return kExitUsage;
 
   if (o.listFields) return ListFields(m);
+  const std::string reportName = o.reportFile.value_or(m.reportFileName);
+  const std::string dataName = o.dataFile.value_or(m.dataFileName);
+  {
+    std::vector<std::pair<const char*, std::string>> files{{"report", reportName}, {"data", dataName}};
+    // The menu saves and loads the set-up under its configuration file name.
+    if (o.cfgFile || !o.batch) files.emplace_back("configuration", o.cfgFile.value_or(m.cfgFileName));
+    if (!DistinctFiles(files, m)) return kExitUsage;
+  }
+  gProgramName = m.programName;
   gBatchImagePending = false;
   gOverrides = std::move(o.overrides);
   gOverridesPending = !gOverrides.empty();
@@ -156,6 +248,12 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     }
     gBatchImage = std::move(r.image);
     gBatchImagePending = true;
+  }
+  if (o.batch) {
+    if (auto why = CheckFirstBatchRun(m)) {
+      std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
+      return kExitUsage;
+    }
   }
 
   Hooks = ModelHooks{};
@@ -176,24 +274,35 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   try {
     Console << Int(FreeMemory()) << kEol;
     CfgFileName = m.cfgFileName;
-    RprtFileName = o.reportFile.value_or(m.reportFileName);
-    DataFileName = o.dataFile.value_or(m.dataFileName);
+    RprtFileName = reportName;
+    DataFileName = dataName;
     RUNDRIVER();
     Console << Int(FreeMemory()) << kEol;
   } catch (const ProgramEnd& end) {
-    RestoreTerminal();
     status = end.status;
-    if (status > 128) std::fprintf(stderr, "%s: stopped by signal %d\n", m.programName, status - 128);
   } catch (const RunTimeError& e) {
     RestoreTerminal();
     Console.Flush();
     std::fprintf(stderr, "%s: run-time error: %s\n", m.programName, e.what());
     status = kExitFailure;
   }
+  // Every way out: the terminal back as it was, the files' last lines written
+  // and the files closed (a failure there is a run-time error of its own),
+  // then one line on standard error after a signal.
   RestoreTerminal();
-  ReportFile.CloseQuietly();
-  DataFile.CloseQuietly();
+  for (TextFile* file : {&ReportFile, &DataFile}) {
+    try {
+      file->Close();
+    } catch (const RunTimeError& e) {
+      std::fprintf(stderr, "%s: run-time error: %s\n", m.programName, e.what());
+      if (status == kExitOk) status = kExitFailure;
+    } catch (const ProgramEnd& end) {
+      if (status <= 128) status = end.status;
+    }
+  }
   Console.Flush();
+  if (status > 128)
+    std::fprintf(stderr, "%s: stopped by signal %d (%s)\n", m.programName, status - 128, SignalName(status - 128));
   return status;
 }
 

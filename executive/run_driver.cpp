@@ -4,10 +4,12 @@
 #include "executive/clock.hpp"
 #include "executive/control.hpp"
 #include "executive/event_calendar.hpp"
+#include "executive/interrupt.hpp"
 #include "executive/memory_budget.hpp"
 #include "executive/model_hooks.hpp"
 #include "executive/sim_common.hpp"
 #include "executive/text_file.hpp"
+#include "integration/integrator.hpp"
 #include "reports/echo_report.hpp"
 #include "reports/error_report.hpp"
 #include "reports/summary_report.hpp"
@@ -88,6 +90,7 @@ void INITRUN() {
   s.RelError = 1.0E-5_r;
   for (auto* a : {&s.DD, &s.PrevDD, &s.SS, &s.PrevSS, &s.XX, &s.PrevXX}) a->Fill(Real(0.0));
   s.StateEventsExecuted = 0;
+  StartLocalErrorCount();
 }
 
 void RUNDRIVER() {
@@ -95,6 +98,9 @@ void RUNDRIVER() {
   PROJECTDEFAULTS();
   TraceLine("A  ");
   while (static_cast<long>(s.RunNumber) <= static_cast<long>(s.NumberOfRuns)) {
+    // Up to 65535 runs, each of which may write its reports without a run
+    // loop of its own: the note of a signal is looked at before each.
+    CheckInterrupt();
     if (s.RunNumber == 1 || s.Reinitialize) {
       INITRUN();
       Call(Hooks.InitHook);

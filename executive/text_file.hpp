@@ -1,10 +1,13 @@
 // Text output channels: the report file, the recorded-data file and the
 // console. Texts are written as a run of pieces; line ends are CR LF and are
-// written by the caller as pieces of their own (kEol). A failing write stops
-// the program with a run-time error.
+// written by the caller as pieces of their own (kEol) or at the end of a
+// piece. A file gets each line with one write as soon as the line is
+// complete, so that a failing write (a full disk) stops the program with a
+// run-time error at the line where it fails, and an end by a signal loses no
+// complete line.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,7 +27,7 @@ inline TextOut& operator<<(TextOut& out, std::string_view text) {
   return out;
 }
 
-// A text file created once and written sequentially.
+// A text file opened once and written sequentially.
 class TextFile : public TextOut {
  public:
   explicit TextFile(const char* role) : role_(role) {}
@@ -32,33 +35,58 @@ class TextFile : public TextOut {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // Creates the file empty (an existing file is replaced); false on failure.
+  // Opens the file for writing, creating it when it does not exist; false on
+  // failure. An existing file keeps its contents until the first byte is
+  // written to it, which empties it first: a file that receives nothing is
+  // left as it was.
   bool Create(const std::string& name);
-  bool IsOpen() const { return f_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   void Put(std::string_view text) override;
+  // Writes what there is of an unfinished line.
   void Flush() override;
-  // Closes the file when it is open; a failing close is a run-time error.
+  // Writes an unfinished line and closes the file when it is open; a failing
+  // write or close is a run-time error (the file is closed all the same).
   void Close();
-  // Closes without raising, for the way out after another failure.
+  // Closes without raising, for the way out after another failure; an
+  // unfinished line is still written when that can be done.
   void CloseQuietly() noexcept;
   const std::string& name() const { return name_; }
 
  private:
-  std::FILE* f_ = nullptr;
+  // Writes all n bytes (the first write empties the file); on failure the
+  // error number, 0 on success.
+  int WriteAll(const char* data, std::size_t n) noexcept;
+  void Write(const char* data, std::size_t n);
+  [[noreturn]] void Fail(const char* what, int error);
+
+  int fd_ = -1;
+  bool regular_ = false;  // a regular file: emptied at the first write, writes never block
+  bool emptied_ = false;
+  std::string line_;  // the unfinished line
   std::string name_;
   const char* role_;
 };
 
-// Standard output, or a replacement that tests install.
+// Standard output, or a replacement that tests install. Once a write to it
+// fails (the reader of a pipe has gone, a full disk) the console takes no
+// more output and the run goes on without it.
 class ConsoleOut : public TextOut {
  public:
+  ~ConsoleOut() override;
   void Put(std::string_view text) override;
   void Flush() override;
   // Redirects console output into a string (nullptr restores stdout).
   void CaptureInto(std::string* sink) { sink_ = sink; }
+  // Whether console output has been given up after a failing write.
+  bool Lost() const { return lost_; }
 
  private:
+  void Write(std::string_view text) noexcept;
+
   std::string* sink_ = nullptr;
+  std::string pending_;  // on a terminal a part line, otherwise up to kConsoleBuffer bytes
+  int lineWise_ = -1;    // 1 on a terminal, 0 otherwise, -1 not yet known
+  bool lost_ = false;
 };
 
 extern ConsoleOut Console;

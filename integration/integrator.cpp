@@ -1,6 +1,7 @@
 #include "integration/integrator.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "executive/model_hooks.hpp"
 #include "executive/sim_common.hpp"
@@ -8,6 +9,35 @@
 #include "reports/text_format.hpp"
 
 namespace velk {
+
+namespace {
+
+long gLocalErrors = 0;  // local-error lines of this run, written or not
+
+void Both(const std::string& line) {
+  Console << line << kEol;
+  ReportFile << line << kEol;
+}
+
+// A run whose error limits cannot be met at MinStep would write a line at
+// every step; after the first ones they are counted only.
+void LocalErrorLine() {
+  ++gLocalErrors;
+  if (gLocalErrors <= kLocalErrorLines)
+    Both(" SPECIFIED LOCAL ERROR EXCEEDED AT TIME: " + Fix(Sim.TNOW, 16, 6));
+  else if (gLocalErrors == kLocalErrorLines + 1)
+    Both(" FURTHER LOCAL ERROR MESSAGES OF THIS RUN ARE COUNTED ONLY");
+}
+
+}  // namespace
+
+void StartLocalErrorCount() { gLocalErrors = 0; }
+
+void WriteLocalErrorCount() {
+  if (gLocalErrors > kLocalErrorLines)
+    Both(" " + Int(gLocalErrors - kLocalErrorLines) + " FURTHER LOCAL ERROR MESSAGES SUPPRESSED");
+  gLocalErrors = 0;
+}
 
 // One call takes attempts of the six-stage Fehlberg pair from LastTime with
 // step H = StepSize until one is accepted, H has come down below MinStep (no
@@ -123,9 +153,7 @@ void INTEGRATE() {
       s.StepSize = s.NextStep;
       continue;
     }
-    const std::string line = " SPECIFIED LOCAL ERROR EXCEEDED AT TIME: " + Fix(s.TNOW, 16, 6);
-    Console << line << kEol;
-    ReportFile << line << kEol;
+    LocalErrorLine();
     finish();
     return;
   }

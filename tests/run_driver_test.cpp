@@ -279,14 +279,21 @@ TEST_F(RunDriver, ProjectDefaultsClearEveryBlockAndSetTheirValues) {
   EXPECT_EQ(Sim.nsim, 0);
   EXPECT_EQ(Sim.CalendarPtr, nullptr);
 
-  // Both files are created empty; an existing one is replaced.
+  // Both files are opened, a missing one created empty; an existing one
+  // keeps its bytes until the first byte is written to it, which replaces
+  // them.
   EXPECT_TRUE(ReportFile.IsOpen());
   EXPECT_TRUE(DataFile.IsOpen());
   ReportFile.Close();
   DataFile.Close();
-  EXPECT_EQ(ReadFile(dir_ / "ECO.RPT"), "");
+  EXPECT_EQ(ReadFile(dir_ / "ECO.RPT"), "an earlier report");
   EXPECT_TRUE(fs::exists(dir_ / "ECO.DAT"));
+  EXPECT_EQ(ReadFile(dir_ / "ECO.DAT"), "");
   EXPECT_EQ(console_, "");
+  PROJECTDEFAULTS();
+  ReportFile << "new";
+  ReportFile.Close();
+  EXPECT_EQ(ReadFile(dir_ / "ECO.RPT"), "new");
 }
 
 TEST_F(RunDriver, InitRunSetsTheRunFieldsAndKeepsTheSetUp) {
