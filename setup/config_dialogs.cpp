@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,13 +38,26 @@ bool IsRegularFile(const std::string& name) {
   return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
+// The name window takes 66 characters; a longer default (a loaded name of
+// up to 79) widens it to the default's length, so the name is offered whole
+// rather than cut.
+constexpr int kNameWindowLength = 66;
 
-bool AskCfgFileName(int row, const std::string& defaultName, std::string& name, bool& isNew) {
+// Whether a chosen name fits the configuration file name; a longer one is
+// refused with a message rather than cut short where it is kept.
+bool NameFits(const std::string& name, const char* refused) {
+  if (static_cast<int>(name.size()) <= decltype(CfgFileName)::kMax) return true;
+  Message(std::string(refused) + ": the file name has " + std::to_string(name.size()) + " characters, more than the " +
+          std::to_string(decltype(CfgFileName)::kMax) + " allowed");
+  return false;
+}
+
+bool AskName(int row, const std::string& defaultName, const char* title, std::string& name, bool& isNew) {
   isNew = false;
   const std::string start = defaultName.empty() ? "*.CFG" : defaultName;
   bool entered = false;
-  std::string text = AskString(row, 5, 66, start, " Load File Name ", "", entered);
+  const int length = std::max(kNameWindowLength, static_cast<int>(start.size()));
+  std::string text = AskString(row, 5, length, start, title, "", entered);
   if (!entered) return false;
   // Blanks around the name are the field's, not the name's.
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -57,6 +71,12 @@ bool AskCfgFileName(int row, const std::string& defaultName, std::string& name, 
     return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool AskCfgFileName(int row, const std::string& defaultName, std::string& name, bool& isNew) {
+  return AskName(row, defaultName, " Load File Name ", name, isNew);
 }
 
 std::string ForceCfgExtension(const std::string& name) {
@@ -109,8 +129,10 @@ std::string ReadConfiguration(const std::string& name) {
 void SaveConfiguration() {
   std::string name;
   bool isNew = false;
-  if (!AskCfgFileName(5, CfgFileName.str(), name, isNew)) return;
-  const std::string why = WriteConfiguration(ForceCfgExtension(name));
+  if (!AskName(5, CfgFileName.str(), " Save File Name ", name, isNew)) return;
+  const std::string saved = ForceCfgExtension(name);
+  if (!NameFits(saved, "not saved")) return;
+  const std::string why = WriteConfiguration(saved);
   if (!why.empty()) Message(why);
 }
 
@@ -118,6 +140,7 @@ void LoadConfiguration() {
   std::string name;
   bool isNew = false;
   if (!AskCfgFileName(5, CfgFileName.str(), name, isNew) || isNew || !IsRegularFile(name)) return;
+  if (!NameFits(name, "not loaded")) return;
   CfgFileName = name;
   const std::string why = ReadConfiguration(name);
   if (!why.empty()) Message(why);

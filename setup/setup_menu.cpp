@@ -20,6 +20,9 @@ namespace {
 
 constexpr MenuColors kMenuColors{0x1E, 0x6F, 0x17, 0x61, 0x1E, 0x17, 0x17, 0x07};
 constexpr int kPromptRow = 5, kPromptCol = 5;
+// The columns of the boxes' upper-left corners.
+constexpr int kFileLeft = 6, kGeneratorLeft = 14, kContinuousLeft = 27, kRecordLeft = 45, kStateEventLeft = 34,
+              kDiscreteLeft = 28;
 
 MenuItem Item(int pos, const char* text, int key, const char* help) {
   MenuItem it;
@@ -42,7 +45,7 @@ MenuBox Box(int left, int top, std::vector<MenuItem> items) {
 
 void BuildTree(Menu& m) {
   m.AddBarEntry(Item(1, "-?-", 1, "About Velk"));
-  m.AddBarEntry(Item(7, "File", 2, ""), Box(6, 2, {
+  m.AddBarEntry(Item(7, "File", 2, ""), Box(kFileLeft, 2, {
       Item(1, "Save", 4, "Save a set of initial conditions to a file."),
       Item(2, "Load", 3, "Load a set of initial conditions from a file."),
       Item(3, ".......", 101, ""),
@@ -50,7 +53,7 @@ void BuildTree(Menu& m) {
       Item(5, ".......", 102, ""),
       Item(6, "Quit", 39, "Return to DOS without executing the simulation."),
   }));
-  m.AddBarEntry(Item(14, "Generator", 6, "Set user name, simulation title, file names & control switches."), Box(14, 2, {
+  m.AddBarEntry(Item(14, "Generator", 6, "Set user name, simulation title, file names & control switches."), Box(kGeneratorLeft, 2, {
       Item(1, "User name: ...............", 7, "Name of person running simulation."),
       Item(2, "Title:     ...............", 8, "Name of simulation."),
       Item(3, "..........................", 103, ""),
@@ -62,7 +65,7 @@ void BuildTree(Menu& m) {
       Item(9, "Report file:..............", 13, "Name of file to write report."),
       Item(10, "Data file:  ..............", 14, "Name of file to write data."),
   }));
-  m.AddBarEntry(Item(27, "Continuous", 15, "Set starting & stopping times, time steps, integration controls."), Box(27, 2, {
+  m.AddBarEntry(Item(27, "Continuous", 15, "Set starting & stopping times, time steps, integration controls."), Box(kContinuousLeft, 2, {
       Item(1, "Start time:     999999.999999", 16, "Simulation starts at this point along time-line."),
       Item(2, "End time:       999999.999999", 17, "Stop the simulation at this point along the time-line."),
       Item(3, "1st time step:  999999.999999", 18, "Initial time step."),
@@ -76,19 +79,19 @@ void BuildTree(Menu& m) {
       Item(11, "No. of state equations:  999", 25, "Number of specified state equations."),
   }));
   m.AddBarEntry(Item(41, "Intlc", 26, "Set initial values for user values (XX) and d()/dt equations."));
-  m.AddBarEntry(Item(50, "Record", 27, "Select and title values to be recorded."), Box(45, 2, {
+  m.AddBarEntry(Item(50, "Record", 27, "Select and title values to be recorded."), Box(kRecordLeft, 2, {
       Item(1, "No. of recorded variables: 999", 28, "Number of recorded variables."),
       Item(2, "Save values @ event times: Yes", 29, "Record values if an event is released."),
       Item(3, "..............................", 106, ""),
       Item(4, "Edit record variables", 30, "Edit the variables and labels to be recorded."),
   }));
-  m.AddBarEntry(Item(60, "State Event", 31, "Set thresholds for d()/dt equations."), Box(34, 2, {
+  m.AddBarEntry(Item(60, "State Event", 31, "Set thresholds for d()/dt equations."), Box(kStateEventLeft, 2, {
       Item(1, "No. of state events: 999", 32, "Number of events triggered because a value crossed a threshold."),
       Item(2, "Print message at state event release: Yes", 33, ""),
       Item(3, ".........................................", 107, ""),
       Item(4, "Edit state event list", 34, ""),
   }));
-  m.AddBarEntry(Item(73, "Discrete", 35, "Set parameters for discrete event simualations."), Box(28, 2, {
+  m.AddBarEntry(Item(73, "Discrete", 35, "Set parameters for discrete event simualations."), Box(kDiscreteLeft, 2, {
       Item(1, "No. of attributes per calendar event:   999 ", 36, ""),
       Item(2, "Simultaneous event priority ranking:   xxxx ", 37, ""),
       Item(3, "............................................", 108, ""),
@@ -153,6 +156,29 @@ bool Act(int key) {
   return true;
 }
 
+// The room of an entry's text: the menu makes a box one column wider than
+// its longest text, and its right frame is to stay on the screen.
+int EntryRoom(int key) {
+  int left = kFileLeft;
+  if (key >= 7 && key <= 14) left = kGeneratorLeft;
+  if (key >= 16 && key <= 25) left = kContinuousLeft;
+  if (key >= 28 && key <= 30) left = kRecordLeft;
+  if (key >= 32 && key <= 34) left = kStateEventLeft;
+  if (key >= 36 && key <= 38) left = kDiscreteLeft;
+  return kScreenCols - 2 - left;
+}
+
+// A real of the Continuous box after its 17 characters of label: a fixed
+// text too long for the room is written scientific, rather than cut to
+// digits that would read as another number.
+std::string ContinuousReal(double x) {
+  std::string t = FormatMenuReal(x);
+  if (17 + static_cast<int>(t.size()) > EntryRoom(16)) t = Sci(x, 13);
+  return t;
+}
+
+std::string ValueText(int key, const std::string& text);
+
 void LeaveScreen(std::uint8_t attr) {
   Screen& scr = Screen::Get();
   scr.textAttr = attr;
@@ -175,6 +201,17 @@ std::string NameWithoutPath(std::string_view name) {
 }
 
 std::string MenuItemText(int key, const std::string& text) {
+  // A value too long for its box on the screen is cut at the room's end.
+  std::string shown = ValueText(key, text);
+  const auto room = static_cast<std::size_t>(EntryRoom(key));
+  if (shown.size() > room) shown.resize(room);
+  return shown;
+}
+
+namespace {
+
+// The entry's text with its value in place of the placeholder.
+std::string ValueText(int key, const std::string& text) {
   const SimCommon& s = Sim;
   auto head = [&](std::size_t n) { return text.substr(0, std::min(n, text.size())); };
   switch (key) {
@@ -186,14 +223,14 @@ std::string MenuItemText(int key, const std::string& text) {
     case 12: return head(19) + NoYesName(s.Reinitialize);
     case 13: return head(13) + NameWithoutPath(RprtFileName.view());
     case 14: return head(13) + NameWithoutPath(DataFileName.view());
-    case 16: return head(17) + FormatMenuReal(s.StartTime);
-    case 17: return head(17) + FormatMenuReal(s.EndTime);
-    case 18: return head(17) + FormatMenuReal(s.NextStep);
-    case 19: return head(17) + FormatMenuReal(s.MinStep);
-    case 20: return head(17) + FormatMenuReal(s.MaxStep);
-    case 21: return head(17) + FormatMenuReal(s.RecordDelta);
-    case 22: return head(17) + FormatMenuReal(s.AbsError);
-    case 23: return head(17) + FormatMenuReal(s.RelError);
+    case 16: return head(17) + ContinuousReal(s.StartTime);
+    case 17: return head(17) + ContinuousReal(s.EndTime);
+    case 18: return head(17) + ContinuousReal(s.NextStep);
+    case 19: return head(17) + ContinuousReal(s.MinStep);
+    case 20: return head(17) + ContinuousReal(s.MaxStep);
+    case 21: return head(17) + ContinuousReal(s.RecordDelta);
+    case 22: return head(17) + ContinuousReal(s.AbsError);
+    case 23: return head(17) + ContinuousReal(s.RelError);
     case 24: return head(26) + Int(s.NumDD, 3);
     case 25: return head(26) + Int(s.NumSS, 3);
     case 28: return head(28) + Int(s.NumRecorded, 3);
@@ -206,6 +243,8 @@ std::string MenuItemText(int key, const std::string& text) {
     default: return text;
   }
 }
+
+}  // namespace
 
 void AboutBox() {
   gWindowOptions.explode = true;

@@ -506,7 +506,7 @@ TEST_F(ConfigFile, SaveAndLoadThroughTheDialogue) {
   // Save: the window offers the configuration file's name; a new name is
   // saved with the extension CFG.
   keys.Then([] {
-    EXPECT_NE(ScreenRow(5).find(" Load File Name "), std::string::npos) << ScreenRow(5);
+    EXPECT_NE(ScreenRow(5).find(" Save File Name "), std::string::npos) << ScreenRow(5);
     EXPECT_NE(ScreenRow(6).find("ECO.CFG"), std::string::npos) << ScreenRow(6);
   });
   keys.Type(In("SETUP")).Press(keys::kEnter);

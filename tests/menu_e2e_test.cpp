@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "executive/run_driver.hpp"
+#include "executive/sim_common.hpp"
+#include "setup/config_file.hpp"
 #include "test_files.hpp"
 #include "tmux_session.hpp"
 
@@ -386,6 +393,187 @@ TEST(MenuWithoutTerminal, ExitsWithStatus2) {
   EXPECT_NE(err.find("terminal"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(dir / "ECO.RPT"));
   fs::remove_all(dir);
+}
+
+// ---------------------------------------------------------------------------
+// The configuration-file dialogue's titles and names, and values too long
+// for their boxes.
+
+// A configuration file of the project defaults with change made, written by
+// the library's own writer, byte for byte what a save writes.
+void WriteSetUp(const fs::path& path, const std::function<void(velk::SimCommon&)>& change) {
+  velk::SetProjectDefaults();
+  change(velk::Sim);
+  velk::test_files::WriteBytes(path, velk::ConfigFileBytes(velk::Sim));
+}
+
+class FileDialogue : public MenuSession {
+ protected:
+  // Opens the Save (s) or Load (l) window from the File box.
+  void Open(const char* letter, const std::string& title) {
+    Keys("f");
+    ASSERT_TRUE(WaitForAt(3, 7, " Save")) << Capture().All();
+    Keys(letter);
+    ASSERT_TRUE(WaitFor(title)) << Capture().All();
+  }
+  // In the window: the mask *.CFG, then the second entry of the list (the
+  // first is the parent directory).
+  void PickSecond() {
+    Type("*.CFG");
+    Keys("Enter");
+    ASSERT_TRUE(WaitFor(" *.CFG ")) << Capture().All();
+    Keys("Right");
+    ASSERT_TRUE(WaitUntil([](const Pane& p) { return p.Attr(6, 26) == kHighlight; })) << Capture().All();
+    Keys("Enter");
+  }
+  void Close(const std::string& title) {
+    Keys("Escape");
+    ASSERT_TRUE(WaitUntil([&](const Pane& p) { return !p.Has(title); })) << Capture().All();
+  }
+};
+
+// Save says Save, Load says Load; both offer the configuration file's name.
+TEST_F(FileDialogue, EachWindowIsTitledForWhatItDoes) {
+  Start();
+  for (const auto& [letter, title, other] : {std::tuple{"s", " Save File Name ", "Load"},
+                                             std::tuple{"l", " Load File Name ", "Save"}}) {
+    ASSERT_NO_FATAL_FAILURE(Open(letter, title));
+    const Pane p = Capture();
+    const std::string top = p.Row(5);
+    const auto at = top.find(title);
+    ASSERT_NE(at, std::string::npos) << top;
+    EXPECT_EQ(top.find(other), std::string::npos) << top;
+    EXPECT_EQ(p.Attr(5, Length(top.substr(0, at)) + 2), 0x4F) << top;
+    EXPECT_EQ(p.Text(6, 6, 66), "ECO.CFG" + B(59));
+    ASSERT_NO_FATAL_FAILURE(Close(title));
+    Keys("Escape");
+  }
+  Keys("M-x");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+}
+
+// A name longer than the 79 characters the configuration file name holds is
+// refused on the message line, by Load and by Save alike: nothing is loaded
+// or written and the name offered next is the old one.
+TEST_F(FileDialogue, ANameTooLongIsRefusedAndTheOldNameKept) {
+  const std::string longName = std::string(200, 'A') + ".CFG";
+  WriteSetUp(dir_ / longName, [](velk::SimCommon& s) { s.UserName = "FromLongName"; });
+  const std::string before = ReadFile(dir_ / longName);
+  Start();
+  const struct {
+    const char* letter;
+    std::string title, message;
+  } ways[] = {
+      {"l", " Load File Name ", "not loaded: the file name has 204 characters, more than the 79 allowed"},
+      {"s", " Save File Name ", "not saved: the file name has 204 characters, more than the 79 allowed"},
+  };
+  for (const auto& w : ways) {
+    ASSERT_NO_FATAL_FAILURE(Open(w.letter, w.title));
+    ASSERT_NO_FATAL_FAILURE(PickSecond());
+    ASSERT_TRUE(WaitForAt(25, 1, w.message)) << Capture().All();
+    const Pane p = Capture();
+    EXPECT_EQ(p.Row(25), w.message + B(80 - Length(w.message)));
+    EXPECT_EQ(p.Attr(25, 1), 0x4F);
+    Keys("x");  // the message goes with the next key
+    ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(w.message); })) << Capture().All();
+    // The old name is offered next.
+    Keys("Escape");
+    ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
+    EXPECT_EQ(Capture().Text(6, 6, 66), "ECO.CFG" + B(59));
+    ASSERT_NO_FATAL_FAILURE(Close(" Load File Name "));
+    Keys("Escape");
+  }
+  Keys("g");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: ---NAME---")) << Capture().All();
+  EXPECT_EQ(ReadFile(dir_ / longName), before);
+  EXPECT_EQ(velk::test_files::FileNames(dir_), (std::set<std::string>{longName, "ECO.RPT", "ECO.DAT"}));
+  Keys("M-x");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+}
+
+// A loaded name longer than the 66 characters the window takes comes back
+// whole in the next dialogue, so a save goes to that file, not to a cut name.
+TEST_F(FileDialogue, ALoadedNameOfUpTo79IsOfferedWhole) {
+  const std::string name = std::string(71, 'B') + ".CFG";
+  WriteSetUp(dir_ / name, [](velk::SimCommon& s) { s.UserName = "Seventy"; });
+  Start();
+  ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
+  ASSERT_NO_FATAL_FAILURE(PickSecond());
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return !p.Has("*.CFG"); })) << Capture().All();
+  Keys("Escape");
+  Keys("g");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: Seventy")) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor(" Your Name ")) << Capture().All();
+  Type("Changed");
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: Changed")) << Capture().All();
+  Keys("Escape");
+  ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
+  // The window widens to the name: its end is in view, up to column 78.
+  const Pane p = Capture();
+  EXPECT_EQ(p.At(5, 78).ch, "┐") << p.All();
+  EXPECT_EQ(p.Text(6, 6, 69), std::string(65, 'B') + ".CFG");
+  Keys("Enter");
+  ASSERT_TRUE(PollUntil([&] { return ReadFile(dir_ / name).find("Changed") != std::string::npos; }));
+  EXPECT_EQ(velk::test_files::FileNames(dir_), (std::set<std::string>{name, "ECO.RPT", "ECO.DAT"}));
+  Keys("M-x");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+}
+
+// Values too long for a box on the screen: a box ends at column 80 at the
+// most. A real that would not fit is written scientific; one that fits is
+// written as ever, and a name is cut where the room ends.
+TEST_F(FileDialogue, LongValuesKeepTheirBoxOnTheScreen) {
+  WriteSetUp(dir_ / "HUGE.CFG", [](velk::SimCommon& s) {
+    s.StartTime = -9.99E+37;
+    s.MinStep = -1.0E+25;
+    s.MaxStep = -1.0E+15;
+  });
+  Start();
+  ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
+  Type("HUGE.CFG");
+  Keys("Enter");
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return !p.Has("Load File Name"); })) << Capture().All();
+  Keys("Escape");
+  Keys("c");
+  ASSERT_TRUE(WaitForAt(3, 28, " Start time:     -9.990000E+37")) << Capture().All();
+  // The widest text is 46 characters: the frame is in column 27 + 48.
+  const struct Box {
+    int left, right, bottom;
+    std::vector<std::pair<int, std::string>> rows;
+  } continuous{27, 75, 14,
+               {{3, " Start time:     -9.990000E+37"},
+                {6, " Min. time step: -1.000000E+25"},
+                {7, " Max. time step: -1000000000000000.00000000000"}}},
+      generator{14, 80, 13, {{11, " Report file:" + std::string(51, 'R')}}};
+  auto check = [&](const Box& box) {
+    const Pane p = Capture();
+    EXPECT_EQ(p.At(2, box.right).ch, "┐") << p.All();
+    EXPECT_EQ(p.At(box.bottom, box.right).ch, "┘") << p.All();
+    for (int r = 3; r < box.bottom; ++r) EXPECT_EQ(p.At(r, box.right).ch, "│") << "row " << r << "\n" << p.All();
+    for (const auto& [row, text] : box.rows) {
+      EXPECT_EQ(p.Text(row, box.left + 1, Length(text)), text) << p.All();
+      EXPECT_EQ(p.Text(row, box.left + 1 + Length(text), box.right - box.left - 1 - Length(text)),
+                B(box.right - box.left - 1 - Length(text)))
+          << p.Row(row);
+    }
+  };
+  check(continuous);
+  Keys("Escape");
+  // A report file name of 79 characters in the Generator box.
+  Keys("g");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name:")) << Capture().All();
+  Keys("Down Down Down Down Down Down");
+  ASSERT_TRUE(WaitForAt(25, 1, "Name of file to write report.")) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, "ECO.RPT")) << Capture().All();
+  Type(std::string(79, 'R'));
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(11, 15, " Report file:RRR")) << Capture().All();
+  check(generator);
+  Keys("M-x");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
 }
 
 }  // namespace

@@ -147,9 +147,9 @@ class TableSession : public TmuxSession {
   void Save(const std::string& name) const {
     OpenBox("F", "Execute");
     Keys("S");
-    Await("Load File Name");
+    Await("Save File Name");
     Type(name), Keys("Enter");
-    AwaitGone("Load File Name");
+    AwaitGone("Save File Name");
   }
   void Load(const std::string& name) const {
     OpenBox("F", "Execute");
