@@ -272,6 +272,7 @@ int main(int argc, char** argv) {
   struct stat out {};
   const bool outputExists = stat(output.c_str(), &out) == 0;
   const std::string folder = Resolved(FolderOf(output));
+  const int folderErrno = errno;
   const std::string base = output.substr(output.find_last_of('/') + 1);
   const std::string target = folder.empty() ? "" : (folder == "/" ? "/" : folder + "/") + base;
   if ((outputExists && out.st_dev == in.st_dev && out.st_ino == in.st_ino) ||
@@ -280,7 +281,7 @@ int main(int argc, char** argv) {
                  output.c_str());
     return 2;
   }
-  if (folder.empty()) return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(errno));
+  if (folder.empty()) return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(folderErrno));
   if (outputExists && S_ISDIR(out.st_mode)) return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(EISDIR));
 
   // The first pass: is the file whole, and which runs have rows?
