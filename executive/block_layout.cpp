@@ -247,35 +247,42 @@ void LoadFullImage(SimCommon& s, const std::uint8_t* data, std::size_t size) {
 }
 
 std::optional<std::string> CheckImageRanges(const SimCommon& s) {
-  auto bad = [](const std::string& what) { return std::optional<std::string>(what); };
-  auto outside = [](long v, long lo, long hi) { return v < lo || v > hi; };
-  if (s.UserName.RawLength() > 15) return bad("UserName is longer than 15 characters");
-  if (s.ProjectTitle.RawLength() > 15) return bad("ProjectTitle is longer than 15 characters");
-  if (s.SecondaryPriority > 3) return bad("SecondaryPriority is not 0..3");
-  if (s.NumAttributes > kMaxAttributes) return bad("NumAttributes is not 0..100");
-  if (outside(s.NumDD, 0, kMaxEquations)) return bad("NumDD is not 0..100");
-  if (outside(s.NumSS, 0, kMaxEquations)) return bad("NumSS is not 0..100");
-  if (outside(s.NumEquations, 0, 2 * kMaxEquations)) return bad("NumEquations is not 0..200");
-  if (outside(s.NumStateEvents, 0, kMaxStateEvents)) return bad("NumStateEvents is not 0..100");
-  if (outside(s.NumRecorded, 0, kMaxRecorded)) return bad("NumRecorded is not 0..50");
+  // Each message names the field as the model's code writes it, its value
+  // and what is allowed.
+  auto range = [](const std::string& field, long v, long lo, long hi) -> std::optional<std::string> {
+    if (v >= lo && v <= hi) return std::nullopt;
+    return field + " is " + std::to_string(v) + ": " + std::to_string(lo) + " to " + std::to_string(hi);
+  };
+  auto text = [](const std::string& field, int length) -> std::optional<std::string> {
+    if (length <= 15) return std::nullopt;
+    return field + " is " + std::to_string(length) + " characters long: at most 15";
+  };
+  std::optional<std::string> bad;
+  if ((bad = text("UserName", s.UserName.RawLength())) || (bad = text("ProjectTitle", s.ProjectTitle.RawLength())) ||
+      (bad = range("SecondaryPriority", s.SecondaryPriority, 0, 3)) ||
+      (bad = range("NumAttributes", s.NumAttributes, 0, kMaxAttributes)) ||
+      (bad = range("NumDD", s.NumDD, 0, kMaxEquations)) || (bad = range("NumSS", s.NumSS, 0, kMaxEquations)) ||
+      (bad = range("NumEquations", s.NumEquations, 0, 2 * kMaxEquations)) ||
+      (bad = range("NumStateEvents", s.NumStateEvents, 0, kMaxStateEvents)) ||
+      (bad = range("NumRecorded", s.NumRecorded, 0, kMaxRecorded)))
+    return bad;
   for (int i = 1; i <= s.NumStateEvents; ++i) {
     const StateEventSpec& e = s.StateEvents(i);
-    const std::string at = "StateEvents(" + std::to_string(i) + ")";
-    if (e.VarKind > 3) return bad(at + " has a variable kind above 3");
-    if (e.VarIndex > kMaxEquations) return bad(at + " has a variable index above 100");
-    if (e.Direction > 2) return bad(at + " has a direction above 2");
-    if (e.ThresholdKind > 3) return bad(at + " has a threshold kind above 3");
-    // Index 0 is what an untouched row holds; a run that reaches it stops
-    // with a run-time error, but a set-up saved with such rows still loads.
-    if (e.ThresholdKind < 3 && e.ThresholdIndex() > kMaxEquations) return bad(at + " has a threshold index above 100");
+    const std::string at = "StateEvents(" + std::to_string(i) + ").";
+    // Index 0 is what an untouched row holds: a set-up saved with such rows
+    // still loads, and the check before a run (CheckSetup) refuses it there.
+    if ((bad = range(at + "VarKind", e.VarKind, 0, 3)) || (bad = range(at + "VarIndex", e.VarIndex, 0, kMaxEquations)) ||
+        (bad = range(at + "Direction", e.Direction, 0, 2)) || (bad = range(at + "ThresholdKind", e.ThresholdKind, 0, 3)) ||
+        (e.ThresholdKind < 3 && (bad = range(at + "ThresholdIndex", e.ThresholdIndex(), 0, kMaxEquations))))
+      return bad;
   }
   for (int i = 2; i <= kMaxRecorded; ++i) {
     const RecordedVarSpec& r = s.RecordedVars(i);
-    const std::string at = "RecordedVars(" + std::to_string(i) + ")";
-    if (r.Title.RawLength() > 15) return bad(at + " has a title longer than 15 characters");
+    const std::string at = "RecordedVars(" + std::to_string(i) + ").";
+    if ((bad = text(at + "Title", r.Title.RawLength()))) return bad;
     if (i > s.NumRecorded) continue;
-    if (r.VarKind > 2) return bad(at + " has a variable kind above 2");
-    if (r.VarIndex > kMaxEquations) return bad(at + " has a variable index above 100");
+    if ((bad = range(at + "VarKind", r.VarKind, 0, 2)) || (bad = range(at + "VarIndex", r.VarIndex, 0, kMaxEquations)))
+      return bad;
   }
   return std::nullopt;
 }

@@ -47,9 +47,11 @@ std::vector<std::uint8_t> FullImage(const SimCommon& s);
 // the rest keep what s had.
 void LoadFullImage(SimCommon& s, const std::uint8_t* data, std::size_t size);
 
-// What is wrong with the set-up in s, as far as a run could be harmed by it
-// (a count, kind or index out of range, a string longer than its field);
-// empty when nothing is.
+// What is wrong with the set-up in s as a loaded image (a count, kind or
+// index out of its range, a string longer than its field), as one line such
+// as "NumDD is 200: 0 to 100"; empty when nothing is. The rows of a table
+// past its count are not looked at, and an index 0 in a row in use passes
+// here: the check before a run (CheckSetup) refuses it.
 std::optional<std::string> CheckImageRanges(const SimCommon& s);
 
 }  // namespace velk

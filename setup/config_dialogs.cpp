@@ -33,11 +33,6 @@ void Message(const std::string& text) {
   for (int c = 1; c <= kScreenCols; ++c) scr.At(kScreenRows, c) = saved[c - 1];
 }
 
-bool IsRegularFile(const std::string& name) {
-  struct stat st {};
-  return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The name window takes 66 characters; a longer default (a loaded name of
 // up to 79) widens it to the default's length, so the name is offered whole
 // rather than cut.
@@ -126,6 +121,8 @@ std::string ReadConfiguration(const std::string& name) {
   return "";
 }
 
+void ShowMessageLine(const std::string& text) { Message(text); }
+
 void SaveConfiguration() {
   std::string name;
   bool isNew = false;
@@ -139,8 +136,13 @@ void SaveConfiguration() {
 void LoadConfiguration() {
   std::string name;
   bool isNew = false;
-  if (!AskCfgFileName(5, CfgFileName.str(), name, isNew) || isNew || !IsRegularFile(name)) return;
+  if (!AskCfgFileName(5, CfgFileName.str(), name, isNew) || isNew) return;
   if (!NameFits(name, "not loaded")) return;
+  // A directory, a device or a pipe is not read, nor offered as the name next.
+  if (auto why = NotARegularFile(name)) {
+    Message("cannot load " + name + ": " + *why);
+    return;
+  }
   CfgFileName = name;
   const std::string why = ReadConfiguration(name);
   if (!why.empty()) Message(why);

@@ -18,7 +18,12 @@ std::string ForceCfgExtension(const std::string& name);
 std::string WriteConfiguration(const std::string& name);
 // Loads a configuration file into the set-up: nothing happens for a file
 // without the signature; a damaged image is refused. Empty on success or
-// when nothing was loaded, else why not.
+// when nothing was loaded, else why not. What the set-up then gives a run is
+// checked when it is executed (CheckSetup): a set-up saved half edited, with
+// a row counted but not yet filled in, still loads.
 std::string ReadConfiguration(const std::string& name);
+
+// A one-line message on the bottom row, shown until a key is pressed.
+void ShowMessageLine(const std::string& text);
 
 }  // namespace velk

@@ -1,9 +1,12 @@
 #include "setup/config_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "executive/block_layout.hpp"
 
@@ -16,18 +19,62 @@ std::vector<std::uint8_t> ConfigFileBytes(const SimCommon& s) {
   return out;
 }
 
+namespace {
+
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "not a regular file (a directory)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "not a regular file (a device)";
+  if (S_ISFIFO(mode)) return "not a regular file (a pipe)";
+  if (S_ISSOCK(mode)) return "not a regular file (a socket)";
+  return "not a regular file";
+}
+
+}  // namespace
+
+std::optional<std::string> NotARegularFile(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
+  return KindOf(st.st_mode);
+}
+
 CfgRead ReadConfigFile(const std::string& path) {
   CfgRead r;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Only a regular file is opened: opening a pipe would wait for a writer.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
     r.error = std::string("cannot open: ") + std::strerror(errno);
     return r;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    r.error = "cannot read the file";
+  if (!S_ISREG(st.st_mode)) {
+    r.error = KindOf(st.st_mode);
     return r;
   }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    r.error = std::string("cannot open: ") + std::strerror(errno);
+    return r;
+  }
+  // The name may have been given to something else since it was looked at.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    r.error = KindOf(st.st_mode);
+    return r;
+  }
+  std::vector<std::uint8_t> bytes(kCfgReadLimit);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      r.error = std::string("cannot read the file: ") + std::strerror(errno);
+      return r;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  bytes.resize(got);
   if (bytes.size() < kCfgSignature.size() ||
       std::memcmp(bytes.data(), kCfgSignature.data(), kCfgSignature.size()) != 0) {
     r.status = CfgRead::kNoSignature;

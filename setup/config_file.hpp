@@ -14,6 +14,9 @@ namespace velk {
 
 inline constexpr std::string_view kCfgSignature{"VELK 5.01 Common\x1A", 17};
 constexpr int kCfgFileBytes = 6616;
+// The most a load reads: one byte past a whole file. What follows could never
+// be loaded, and a file that never ends (a device) is not read on for ever.
+constexpr int kCfgReadLimit = kCfgFileBytes + 1;
 
 // The whole file a save writes for s.
 std::vector<std::uint8_t> ConfigFileBytes(const SimCommon& s);
@@ -24,11 +27,18 @@ struct CfgRead {
   std::string error;                // why the file cannot be read
 };
 
-// Reads a configuration file's signature and block images.
+// Reads a configuration file's signature and block images: at most
+// kCfgReadLimit bytes, and only from a regular file.
 CfgRead ReadConfigFile(const std::string& path);
 
-// Why loading image into the current SimCommon would give a set-up that a
-// run cannot take; empty when it can be loaded.
+// Why path, when it names something, is not a regular file that a load may
+// read ("not a regular file (a directory)"); empty for a regular file or a
+// name that names nothing.
+std::optional<std::string> NotARegularFile(const std::string& path);
+
+// Why loading image into the current SimCommon would give a damaged set-up
+// (counts, kinds, indices or string lengths out of range); empty when it can
+// be loaded.
 std::optional<std::string> CheckConfigImage(const std::vector<std::uint8_t>& image);
 
 // Replaces the stored bytes of the eight blocks of Sim from image.

@@ -1,5 +1,6 @@
 #include "setup/overrides.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -94,22 +95,46 @@ std::string Value(const Setting& f) {
   return "";
 }
 
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
 }  // namespace
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (!IsControl(c)) {
+      out += c;
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
+      out += buf;
+    }
+  }
+  return out;
+}
 
 std::optional<std::string> ParseOverride(const std::string& text, Override& out) {
   const auto eq = text.find('=');
-  if (eq == std::string::npos) return "--set takes NAME=VALUE, not '" + text + "'";
+  if (eq == std::string::npos) return "--set takes NAME=VALUE, not '" + Printable(text) + "'";
   const std::string name = text.substr(0, eq), value = text.substr(eq + 1);
   for (const Setting& f : Settings()) {
     if (name != f.name) continue;
-    const std::string bad = "--set " + name + ": '" + value + "' is not " + Range(f);
+    const std::string bad = "--set " + name + ": '" + Printable(value) + "' is not " + Range(f);
     out.name = name;
     void* field = f.field;
     switch (f.kind) {
       case Kind::kReal: {
+        // The value is compared as it will be stored, a 6-byte real.
         const auto v = ParseReal(value);
-        if (!v || *v < f.low || *v > f.high) return bad;
-        const double x = *v;
+        if (!v) return bad;
+        const Real x = *v;
+        if (x < f.low || x > f.high) return bad;
         out.apply = [field, x] { *static_cast<Real*>(field) = x; };
         return std::nullopt;
       }
@@ -133,6 +158,9 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out)
       }
       case Kind::kText: {
         if (value.size() > 15) return bad;
+        // A line end or other control character would go raw into the
+        // report and the data file's header.
+        if (std::any_of(value.begin(), value.end(), IsControl)) return bad + " without control characters";
         out.apply = [field, value] { *static_cast<PString<15>*>(field) = value; };
         return std::nullopt;
       }
@@ -150,7 +178,7 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out)
       }
     }
   }
-  return "--set: no set-up field is called '" + name + "' (eco --fields lists them)";
+  return "--set: no set-up field is called '" + Printable(name) + "' (eco --fields lists them)";
 }
 
 void ApplyOverrides(const std::vector<Override>& overrides) {

@@ -90,8 +90,10 @@ double AskReal(int row, int col, double low, double high, double current, std::s
   for (;;) {
     const EditResult r = EditLine(win.ScreenRow(1), win.ScreenCol(p + 1), text, o);
     if (r.escaped) return current;
+    // The range holds for the value as it is stored, a 6-byte real.
     const auto v = ParseReal(r.text);
-    if (v && (low == high || (*v >= low && *v <= high))) return Real(*v);
+    const Real stored = v ? *v : 0.0;
+    if (v && (low == high || (stored >= low && stored <= high))) return stored;
     // Refused: the message stays until the next key, which the edit of the
     // refused text then takes.
     win.Write(1, p + 1, PadRight("Invalid number", 14), kEditAttr);

@@ -11,6 +11,7 @@
 #include "setup/menu.hpp"
 #include "setup/prompts.hpp"
 #include "setup/screen.hpp"
+#include "setup/setup_check.hpp"
 #include "setup/table_editors.hpp"
 #include "setup/window.hpp"
 
@@ -122,7 +123,14 @@ bool Act(int key) {
     case 1: AboutBox(); break;
     case 3: LoadConfiguration(); break;
     case 4: SaveConfiguration(); break;
-    case 5: return false;
+    case 5:
+      // A set-up the run cannot take is not executed: the line saying why
+      // stays on the bottom row until a key, and the menu goes on.
+      if (auto why = CheckSetup(s)) {
+        ShowMessageLine(*why);
+        return true;
+      }
+      return false;
     case 7: EditString(s.UserName, 15, " Your Name "); break;
     case 8: EditString(s.ProjectTitle, 15, " Project Title "); break;
     case 9: EditSwitch(s.EchoInput); break;
