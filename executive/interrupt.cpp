@@ -1,5 +1,8 @@
 #include "executive/interrupt.hpp"
 
+#include <cstddef>
+#include <iterator>
+
 namespace velk {
 
 volatile std::sig_atomic_t gPendingSignal = 0;
@@ -12,9 +15,17 @@ extern "C" void OnSignal(int sig) {
   if (gPendingSignal == 0) gPendingSignal = sig;
 }
 
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+struct sigaction gBefore[std::size(kSignals)];
+bool gInstalled = false;
+
 }  // namespace
 
 void InstallSignalHandlers() {
+  if (!gInstalled)
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], nullptr, &gBefore[i]);
+  gInstalled = true;
+  gPendingSignal = 0;
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -26,6 +37,12 @@ void InstallSignalHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+void RestoreSignalHandlers() {
+  if (!gInstalled) return;
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &gBefore[i], nullptr);
+  gInstalled = false;
 }
 
 const char* SignalName(int sig) {

@@ -14,7 +14,10 @@ namespace velk {
 // The first signal noted, 0 when there is none.
 extern volatile std::sig_atomic_t gPendingSignal;
 
+// Installs the handlers (and clears the note); RestoreSignalHandlers puts
+// back what was there before, for a program that goes on after the run.
 void InstallSignalHandlers();
+void RestoreSignalHandlers();
 
 // The name of a signal the handlers note ("SIGTERM"), "signal" for others.
 const char* SignalName(int sig);

@@ -12,7 +12,8 @@ MemoryBudget Heap;
 // Free places are kept by size: small ones (the calendar's objects are 8, 12
 // and 24 bytes) in a stack per size, the most recently freed taken first;
 // larger ones in holes_. When neither has room and the top is exhausted, the
-// free places are merged and the search is made again.
+// free places are merged and the search is made again, the top included:
+// a merge can move it down.
 std::optional<std::uint32_t> MemoryBudget::Allocate(std::uint32_t size) {
   if (size == 0) size = 1;
   if (size < kSmallSizes && !small_[size].empty()) {
@@ -23,7 +24,7 @@ std::optional<std::uint32_t> MemoryBudget::Allocate(std::uint32_t size) {
   }
   if (auto at = FromTop(size)) return at;
   if (auto at = FromHoles(size)) return at;
-  // Merging may give a place of exactly this size, or move the top down.
+  // Merging may give a place large enough, or move the top down.
   Merge();
   if (auto at = FromTop(size)) return at;
   return FromHoles(size);
@@ -38,11 +39,11 @@ std::optional<std::uint32_t> MemoryBudget::FromTop(std::uint32_t size) {
 }
 
 std::optional<std::uint32_t> MemoryBudget::FromHoles(std::uint32_t size) {
-  for (std::uint32_t s = size; s < kSmallSizes; ++s) {
+  for (std::uint32_t s = size + 1; s < kSmallSizes; ++s) {
     if (small_[s].empty()) continue;
     const std::uint32_t at = small_[s].back();
     small_[s].pop_back();
-    if (s != size) Put(at + size, s - size);
+    Put(at + size, s - size);
     used_ += size;
     return at;
   }

@@ -303,6 +303,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   Console.Flush();
   if (status > 128)
     std::fprintf(stderr, "%s: stopped by signal %d (%s)\n", m.programName, status - 128, SignalName(status - 128));
+  RestoreSignalHandlers();
   return status;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -440,6 +441,107 @@ INSTANTIATE_TEST_SUITE_P(
                                   "VELK PROCESSOR ERROR  1013 SUB:CONTROL, VAR:MinStep NOT POSITIVE."},
                       RefusalCase{"zero_max_step", 1, 0.01, 0, " *** VELK PROCESSOR ERROR 0014 ***",
                                   "VELK PROCESSOR ERROR  1014 SUB:CONTROL, VAR:MaxStep NOT POSITIVE."}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------------------
+// The catch-up of the save points: whatever the distance, it ends, and where
+// it ends is where the single steps of RecordDelta end, each sum rounded to
+// a 6-byte real; a RecordDelta lost in the rounding stops it.
+
+struct CatchUpCase {
+  const char* name;
+  double from, delta, last;
+};
+
+void PrintTo(const CatchUpCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveTimeCatchUp : public ::testing::TestWithParam<CatchUpCase> {};
+
+TEST_P(SaveTimeCatchUp, EndsWhereTheSingleStepsEnd) {
+  const CatchUpCase& c = GetParam();
+  const double delta = Real(c.delta), tol = Real(0.01_r * delta), last = Real(c.last);
+  Real single = c.from;
+  long steps = 0;
+  while (single + tol <= last) {
+    ASSERT_GT(Real(single + delta), single) << "a case for the stuck table";
+    single = single + delta;
+    ASSERT_LT(++steps, 20000000L) << "too long a case for the single steps";
+  }
+  Real fast = c.from;
+  EXPECT_EQ(CatchUpSaveTime(fast, delta, tol, last), steps > 0 ? CatchUp::Moved : CatchUp::Unmoved);
+  EXPECT_EQ(double(fast), double(single)) << steps << " steps";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Distances, SaveTimeCatchUp,
+    ::testing::Values(
+        CatchUpCase{"nothing to catch up", 5, 1, 4},
+        CatchUpCase{"one step", 0, 0.025, 0.03},
+        CatchUpCase{"millions of steps through many binades", 0, 1.0E-6, 5},
+        CatchUpCase{"from below zero to above it", -3, 1.0E-6, 1},
+        CatchUpCase{"each step rounded up to twice the delta", 1.0E6, 6.0E-7, 1.0E6 + 1},
+        CatchUpCase{"negative, each step rounded up", -1.0E6 - 1, 6.0E-7, -1.0E6 + 0.5},
+        CatchUpCase{"a delta without an exact binary form", 0, 0.3, 1.0E6},
+        CatchUpCase{"near the smallest 6-byte reals", 0x1p-120, 0x1p-127, 0x1p-110},
+        CatchUpCase{"near the smallest, negative", -0x1p-110, 0x1p-127, 0x1p-112},
+        CatchUpCase{"a delta between two spacings", 0.5, 0x1.8p-41, 0.5 + 2.0E-6},
+        CatchUpCase{"a delta of 1.0E-12 from 1", 1, 1.0E-12, 1 + 2.0E-6},
+        CatchUpCase{"around zero with a small delta", -0.001, 1.0E-9, 0.001}),
+    [](const auto& p) {
+      std::string name;
+      for (const char ch : std::string(p.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
+
+TEST(SaveTimeCatchUp, ADeltaLostInTheRoundingIsStuck) {
+  const struct {
+    double from, delta, last;
+  } cases[] = {
+      {-1.0E30, 0.025, 0},         // the spacing at 1.0E30 is far above the delta
+      {0, 0.025, 1.0E12},          // stuck once the spacing passes 0.05
+      {0, 1.0E-30, 0.5},           // stuck at once above 2^-60
+      {3.9999, 1.7E-12, 4.0000002},  // lost in [2, 4), not in [1, 2)
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.from << " by " << c.delta << " to " << c.last);
+    Real t = c.from;
+    EXPECT_EQ(CatchUpSaveTime(t, Real(c.delta), Real(0.01_r * Real(c.delta)), Real(c.last)), CatchUp::Stuck);
+    EXPECT_LE(double(t), c.last);
+    EXPECT_EQ(double(Real(t + Real(c.delta))), double(t));  // where it stopped, the step adds nothing
+  }
+}
+
+// Runs whose save points could never catch up with the clock end at the
+// step where that shows, with a line on the console and in the report.
+struct StuckRunCase {
+  const char* name;
+  double tnow, nextSaveTime, recordDelta;
+  const char* start;  // the clock at the start, as the console shows it
+  const char* end;    // and where the run ended
+};
+
+class ExecutiveStuck : public Executive, public ::testing::WithParamInterface<StuckRunCase> {};
+
+TEST_P(ExecutiveStuck, TheRunEndsWithALine) {
+  const StuckRunCase& c = GetParam();
+  Equations(0.5, 10);
+  Sim.TNOW = c.tnow;
+  Sim.NextSaveTime = c.nextSaveTime;
+  Sim.RecordDelta = c.recordDelta;
+  Run();
+  const std::string line = std::string(" RECORDING DELTA TOO SMALL, RUN ENDED AT TIME: ") + c.end + "\r\n";
+  EXPECT_EQ(console_, std::string(c.start) + "\r\n" + line);
+  EXPECT_EQ(report_, line);
+  EXPECT_EQ(data_, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExecutiveStuck,
+    ::testing::Values(
+        StuckRunCase{"save_time_far_below", 0, -1.0E30, 0.025, "        0.000000", "        0.500000"},
+        // The clock just past 1.0E12, shown with its 11 significant digits.
+        StuckRunCase{"clock_far_ahead", 1.0E12, 0, 0.025, "1000000000000.000000", "1000000000000.000000"},
+        StuckRunCase{"record_delta_1e_30", 0, 0, 1.0E-30, "        0.000000", "        1.000000"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

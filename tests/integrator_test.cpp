@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -424,6 +425,53 @@ TEST_F(Integrator, RunsWithUnusableStepControlsAreRefused) {
     // Refused at its start: no evaluation, no data header.
     EXPECT_EQ(gCalls, 0);
     EXPECT_EQ(ReadFile("T.DAT"), "");
+  }
+}
+
+// A run whose error limits cannot be met at MinStep ends every step with a
+// local-error line. The first 100 of a run are written to the console and
+// the report, then one line says that further ones are counted only, and
+// their number comes at the end of the run; the next run counts afresh.
+TEST_F(Integrator, LocalErrorLinesOfARunStopAfter100AndAreCounted) {
+  std::vector<std::string> want;
+  for (int k = 0; k < 100; ++k) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%16.6f", 0.01 * k + 0.005);  // each line at t0 + H/2
+    want.push_back(std::string(" SPECIFIED LOCAL ERROR EXCEEDED AT TIME: ") + time);
+  }
+  want.push_back(" FURTHER LOCAL ERROR MESSAGES OF THIS RUN ARE COUNTED ONLY");
+  // Steps of 0.01 up to the first beyond 1.5, which is the 150th: the
+  // rounded sums of 0.01 pass 1.5 there.
+  want.push_back(" 50 FURTHER LOCAL ERROR MESSAGES SUPPRESSED");
+  std::string wanted;
+  for (const std::string& line : want) wanted += line + "\n";
+  // The lines about local errors, one a line.
+  auto errorLines = [](const std::string& text) {
+    std::string lines;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+      if (text.find("LOCAL ERROR", at) < end) lines += text.substr(at, end - at) + "\n";
+    return lines;
+  };
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    INITRUN();
+    console_.clear();
+    const std::size_t reportBefore = Report().size();
+    // y' = 1000 cos(1000 t): far too fast for steps of 0.01.
+    Hooks.DerivHook = [] { DD(1) = 1000 * std::cos(1000 * double(TNOW)); };
+    Sim.NumDD = 1;
+    Sim.NumEquations = 1;
+    Sim.EndTime = 1.5;
+    Sim.MinStep = 0.01;
+    Sim.MaxStep = 0.01;
+    Sim.RelError = 1.0E-12;
+    Sim.AbsError = 0;
+    Sim.RecordDelta = 1.0E20;
+    Sim.NextSaveTime = 1.0E20;
+    Sim.RecordAtEvents = false;
+    CONTROL();
+    EXPECT_EQ(errorLines(console_), wanted);
+    EXPECT_EQ(errorLines(Report().substr(reportBefore)), wanted);
   }
 }
 
