@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <utility>
 
 #include "executive/block_layout.hpp"
 
@@ -43,9 +44,8 @@ std::optional<std::string> Moves(const char* field, double value, const char* wh
          at;
 }
 
-// The rows a run reads: its state events, and the recorded columns after
-// the time column.
-std::optional<std::string> CheckRows(const SimCommon& s) {
+// The state events the crossing test reads.
+std::optional<std::string> CheckStateEvents(const SimCommon& s) {
   for (int i = 1; i <= s.NumStateEvents; ++i) {
     const StateEventSpec& e = s.StateEvents(i);
     // A watched kind other than DD, SS or XX is the run's own illegal-variable
@@ -58,6 +58,12 @@ std::optional<std::string> CheckRows(const SimCommon& s) {
     if (e.VarKind <= 1 && e.Tolerance < 0)
       return Row("StateEvents", i, "Tolerance") + " is " + Number(e.Tolerance) + ": 0 or more";
   }
+  return std::nullopt;
+}
+
+// The recorded columns after the time column, whose values the echo report
+// and the data lines read.
+std::optional<std::string> CheckRecorded(const SimCommon& s) {
   for (int i = 2; i <= s.NumRecorded; ++i) {
     const RecordedVarSpec& r = s.RecordedVars(i);
     if (r.VarIndex < 1 || r.VarIndex > kMaxEquations)
@@ -121,13 +127,19 @@ std::string SmallestMove(double t) {
 std::optional<std::string> CheckSetup(const SimCommon& s) {
   if (auto bad = CheckImageRanges(s)) return bad;
   if (s.RunNumber < 1) return OutOfRange("RunNumber", s.RunNumber, 1, INT16_MAX);
-  // Without equations the run reads neither the rows nor the steps.
-  if (!s.RunSimulation || s.NumEquations <= 0) return std::nullopt;
+  // Without equations the run reads neither the state events nor the steps,
+  // nor, unless the echo report lists their first values, the recorded
+  // variables.
+  const bool equations = s.RunSimulation && s.NumEquations > 0;
+  if (s.EchoInput || equations) {
+    if (auto bad = CheckRecorded(s)) return bad;
+  }
+  if (!equations) return std::nullopt;
   if (s.NumEquations > kMaxEquations) return OutOfRange("NumEquations", s.NumEquations, 0, kMaxEquations);
   for (const auto& [name, value] : {std::pair{"RecordDelta", s.RecordDelta.value()},
                                     std::pair{"MinStep", s.MinStep.value()}, std::pair{"MaxStep", s.MaxStep.value()}})
     if (!(value > 0)) return std::string(name) + " is " + Number(value) + ": more than 0";
-  if (auto bad = CheckRows(s)) return bad;
+  if (auto bad = CheckStateEvents(s)) return bad;
   return CheckTimeSteps(s);
 }
 

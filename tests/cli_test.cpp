@@ -1,17 +1,24 @@
 // The eco program as a user starts it: options, exit statuses, the files it
 // creates and the console lines, each run in a fresh directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "executive/run_driver.hpp"
+#include "executive/sim_common.hpp"
+#include "model/eco_model.hpp"
+#include "setup/config_file.hpp"
 #include "test_files.hpp"
 
 namespace {
@@ -56,9 +63,10 @@ class EcoProgram : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  // Runs eco in the run directory; its output is kept aside.
+  // Runs eco in the run directory; its output is kept aside. A run that
+  // would not end is stopped after a minute.
   Result Eco(const std::string& args) {
-    const std::string cmd = "cd '" + run_.string() + "' && '" ECO_BINARY "' " + args + " >'" +
+    const std::string cmd = "cd '" + run_.string() + "' && timeout 60 '" ECO_BINARY "' " + args + " >'" +
                             (aside_ / "stdout").string() + "' 2>'" + (aside_ / "stderr").string() + "' </dev/null";
     const int rc = std::system(cmd.c_str());
     Result r;
@@ -255,6 +263,210 @@ INSTANTIATE_TEST_SUITE_P(
                  Config({{kRunNumberAt, {1, 0}}, {kNumberOfRunsAt, {2, 0}}, {kUserNameAt, {3, 'A', 'B', 'C'}}},
                         17 + 6 + 4),
                  2},
-        Accepted{"the signature alone", Config({}, 17), 1}));
+        Accepted{"the signature alone", Config({}, 17), 1},
+        // Bytes past a whole file are not read.
+        Accepted{"a file longer than a whole one", Config({{kRunNumberAt, {1, 0}}, {kNumberOfRunsAt, {2, 0}}}, 100000),
+                 2}));
+
+// ---------------------------------------------------------------------------
+// The set-up is checked as the run will take it, before any file is made.
+
+// ECO's first-run set-up (project defaults, run initialisation, the model's
+// initial values) as a configuration file, with change made.
+Bytes EcoSetUp(const std::function<void(velk::SimCommon&)>& change) {
+  velk::SetProjectDefaults();
+  velk::INITRUN();
+  eco::InitialValues();
+  velk::Sim.NumEquations = static_cast<std::int16_t>(velk::Sim.NumDD + velk::Sim.NumSS);
+  change(velk::Sim);
+  const Bytes file = velk::ConfigFileBytes(velk::Sim);
+  velk::ResetSimCommon();
+  return file;
+}
+
+struct BadSetUp {
+  const char* what;
+  std::string args;                               // after --batch and the file
+  std::function<void(velk::SimCommon&)> change;   // of ECO's set-up, as the file; none when empty
+  std::string err;                                // all of standard error
+  friend void PrintTo(const BadSetUp& b, std::ostream* os) { *os << b.what; }
+};
+
+class EcoRefusedSetUp : public EcoProgram, public ::testing::WithParamInterface<BadSetUp> {};
+
+// One line on standard error names the field, its value and what is
+// allowed; nothing is written, no file is made.
+TEST_P(EcoRefusedSetUp, ExitsWithStatus2AndOneLineBeforeAnyFile) {
+  const BadSetUp& b = GetParam();
+  const std::string file = b.change ? Aside("IN.CFG", EcoSetUp(b.change)) + " " : "";
+  const Result r = Eco("--batch " + file + b.args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, b.err);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(RunFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetUps, EcoRefusedSetUp,
+    ::testing::Values(
+        // Rows counted in but never filled in: the run would stop at them.
+        BadSetUp{"recorded columns counted in", "--set NumRecorded=50", {},
+                 "eco: RecordedVars(8).VarIndex is 0: 1 to 100\n"},
+        BadSetUp{"a state event counted in", "--set NumStateEvents=1", {},
+                 "eco: StateEvents(1).VarIndex is 0: 1 to 100\n"},
+        BadSetUp{"a recorded column of the file at index 0", "",
+                 [](velk::SimCommon& s) { s.RecordedVars(3).VarIndex = 0; },
+                 "eco: RecordedVars(3).VarIndex is 0: 1 to 100\n"},
+        BadSetUp{"a threshold variable at index 0", "",
+                 [](velk::SimCommon& s) {
+                   s.NumStateEvents = 1;
+                   s.StateEvents(1).VarKind = 1;
+                   s.StateEvents(1).VarIndex = 1;
+                   s.StateEvents(1).ThresholdKind = 2;
+                 },
+                 "eco: StateEvents(1).ThresholdIndex is 0: 1 to 100\n"},
+        // A band below its threshold: the step is halved for ever.
+        BadSetUp{"a negative tolerance", "",
+                 [](velk::SimCommon& s) {
+                   s.NumStateEvents = 1;
+                   velk::StateEventSpec& e = s.StateEvents(1);
+                   e.VarKind = 1, e.VarIndex = 1, e.ThresholdKind = 3;
+                   e.SetThresholdValue(0.5);
+                   e.Tolerance = -0.001;
+                 },
+                 "eco: StateEvents(1).Tolerance is -0.001: 0 or more\n"},
+        BadSetUp{"a run number of -32768", "", [](velk::SimCommon& s) { s.RunNumber = -32768; },
+                 "eco: RunNumber is -32768: 1 to 32767\n"},
+        BadSetUp{"150 equations", "", [](velk::SimCommon& s) { s.NumEquations = 150; },
+                 "eco: NumEquations is 150: 0 to 100\n"},
+        // Values as they are stored: 1E-40 is 0 as a 6-byte real.
+        BadSetUp{"a minimum step stored as 0", "--set MinStep=1e-40", {}, "eco: MinStep is 0: more than 0\n"},
+        // Steps and intervals that the rounding of the clock swallows.
+        BadSetUp{"a maximum step lost at the end time", "--set MaxStep=1e-12", {},
+                 "eco: MaxStep is 1e-12: at least 1.9e-12 to move the clock at 2\n"},
+        BadSetUp{"a recording interval lost before the end time", "--set RecordDelta=1e-30", {},
+                 "eco: RecordDelta is 1e-30: at least 9.1e-13 to move the save time at 1.975\n"},
+        BadSetUp{"a clock at 1E12", "", [](velk::SimCommon& s) { s.TNOW = 1.0E12; },
+                 "eco: RecordDelta is 0.025: at least 0.5 to move the save time at 1e+12\n"},
+        BadSetUp{"a save time at -1E30", "", [](velk::SimCommon& s) { s.NextSaveTime = -1.0E30; },
+                 "eco: RecordDelta is 0.025: at least 5.8e+17 to move the save time at -1e+30\n"},
+        // Raw line ends would reach the data file's header.
+        BadSetUp{"line ends in the user name", "--set \"$(printf 'UserName=a\\r\\n;$HEADER')\"", {},
+                 "eco: --set UserName: 'a\\r\\n;$HEADER' is not a text of up to 15 characters without control "
+                 "characters\n"}),
+    [](const ::testing::TestParamInfo<BadSetUp>& p) {
+      std::string n = p.param.what;
+      for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return n;
+    });
+
+// What a run does not read is not refused: rows counted in, with the
+// simulation and the echo switched off, and a smallest step below what
+// moves the clock.
+TEST_F(EcoProgram, WhatTheRunDoesNotReadIsNotRefused) {
+  for (const char* args : {"--set RunSimulation=NO --set EchoInput=NO --set NumRecorded=50 --set NumStateEvents=1",
+                           "--set RunSimulation=NO --set NumStateEvents=1",
+                           "--set MinStep=1e-30", "--set EndTime=0.1 --set MaxStep=0.0001"}) {
+    const Result r = Eco(std::string("--batch ") + args);
+    EXPECT_EQ(r.status, 0) << args << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << args;
+    EXPECT_EQ(RunFiles(), (std::set<std::string>{"ECO.DAT", "ECO.RPT"})) << args;
+  }
+}
+
+// A later run goes as the run before left it; the check before it ends the
+// program when the run could not go, and what the runs before wrote stays.
+TEST_F(EcoProgram, ALaterRunThatCannotGoEndsTheProgramWithTheFilesWhole) {
+  // Run 1 has no equations and does not read its state event; run 2 is
+  // initialised again and has ECO's equations.
+  constexpr int kEchoInputAt = 23 + 32, kRunSimulationAt = 23 + 33, kReinitializeAt = 23 + 35;
+  constexpr int kNumStateEventsAt = 3758 + 1900;
+  const Result r = Eco("--batch " + Aside("IN.CFG", Config({{kRunNumberAt, {1, 0}},
+                                                            {kNumberOfRunsAt, {2, 0}},
+                                                            {kEchoInputAt, {1}},
+                                                            {kRunSimulationAt, {1}},
+                                                            {kReinitializeAt, {1}},
+                                                            {kNumStateEventsAt, {1, 0}}})));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "eco: run 2: StateEvents(1).VarIndex is 0: 1 to 100\n");
+  const std::vector<std::string> lines = ConsoleLines(r.out);
+  EXPECT_EQ(CountStarting(lines, "B  "), 2) << r.out;
+  EXPECT_EQ(CountStarting(lines, "C  "), 1) << r.out;
+  // Run 1's echo report, whole, and nothing of run 2.
+  const std::string report = ReadFile(run_ / "ECO.RPT");
+  const std::string echo = "V E L K   E C H O   R E P O R T";
+  ASSERT_NE(report.find(echo), std::string::npos) << report;
+  EXPECT_EQ(report.find(echo, report.find(echo) + 1), std::string::npos) << report;
+  EXPECT_NE(report.find("RUN NUMBER:1\r\n"), std::string::npos) << report;
+  EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
+  EXPECT_EQ(ReadFile(run_ / "ECO.DAT"), "");
+}
+
+struct RefusedInput {
+  const char* what;
+  std::function<void(const fs::path& run)> prepare;  // files put in the run directory first
+  std::string args;
+  std::string err;
+  friend void PrintTo(const RefusedInput& r, std::ostream* os) { *os << r.what; }
+};
+
+class EcoRefusedInput : public EcoProgram, public ::testing::WithParamInterface<RefusedInput> {};
+
+// The report, data and configuration files must be three files, and a
+// configuration file a regular file: otherwise nothing is read or written,
+// and what was there stays as it was.
+TEST_P(EcoRefusedInput, LeavesTheFilesAsTheyWere) {
+  const RefusedInput& c = GetParam();
+  if (c.prepare) c.prepare(run_);
+  std::vector<std::pair<std::string, std::string>> before;
+  for (const std::string& name : RunFiles())
+    before.emplace_back(name, fs::is_regular_file(run_ / name) ? ReadFile(run_ / name) : "");
+  const Result r = Eco(c.args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.out, "");
+  std::vector<std::pair<std::string, std::string>> after;
+  for (const std::string& name : RunFiles())
+    after.emplace_back(name, fs::is_regular_file(run_ / name) ? ReadFile(run_ / name) : "");
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EcoRefusedInput,
+    ::testing::Values(
+        RefusedInput{"report and data under one name", {}, "--report same.txt --data same.txt --batch",
+                     "eco: the report file 'same.txt' and the data file 'same.txt' are the same file\n"},
+        RefusedInput{"the report over the set-up it reads",
+                     [](const fs::path& run) { velk::test_files::WriteBytes(run / "keep.cfg", Config({})); },
+                     "--report keep.cfg --batch keep.cfg",
+                     "eco: the report file 'keep.cfg' and the configuration file 'keep.cfg' are the same file\n"},
+        RefusedInput{"a new data file by another way to the same place",
+                     [](const fs::path& run) { fs::create_directory(run / "sub"); },
+                     "--report D.DAT --data sub/../D.DAT --batch",
+                     "eco: the report file 'D.DAT' and the data file 'sub/../D.DAT' are the same file\n"},
+        RefusedInput{"two names of one file",
+                     [](const fs::path& run) {
+                       velk::test_files::WriteText(run / "R.TXT", "kept\r\n");
+                       fs::create_hard_link(run / "R.TXT", run / "L.TXT");
+                     },
+                     "--report R.TXT --data L.TXT --batch",
+                     "eco: the report file 'R.TXT' and the data file 'L.TXT' are the same file\n"},
+        // The menu saves and loads under its configuration file name.
+        RefusedInput{"the report over the menu's configuration file", {}, "--report ECO.CFG",
+                     "eco: the report file 'ECO.CFG' and the configuration file 'ECO.CFG' are the same file\n"},
+        RefusedInput{"a folder as the configuration file", {}, "--batch .",
+                     "eco: .: not a regular file (a directory)\n"},
+        RefusedInput{"a device as the configuration file", {}, "--batch /dev/zero",
+                     "eco: /dev/zero: not a regular file (a device)\n"},
+        RefusedInput{"a pipe as the configuration file",
+                     [](const fs::path& run) { ASSERT_EQ(mkfifo((run / "PIPE").c_str(), 0600), 0); },
+                     "--batch PIPE", "eco: PIPE: not a regular file (a pipe)\n"}),
+    [](const ::testing::TestParamInfo<RefusedInput>& p) {
+      std::string n = p.param.what;
+      for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return n;
+    });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and damaged files, the file picker and the Save and Load dialogues.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +21,8 @@
 #include "executive/block_layout.hpp"
 #include "executive/sim_common.hpp"
 #include "setup/config_dialogs.hpp"
+#include "setup/config_file.hpp"
+#include "setup/setup_check.hpp"
 #include "setup/file_picker.hpp"
 #include "scripted_keys.hpp"
 #include "test_files.hpp"
@@ -570,6 +575,159 @@ TEST_F(ConfigFile, SaveAndLoadThroughTheDialogue) {
   EXPECT_TRUE(FullImage(Sim) == changed);
   EXPECT_EQ(ScreenRow(25), std::string(80, ' '));
   EXPECT_TRUE(keys.Done());
+}
+
+// ---------------------------------------------------------------------------
+// What a load reads, and the set-up it gives checked as a run takes it.
+
+// Only a regular file is read: a directory, a device or a pipe is refused at
+// once (a pipe would wait for a writer, a device never end).
+TEST_F(ConfigFile, AReadTakesOnlyARegularFile) {
+  ASSERT_EQ(mkfifo(In("PIPE.CFG").c_str(), 0600), 0);
+  const struct {
+    std::string path, error;
+  } table[] = {
+      {dir_.string(), "not a regular file (a directory)"},
+      {"/dev/zero", "not a regular file (a device)"},
+      {In("PIPE.CFG"), "not a regular file (a pipe)"},
+      {In("NONE.CFG"), "cannot open: No such file or directory"},
+  };
+  alarm(30);  // a read that waits or never ends fails the test
+  for (const auto& c : table) {
+    const CfgRead r = ReadConfigFile(c.path);
+    EXPECT_EQ(r.status, CfgRead::kCannotRead) << c.path;
+    EXPECT_EQ(r.error, c.error) << c.path;
+    EXPECT_TRUE(r.image.empty()) << c.path;
+    EXPECT_EQ(NotARegularFile(c.path).value_or("regular or none"),
+              c.error.rfind("not", 0) == 0 ? c.error : "regular or none")
+        << c.path;
+  }
+  alarm(0);
+}
+
+// A file longer than a whole one loads its first 6616 bytes, as one of any
+// length did before reads stopped one byte past that.
+TEST_F(ConfigFile, AFileLongerThanAWholeOneLoadsItsFirstBytes) {
+  FileImage image;
+  image.Integer(kB1 + 2, 1), image.Word(kB1 + 4, 1);
+  image.Str(kB2, 15, "Long");
+  Bytes file = image.bytes();
+  file.resize(kFileBytes + 100000, 0x5A);
+  WriteBytes(dir_ / "LONG.CFG", file);
+  const CfgRead r = ReadConfigFile(In("LONG.CFG"));
+  ASSERT_EQ(r.status, CfgRead::kOk);
+  EXPECT_TRUE(r.image == Bytes(file.begin() + 17, file.begin() + kFileBytes));
+  EXPECT_EQ(NotARegularFile(In("LONG.CFG")), std::nullopt);
+}
+
+// The Load dialogue says why it reads nothing from a pipe, and keeps the set-up
+// and the name it offers.
+TEST_F(ConfigFile, TheLoadDialogueRefusesWhatIsNotARegularFile) {
+  ASSERT_LE(In("PIPE.CFG").size(), 66u) << "the temporary directory's name is too long for the dialogue";
+  ASSERT_EQ(mkfifo(In("PIPE.CFG").c_str(), 0600), 0);
+  EcoLikeSetUp();
+  CfgFileName = "ECO.CFG";
+  const Bytes before = FullImage(Sim);
+  const std::string message = "cannot load " + In("PIPE.CFG") + ": not a regular file (a pipe)";
+  ScriptedKeys keys;
+  keys.Type(In("PIPE.CFG")).Press(keys::kEnter);
+  keys.Then([&] {
+        EXPECT_EQ(ScreenRow(25), (message + std::string(80, ' ')).substr(0, 80));
+      }).Press(Key{'x', false});
+  alarm(30);
+  LoadConfiguration();
+  alarm(0);
+  EXPECT_TRUE(keys.Done());
+  EXPECT_TRUE(FullImage(Sim) == before);
+  EXPECT_EQ(CfgFileName.str(), "ECO.CFG");
+  EXPECT_EQ(ScreenRow(25), std::string(80, ' '));
+}
+
+struct SetUpCase {
+  const char* what;
+  std::function<void(SimCommon&)> change;
+  std::optional<std::string> refused;  // the line CheckSetup gives
+};
+
+// The set-up a run takes: what the run reads must be there, and its steps
+// must move time; what it does not read, or cannot stop on, passes. The
+// smallest step that moves 2 is 2^-39 (half the spacing of the 6-byte reals
+// there, a tie rounding away from 2).
+TEST_F(ConfigFile, TheCheckBeforeARunRefusesOnlyWhatTheRunCannotTake) {
+  const SetUpCase table[] = {
+      {"ECO's own set-up", [](SimCommon&) {}, std::nullopt},
+      {"the smallest MaxStep that moves the clock at EndTime", [](SimCommon& s) { s.MaxStep = std::ldexp(1.0, -39); },
+       std::nullopt},
+      {"a MaxStep just below it", [](SimCommon& s) { s.MaxStep = std::ldexp(1.0 - std::ldexp(1.0, -12), -39); },
+       "MaxStep is 1.8185453143e-12: at least 1.9e-12 to move the clock at 2"},
+      {"a MinStep below what moves the clock", [](SimCommon& s) { s.MinStep = 1.0E-30; }, std::nullopt},
+      {"an EndTime of 1E20, no end", [](SimCommon& s) { s.EndTime = 1.0E20; s.MaxStep = 1; }, std::nullopt},
+      {"a clock past EndTime: one step ends the run", [](SimCommon& s) { s.TNOW = 3; s.MaxStep = 1.0E-12; },
+       std::nullopt},
+      {"a clock at -1E30", [](SimCommon& s) { s.TNOW = -1.0E30; },
+       "MaxStep is 0.025: at least 5.8e+17 to move the clock at -1e+30"},
+      {"a RecordDelta lost on the way to EndTime", [](SimCommon& s) { s.RecordDelta = 1.0E-13; },
+       "RecordDelta is 1e-13: at least 9.1e-13 to move the save time at 1.975"},
+      {"RecordDelta 0", [](SimCommon& s) { s.RecordDelta = 0; }, "RecordDelta is 0: more than 0"},
+      {"MaxStep -1", [](SimCommon& s) { s.MaxStep = -1; }, "MaxStep is -1: more than 0"},
+      {"RunNumber 0", [](SimCommon& s) { s.RunNumber = 0; }, "RunNumber is 0: 1 to 32767"},
+      {"NumDD 200 of a damaged image", [](SimCommon& s) { s.NumDD = 200; }, "NumDD is 200: 0 to 100"},
+      {"a recorded column counted in", [](SimCommon& s) { s.NumRecorded = 3; },
+       "RecordedVars(3).VarIndex is 0: 1 to 100"},
+      {"a state event's threshold at index 0",
+       [](SimCommon& s) {
+         s.StateEvents(1).ThresholdKind = 0;
+         s.StateEvents(1).SetThresholdIndex(0);
+       },
+       "StateEvents(1).ThresholdIndex is 0: 1 to 100"},
+      {"a negative tolerance", [](SimCommon& s) { s.StateEvents(1).Tolerance = -0.5; },
+       "StateEvents(1).Tolerance is -0.5: 0 or more"},
+      // An XX crossing's band is always 1.0E-6; a kind C= is the run's own
+      // illegal-variable error; rows past the counts are not read.
+      {"a negative tolerance on XX",
+       [](SimCommon& s) {
+         s.StateEvents(1).VarKind = 2;
+         s.StateEvents(1).Tolerance = -0.5;
+       },
+       std::nullopt},
+      {"a state event watching C=(0)",
+       [](SimCommon& s) {
+         s.StateEvents(1).VarKind = 3;
+         s.StateEvents(1).VarIndex = 0;
+       },
+       std::nullopt},
+      {"rows past the counts",
+       [](SimCommon& s) {
+         s.StateEvents(2).VarKind = 9;
+         s.RecordedVars(3).VarKind = 9;
+       },
+       std::nullopt},
+      // Without equations the run reads no state event and no step; without
+      // the echo report too, no recorded variable.
+      {"no equations",
+       [](SimCommon& s) {
+         s.NumEquations = 0;
+         s.StateEvents(1).VarIndex = 0;
+         s.MinStep = 0;
+       },
+       std::nullopt},
+      {"no simulation, no echo",
+       [](SimCommon& s) {
+         s.RunSimulation = s.EchoInput = false;
+         s.NumRecorded = 50;
+         s.RecordDelta = 0;
+       },
+       std::nullopt},
+      {"no simulation, but the echo report", [](SimCommon& s) { s.RunSimulation = false, s.NumRecorded = 50; },
+       "RecordedVars(3).VarIndex is 0: 1 to 100"},
+  };
+  for (const SetUpCase& c : table) {
+    ResetSimCommon();
+    EcoLikeSetUp();
+    Sim.NumRecorded = 2;  // the columns it fills in
+    c.change(Sim);
+    EXPECT_EQ(CheckSetup(Sim), c.refused) << c.what;
+  }
 }
 
 }  // namespace

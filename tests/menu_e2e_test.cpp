@@ -576,4 +576,126 @@ TEST_F(FileDialogue, LongValuesKeepTheirBoxOnTheScreen) {
   EXPECT_EQ(Finished().back(), "EXIT=0");
 }
 
+// ---------------------------------------------------------------------------
+// Execute checks the set-up as the run will take it: a value the run cannot
+// take is named on the bottom row, and the menu stays, with nothing run.
+
+// Keys sent by their names, then text typed, then a text to wait for.
+struct Step {
+  std::string keys, text, wait;
+};
+
+struct RefusedRun {
+  const char* name;
+  std::function<void(velk::SimCommon&)> file;  // BAD.CFG, loaded first; none when empty
+  std::vector<Step> spoil, mend;
+  std::string message;
+};
+
+void PrintTo(const RefusedRun& c, std::ostream* os) { *os << c.name; }
+
+class MenuExecute : public MenuSession, public ::testing::WithParamInterface<RefusedRun> {
+ protected:
+  void Steps(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      if (!step.keys.empty()) Keys(step.keys);
+      if (!step.text.empty()) Type(step.text);
+      // Without a text to wait for, the step waits for its window to close.
+      if (step.wait.empty())
+        ASSERT_TRUE(WaitUntil([](const Pane& q) { return !q.Has("┌"); })) << step.keys << "\n" << Capture().All();
+      else
+        ASSERT_TRUE(WaitFor(step.wait)) << step.keys << step.text << "\n" << Capture().All();
+    }
+  }
+  void Execute() {
+    Keys("f");
+    ASSERT_TRUE(WaitForAt(6, 7, " Execute")) << Capture().All();
+    Keys("e");
+  }
+};
+
+// ECO's set-up for a file the menu loads.
+void EcoLike(velk::SimCommon& s) {
+  s.EndTime = 2.0;
+  s.RecordDelta = s.MaxStep = 0.025;
+  s.MinStep = 0.0025;
+  s.NumDD = 5, s.NumSS = 1, s.NumEquations = 6;
+  s.NumRecorded = 2;
+  s.RecordedVars(2).VarKind = 1;
+  s.RecordedVars(2).VarIndex = 1;
+  s.RecordedVars(2).Title = "Plants";
+}
+
+TEST_P(MenuExecute, RefusesWhatTheRunCannotTakeAndStaysInTheMenu) {
+  const RefusedRun& c = GetParam();
+  if (c.file) WriteSetUp(dir_ / "BAD.CFG", [&](velk::SimCommon& s) { EcoLike(s), c.file(s); });
+  Start();
+  ASSERT_NO_FATAL_FAILURE(Steps(c.spoil));
+  ASSERT_NO_FATAL_FAILURE(Execute());
+  ASSERT_TRUE(WaitForAt(25, 1, c.message)) << Capture().All();
+  const Pane p = Capture();
+  EXPECT_EQ(p.Row(25), c.message + B(80 - Length(c.message)));
+  EXPECT_EQ(p.Attr(25, 1), 0x4F);
+  // The line goes with the next key; the menu is still there and nothing ran.
+  Keys("x");
+  ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(c.message); })) << Capture().All();
+  EXPECT_EQ(Capture().Text(1, 1, 3), "-?-");
+  EXPECT_EQ(ReadFile(dir_ / "ECO.RPT"), "");
+  EXPECT_EQ(ReadFile(dir_ / "ECO.DAT"), "");
+  // Mended, the set-up runs.
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+  ASSERT_NO_FATAL_FAILURE(Steps(c.mend));
+  ASSERT_NO_FATAL_FAILURE(Execute());
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+  EXPECT_NE(ReadFile(dir_ / "ECO.RPT").find("V E L K   E C H O   R E P O R T"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MenuExecute,
+    ::testing::Values(
+        // 1E-40 is stored as 0, the smallest 6-byte real being about 2.9E-39.
+        RefusedRun{"MinStepStoredAsZero",
+                   {},
+                   {{"c", "", " Min. time step: 0.00250000000"},
+                    {"Down Down Down", "", "Minimum allowable time step."},
+                    {"Enter", "", "0.002500"},
+                    {"", "1e-40", "1e-40"},
+                    {"Enter", "", " Min. time step: 0.00000000000"},
+                    {"Escape", "", ""}},
+                   // The window opens again on the row left last.
+                   {{"c", "", "Minimum allowable time step."},
+                    {"Enter", "", "E+00"},
+                    {"", "0.0025", "0.0025 "},
+                    {"Enter", "", " Min. time step: 0.00250000000"},
+                    {"Escape", "", ""}},
+                   "MinStep is 0: more than 0"},
+        RefusedRun{"AStateEventCountedIn",
+                   {},
+                   {{"s", "", " No. of state events:   0"},
+                    {"Enter", "", "0  "},
+                    {"", "1", "1  "},
+                    {"Enter", "", " No. of state events:   1"},
+                    {"Escape", "", ""}},
+                   {{"s", "", " No. of state events:   1"},
+                    {"Enter", "", "1  "},
+                    {"", "0", "0  "},
+                    {"Enter", "", " No. of state events:   0"},
+                    {"Escape", "", ""}},
+                   "StateEvents(1).VarIndex is 0: 1 to 100"},
+        RefusedRun{"ALoadedColumnAtIndexZero",
+                   [](velk::SimCommon& s) { s.NumRecorded = 3, s.RecordedVars(3).VarKind = 1; },
+                   {{"f", "", " Load"},
+                    {"l", "", " Load File Name "},
+                    {"", "BAD.CFG", "BAD.CFG"},
+                    {"Enter", "", " Execute"},
+                    {"Escape", "", ""}},
+                   {{"r", "", " No. of recorded variables:   3"},
+                    {"Enter", "", "3  "},
+                    {"", "2", "2  "},
+                    {"Enter", "", " No. of recorded variables:   2"},
+                    {"Escape", "", ""}},
+                   "RecordedVars(3).VarIndex is 0: 1 to 100"}),
+    [](const ::testing::TestParamInfo<RefusedRun>& c) { return std::string(c.param.name); });
+
 }  // namespace
