@@ -1,5 +1,5 @@
 // The ECO program.
-#include "executive/program_entry.hpp"
 #include "model/eco_model.hpp"
+#include "velk.hpp"
 
 int main(int argc, char** argv) { return velk::RunProgram(argc, argv, eco::Model()); }

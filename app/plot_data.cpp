@@ -8,7 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "setup/cp437.hpp"
+#include "base/cp437.hpp"
 
 namespace ecoplot {
 

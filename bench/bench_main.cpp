@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text_file.hpp"
 #include "bench_support.hpp"
-#include "executive/text_file.hpp"
 
 namespace velk_bench {
 

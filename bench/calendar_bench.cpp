@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "executive/calendar_list.hpp"
+#include "calendar/calendar_list.hpp"
+#include "calendar/event_calendar.hpp"
 #include "executive/control.hpp"
-#include "executive/event_calendar.hpp"
-#include "executive/model_hooks.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/sim_common.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk_bench {
 

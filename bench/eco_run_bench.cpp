@@ -14,14 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "base/text_file.hpp"
+#include "base/text_format.hpp"
 #include "bench_support.hpp"
+#include "calendar/event_calendar.hpp"
 #include "executive/control.hpp"
-#include "executive/model_hooks.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
 #include "model/eco_model.hpp"
-#include "reports/text_format.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk_bench {
 

@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "executive/model_hooks.hpp"
-#include "executive/sim_common.hpp"
+#include "calendar/event_calendar.hpp"
 #include "integration/integrator.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk_bench {
 

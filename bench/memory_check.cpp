@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_budget.hpp"
 #include "bench_support.hpp"
-#include "executive/event_calendar.hpp"
-#include "executive/memory_budget.hpp"
+#include "calendar/event_calendar.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/sim_common.hpp"
+#include "sim/sim_common.hpp"
 
 #ifndef ECO_BINARY
 #error "ECO_BINARY must name the built eco program"

@@ -13,11 +13,12 @@
 #include <iterator>
 #include <string>
 
+#include "base/text_file.hpp"
+#include "base/text_format.hpp"
 #include "bench_support.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
+#include "calendar/event_calendar.hpp"
 #include "reports/recorded_data.hpp"
-#include "reports/text_format.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk_bench {
 

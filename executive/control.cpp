@@ -4,17 +4,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include "executive/calendar_list.hpp"
-#include "executive/event_calendar.hpp"
-#include "executive/interrupt.hpp"
-#include "executive/model_hooks.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
+#include "base/interrupt.hpp"
+#include "base/text_file.hpp"
+#include "base/text_format.hpp"
+#include "calendar/calendar_list.hpp"
+#include "calendar/event_calendar.hpp"
+#include "executive/event_release.hpp"
 #include "integration/integrator.hpp"
 #include "integration/state_events.hpp"
 #include "reports/error_report.hpp"
 #include "reports/recorded_data.hpp"
-#include "reports/text_format.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 

@@ -1,23 +1,21 @@
 #include "executive/run_driver.hpp"
 
-#include "executive/calendar_list.hpp"
-#include "executive/clock.hpp"
+#include "base/clock.hpp"
+#include "base/interrupt.hpp"
+#include "base/memory_budget.hpp"
+#include "base/text_file.hpp"
+#include "base/text_format.hpp"
+#include "calendar/calendar_list.hpp"
+#include "calendar/event_calendar.hpp"
 #include "executive/control.hpp"
-#include "executive/event_calendar.hpp"
-#include "executive/interrupt.hpp"
-#include "executive/memory_budget.hpp"
-#include "executive/model_hooks.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
 #include "integration/integrator.hpp"
 #include "reports/echo_report.hpp"
 #include "reports/error_report.hpp"
 #include "reports/summary_report.hpp"
-#include "reports/text_format.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
-
-ModelHooks Hooks;
 
 namespace {
 

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "executive/sim_common.hpp"
+#include "calendar/event_calendar.hpp"
+#include "config/config_file.hpp"
 #include "fuzz_common.hpp"
-#include "setup/config_file.hpp"
+#include "sim/sim_common.hpp"
 
 namespace {
 

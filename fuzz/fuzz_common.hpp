@@ -3,12 +3,13 @@
 // library has one.
 #pragma once
 
-#include "executive/clock.hpp"
+#include "base/clock.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/sim_common.hpp"
 #include "model/eco_model.hpp"
+#include "sim/sim_common.hpp"
 #if __has_include("setup/setup_check.hpp")
-#include "setup/setup_check.hpp"
+#include "calendar/event_calendar.hpp"
+#include "config/setup_check.hpp"
 #define VELK_FUZZ_SETUP_CHECK 1
 #endif
 

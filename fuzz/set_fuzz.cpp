@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "executive/sim_common.hpp"
+#include "calendar/event_calendar.hpp"
+#include "config/overrides.hpp"
 #include "fuzz_common.hpp"
-#include "setup/overrides.hpp"
+#include "sim/sim_common.hpp"
 
 namespace {
 

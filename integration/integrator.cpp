@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "executive/model_hooks.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
-#include "reports/text_format.hpp"
+#include "base/text_file.hpp"
+#include "base/text_format.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 

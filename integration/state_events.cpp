@@ -2,13 +2,12 @@
 
 #include <string>
 
-#include "executive/event_calendar.hpp"
-#include "executive/model_hooks.hpp"
-#include "executive/text_file.hpp"
-#include "reports/error_report.hpp"
-#include "reports/name_tables.hpp"
-#include "reports/recorded_data.hpp"
-#include "reports/text_format.hpp"
+#include "base/text_file.hpp"
+#include "base/text_format.hpp"
+#include "calendar/event_calendar.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/name_tables.hpp"
+#include "sim/processor_error.hpp"
 
 namespace velk {
 
@@ -73,27 +72,6 @@ void CHECKTHRESHOLDS(ReleaseFlags& flags, bool& overshoot) {
       if (c <= t && c >= l && p > c) flag = 1;
     }
   }
-}
-
-bool RELEASESEVENTS(ReleaseFlags flags) {
-  SimCommon& s = Sim;
-  const int n = s.NumStateEvents;
-  bool any = false;
-  for (int i = 1; i <= n; ++i) any = any || flags[i - 1] != 0;
-  if (!any) return false;
-  if (s.RecordAtEvents) RECORDDATA(1);
-  for (int i = 1; i <= n; ++i) {
-    if (flags[i - 1] != 1) continue;
-    const std::int16_t code = s.StateEvents(i).EventCode;
-    const std::string line = " THRESHOLD CROSSED, S.EVENT TYPE(" + Int(code, 3) + ") RELEASED AT " + Fix(s.TNOW, 13, 7);
-    ReportFile << line << kEol;
-    if (s.PrintStateRelease) Console << line << kEol;
-    Call(Hooks.EventHook, code);
-    ++s.StateEventsExecuted;
-    Real ignored;
-    NEXTEVENTS(ignored);
-  }
-  return true;
 }
 
 }  // namespace velk

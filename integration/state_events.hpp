@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "executive/sim_common.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 
@@ -15,7 +15,5 @@ using ReleaseFlags = std::array<std::uint8_t, kMaxStateEvents>;
 // Tests every state event against the values at both ends of the step just
 // computed; sets the release flags and the overshoot flag.
 void CHECKTHRESHOLDS(ReleaseFlags& flags, bool& overshoot);
-// Releases the flagged state events; true when any was released.
-bool RELEASESEVENTS(ReleaseFlags flags);
 
 }  // namespace velk

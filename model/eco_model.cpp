@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "executive/sim_common.hpp"
+#include "velk.hpp"
 
 namespace eco {
 

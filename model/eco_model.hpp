@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "executive/program_entry.hpp"
+#include "velk.hpp"
 
 namespace eco {
 

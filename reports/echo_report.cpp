@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "executive/memory_budget.hpp"
-#include "executive/model_hooks.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
-#include "reports/name_tables.hpp"
+#include "base/memory_budget.hpp"
+#include "base/text_file.hpp"
+#include "base/text_format.hpp"
 #include "reports/recorded_data.hpp"
 #include "reports/report_blocks.hpp"
-#include "reports/text_format.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/name_tables.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 

@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "executive/calendar_list.hpp"
-#include "executive/event_calendar.hpp"
-#include "executive/memory_budget.hpp"
-#include "executive/runtime_error.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
+#include "base/memory_budget.hpp"
+#include "base/runtime_error.hpp"
+#include "base/text_file.hpp"
+#include "base/text_format.hpp"
+#include "calendar/calendar_list.hpp"
+#include "calendar/event_calendar.hpp"
+#include "reports/calendar_dump.hpp"
 #include "reports/summary_report.hpp"
-#include "reports/text_format.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 
@@ -71,17 +72,14 @@ void WriteErrorReport(TextOut& out, std::int16_t code) {
   for (const std::string& line : MessageLines(code)) out << b32 << line << kEol;
 }
 
-void ERRORREPORT(std::int16_t code) {
+void ReportProcessorError(std::int16_t code) {
   StdErrOut stdErr;
   TextOut& out = ReportFile.IsOpen() ? static_cast<TextOut&>(ReportFile) : stdErr;
   WriteErrorReport(out, code);
   WriteCalendarDump(out);
   WriteSummaryReport(out);
   out.Flush();
-  ReportFile.Close();
-  DataFile.Close();
   Console.Flush();
-  throw ProgramEnd{kExitProcessorError};
 }
 
 }  // namespace velk

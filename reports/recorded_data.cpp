@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "executive/clock.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
-#include "reports/name_tables.hpp"
-#include "reports/text_format.hpp"
+#include "base/clock.hpp"
+#include "base/text_file.hpp"
+#include "base/text_format.hpp"
+#include "sim/name_tables.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "executive/sim_common.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 

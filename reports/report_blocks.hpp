@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "executive/text_file.hpp"
-#include "reports/text_format.hpp"
+#include "base/text_file.hpp"
+#include "base/text_format.hpp"
 
 namespace velk {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "executive/calendar_list.hpp"
-#include "executive/model_hooks.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
+#include "base/text_file.hpp"
+#include "base/text_format.hpp"
+#include "calendar/calendar_list.hpp"
 #include "reports/report_blocks.hpp"
-#include "reports/text_format.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 

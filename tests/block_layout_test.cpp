@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "executive/block_layout.hpp"
-#include "executive/sim_common.hpp"
+#include "calendar/event_calendar.hpp"
+#include "sim/block_layout.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 namespace {

@@ -5,9 +5,10 @@
 
 #include <string>
 
+#include "calendar/event_calendar.hpp"
 #include "executive/control.hpp"
-#include "executive/event_calendar.hpp"
 #include "report_fixture.hpp"
+#include "reports/calendar_dump.hpp"
 
 namespace velk {
 namespace {

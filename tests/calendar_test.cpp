@@ -8,17 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "executive/calendar_list.hpp"
-#include "executive/clock.hpp"
+#include "base/clock.hpp"
+#include "base/memory_budget.hpp"
+#include "base/runtime_error.hpp"
+#include "base/text_file.hpp"
+#include "calendar/calendar_list.hpp"
+#include "calendar/event_calendar.hpp"
 #include "executive/control.hpp"
-#include "executive/event_calendar.hpp"
-#include "executive/memory_budget.hpp"
-#include "executive/model_hooks.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/runtime_error.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
+#include "program_end.hpp"
 #include "report_fixture.hpp"
+#include "reports/calendar_dump.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 namespace {
@@ -166,11 +168,7 @@ class Calendar : public report_test::ReportFixture {
   // back the report file.
   template <class F>
   std::string ErrorReportOf(F f) {
-    try {
-      f();
-      ADD_FAILURE() << "the program did not end";
-    } catch (const ProgramEnd&) {
-    }
+    if (EndStatusOf(f) == -1) ADD_FAILURE() << "the program did not end";
     EXPECT_FALSE(ReportFile.IsOpen());
     return ReadFile(dir_ / "T.RPT");
   }

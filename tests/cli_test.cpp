@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "calendar/event_calendar.hpp"
+#include "config/config_file.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/sim_common.hpp"
 #include "model/eco_model.hpp"
-#include "setup/config_file.hpp"
+#include "sim/sim_common.hpp"
 #include "test_files.hpp"
 
 namespace {

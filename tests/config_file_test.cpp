@@ -18,14 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "executive/block_layout.hpp"
-#include "executive/sim_common.hpp"
-#include "setup/config_dialogs.hpp"
-#include "setup/config_file.hpp"
-#include "setup/setup_check.hpp"
-#include "setup/file_picker.hpp"
+#include "calendar/event_calendar.hpp"
+#include "config/config_file.hpp"
+#include "config/setup_check.hpp"
 #include "scripted_keys.hpp"
+#include "sim/block_layout.hpp"
+#include "sim/sim_common.hpp"
 #include "test_files.hpp"
+#include "ui/config_dialogs.hpp"
+#include "ui/file_picker.hpp"
 
 namespace velk {
 namespace {

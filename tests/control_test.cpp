@@ -16,16 +16,17 @@
 #include <utility>
 #include <vector>
 
-#include "executive/calendar_list.hpp"
-#include "executive/clock.hpp"
+#include "base/clock.hpp"
+#include "base/runtime_error.hpp"
+#include "base/text_file.hpp"
+#include "calendar/calendar_list.hpp"
+#include "calendar/event_calendar.hpp"
 #include "executive/control.hpp"
-#include "executive/event_calendar.hpp"
-#include "executive/model_hooks.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/runtime_error.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
+#include "program_end.hpp"
 #include "report_fixture.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 namespace {
@@ -130,12 +131,7 @@ class Executive : public report_test::ReportFixture {
   // For runs that must end the program: the exit status, -1 when CONTROL
   // returned.
   int RunToError() {
-    int status = -1;
-    try {
-      CONTROL();
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
+    const int status = EndStatusOf(CONTROL);
     report_ = ReadFile("T.RPT");
     data_ = ReadFile("T.DAT");
     return status;

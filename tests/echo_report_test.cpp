@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "executive/clock.hpp"
-#include "executive/memory_budget.hpp"
-#include "executive/model_hooks.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
-#include "reports/echo_report.hpp"
-#include "setup/config_file.hpp"
+#include "base/clock.hpp"
+#include "base/memory_budget.hpp"
+#include "base/text_file.hpp"
+#include "config/config_file.hpp"
 #include "report_fixture.hpp"
+#include "reports/echo_report.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 namespace {

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "executive/clock.hpp"
-#include "executive/model_hooks.hpp"
-#include "executive/program_entry.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
+#include "base/clock.hpp"
+#include "base/text_file.hpp"
+#include "calendar/event_calendar.hpp"
 #include "model/eco_model.hpp"
+#include "program/program_entry.hpp"
 #include "report_fixture.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 namespace {

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "executive/calendar_list.hpp"
-#include "executive/memory_budget.hpp"
-#include "executive/runtime_error.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
+#include "base/memory_budget.hpp"
+#include "base/runtime_error.hpp"
+#include "base/text_file.hpp"
+#include "calendar/calendar_list.hpp"
+#include "calendar/event_calendar.hpp"
+#include "program_end.hpp"
 #include "report_fixture.hpp"
 #include "reports/error_report.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 namespace {
@@ -137,13 +139,9 @@ TEST_F(ErrorReportEnd, AppendsToTheReportFileClosesBothAndEndsTheProgram) {
   ReportFile << "an earlier run\r\n";
   DataFile << "recorded\r\n";
   MakeCalendar(1);
-  try {
-    ERRORREPORT(5);
-    FAIL() << "ERRORREPORT returned";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, kExitProcessorError);
-    EXPECT_EQ(end.status, 1);
-  }
+  const int status = EndStatusOf([] { ERRORREPORT(5); });
+  EXPECT_EQ(status, kExitProcessorError);
+  EXPECT_EQ(status, 1);
   EXPECT_FALSE(ReportFile.IsOpen());
   EXPECT_FALSE(DataFile.IsOpen());
   const std::string report = ReadFile(dir_ / "ECO.RPT");
@@ -157,12 +155,7 @@ TEST_F(ErrorReportEnd, AppendsToTheReportFileClosesBothAndEndsTheProgram) {
 TEST_F(ErrorReportEnd, WithoutAReportFileTheReportGoesToStandardError) {
   RprtFileName = (dir_ / "no such dir" / "X.RPT").string();
   ::testing::internal::CaptureStderr();
-  int status = -1;
-  try {
-    ERRORREPORT(8);
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-  }
+  const int status = EndStatusOf([] { ERRORREPORT(8); });
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   const std::string expected =

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "executive/real48.hpp"
-#include "reports/text_format.hpp"
+#include "base/real48.hpp"
+#include "base/text_format.hpp"
 
 namespace {
 

@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "executive/clock.hpp"
+#include "base/clock.hpp"
+#include "base/runtime_error.hpp"
+#include "base/text_file.hpp"
 #include "executive/control.hpp"
-#include "executive/model_hooks.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/runtime_error.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
 #include "integration/integrator.hpp"
+#include "program_end.hpp"
 #include "report_fixture.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 namespace {
@@ -413,12 +414,7 @@ TEST_F(Integrator, RunsWithUnusableStepControlsAreRefused) {
     Sim.MinStep = c.minStep;
     Sim.MaxStep = c.maxStep;
     Sim.RecordDelta = c.recordDelta;
-    int status = -1;
-    try {
-      CONTROL();
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
+    const int status = EndStatusOf(CONTROL);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(console_, c.notice);
     EXPECT_NE(ReadFile("T.RPT").find(std::string(32, ' ') + c.message + "\r\n"), std::string::npos);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "executive/memory_budget.hpp"
+#include "base/memory_budget.hpp"
 
 namespace velk {
 namespace {

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "config/config_file.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/sim_common.hpp"
-#include "setup/config_file.hpp"
+#include "sim/sim_common.hpp"
 #include "test_files.hpp"
 #include "tmux_session.hpp"
 

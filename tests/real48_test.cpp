@@ -8,7 +8,7 @@
 #include <ostream>
 #include <random>
 
-#include "executive/real48.hpp"
+#include "base/real48.hpp"
 
 namespace velk {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "executive/clock.hpp"
+#include "base/clock.hpp"
+#include "base/text_file.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
 #include "report_fixture.hpp"
 #include "reports/recorded_data.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 namespace {

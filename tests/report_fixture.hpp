@@ -11,13 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "executive/calendar_list.hpp"
-#include "executive/clock.hpp"
-#include "executive/memory_budget.hpp"
-#include "executive/model_hooks.hpp"
+#include "base/clock.hpp"
+#include "base/memory_budget.hpp"
+#include "base/text_file.hpp"
+#include "calendar/calendar_list.hpp"
+#include "calendar/event_calendar.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 #include "test_files.hpp"
 
 namespace velk::report_test {

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "executive/block_layout.hpp"
-#include "executive/calendar_list.hpp"
-#include "executive/clock.hpp"
-#include "executive/memory_budget.hpp"
-#include "executive/model_hooks.hpp"
-#include "executive/program_entry.hpp"
+#include "base/clock.hpp"
+#include "base/memory_budget.hpp"
+#include "base/runtime_error.hpp"
+#include "base/text_file.hpp"
+#include "calendar/calendar_list.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/runtime_error.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
+#include "program/program_entry.hpp"
 #include "report_fixture.hpp"
+#include "sim/block_layout.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 namespace {

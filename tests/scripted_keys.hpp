@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "setup/screen.hpp"
+#include "ui/screen.hpp"
 
 namespace velk::testing {
 

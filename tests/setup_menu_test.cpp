@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.hpp"
 #include "report_fixture.hpp"
-#include "setup/cp437.hpp"
-#include "setup/menu.hpp"
-#include "setup/prompts.hpp"
-#include "setup/screen.hpp"
-#include "setup/setup_menu.hpp"
-#include "setup/window.hpp"
+#include "ui/menu.hpp"
+#include "ui/prompts.hpp"
+#include "ui/screen.hpp"
+#include "ui/setup_menu.hpp"
+#include "ui/window.hpp"
 
 namespace velk {
 namespace {

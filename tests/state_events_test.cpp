@@ -12,16 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "executive/clock.hpp"
+#include "base/clock.hpp"
+#include "base/runtime_error.hpp"
+#include "base/text_file.hpp"
+#include "calendar/event_calendar.hpp"
 #include "executive/control.hpp"
-#include "executive/event_calendar.hpp"
-#include "executive/model_hooks.hpp"
+#include "executive/event_release.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/runtime_error.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
 #include "integration/state_events.hpp"
+#include "program_end.hpp"
 #include "report_fixture.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 namespace {
@@ -234,12 +236,7 @@ TEST_F(StateEvents, IllegalWatchedKindEndsTheProgramAfterTheDefinitionsBeforeIt)
   Sim.SS(1) = 1.2;
   ReleaseFlags flags{};
   bool overshoot = false;
-  int status = -1;
-  try {
-    CHECKTHRESHOLDS(flags, overshoot);
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-  }
+  const int status = EndStatusOf([&] { CHECKTHRESHOLDS(flags, overshoot); });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(flags[0], 1);
   EXPECT_EQ(console_, "Illegal variable (C=(5)) specified for threshold checking\r\n");

@@ -9,16 +9,17 @@
 #include <ostream>
 #include <string>
 
-#include "executive/clock.hpp"
-#include "executive/model_hooks.hpp"
-#include "executive/program_entry.hpp"
+#include "base/clock.hpp"
+#include "base/runtime_error.hpp"
+#include "base/text_file.hpp"
 #include "executive/run_driver.hpp"
-#include "executive/runtime_error.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
 #include "model/eco_model.hpp"
+#include "program/program_entry.hpp"
+#include "program_end.hpp"
 #include "report_fixture.hpp"
 #include "reports/summary_report.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
 
 namespace velk {
 namespace {
@@ -196,12 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SummaryReport, AtAnErrorBeforeTheFirstRunCountsNoCalendar) {
   DataFileName = "no_such_dir/ECO.DAT";
-  int status = -1;
-  try {
-    RUNDRIVER();
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-  }
+  const int status = EndStatusOf(RUNDRIVER);
   EXPECT_NE(status, -1) << "the error report ends the program";
   EXPECT_EQ(Sim.CalendarPtr, nullptr);
   const std::string summary = kSummaryTitle +                                                                  //

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "executive/block_layout.hpp"
-#include "executive/sim_common.hpp"
+#include "calendar/event_calendar.hpp"
 #include "scripted_keys.hpp"
-#include "setup/table_editors.hpp"
+#include "sim/block_layout.hpp"
+#include "sim/sim_common.hpp"
+#include "ui/table_editors.hpp"
 
 namespace velk {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "executive/runtime_error.hpp"
-#include "executive/text_file.hpp"
+#include "base/runtime_error.hpp"
+#include "base/text_file.hpp"
 #include "test_files.hpp"
 
 namespace velk {

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "executive/clock.hpp"
-#include "executive/real48.hpp"
-#include "reports/text_format.hpp"
+#include "base/clock.hpp"
+#include "base/real48.hpp"
+#include "base/text_format.hpp"
 
 namespace velk {
 namespace {

@@ -17,11 +17,7 @@
 #include <iterator>
 #include <string>
 
-#include "executive/event_calendar.hpp"
-#include "executive/program_entry.hpp"
-#include "executive/sim_common.hpp"
-#include "executive/text_file.hpp"
-#include "reports/text_format.hpp"
+#include "velk.hpp"
 
 namespace {
 

@@ -1,0 +1,31 @@
+// SIGINT, SIGTERM and SIGHUP: the handler only notes the signal, however
+// often it comes; the loops of the program look at the note and end the
+// program in good order (files flushed and closed, the terminal restored,
+// exit status 128 + the signal's number). SIGPIPE is ignored: a console that
+// has gone away shows up as a failing write, which the console output drops.
+#pragma once
+
+#include <csignal>
+
+#include "base/runtime_error.hpp"
+
+namespace velk {
+
+// The first signal noted, 0 when there is none.
+extern volatile std::sig_atomic_t gPendingSignal;
+
+// Installs the handlers (and clears the note); RestoreSignalHandlers puts
+// back what was there before, for a program that goes on after the run.
+void InstallSignalHandlers();
+void RestoreSignalHandlers();
+
+// The name of a signal the handlers note ("SIGTERM"), "signal" for others.
+const char* SignalName(int sig);
+
+// The exit status after a signal: 128 + its number.
+inline void CheckInterrupt() {
+  if (gPendingSignal != 0) [[unlikely]]
+    throw ProgramEnd{128 + gPendingSignal};
+}
+
+}  // namespace velk

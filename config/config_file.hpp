@@ -1,0 +1,47 @@
+// Configuration files: a 17-byte signature followed by the stored bytes of
+// SimCommon's eight blocks (6616 bytes in all).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/sim_common.hpp"
+
+namespace velk {
+
+inline constexpr std::string_view kCfgSignature{"VELK 5.01 Common\x1A", 17};
+constexpr int kCfgFileBytes = 6616;
+// The most a load reads: one byte past a whole file. What follows could never
+// be loaded, and a file that never ends (a device) is not read on for ever.
+constexpr int kCfgReadLimit = kCfgFileBytes + 1;
+
+// The whole file a save writes for s.
+std::vector<std::uint8_t> ConfigFileBytes(const SimCommon& s);
+
+struct CfgRead {
+  enum Status { kOk, kCannotRead, kNoSignature } status = kCannotRead;
+  std::vector<std::uint8_t> image;  // the bytes after the signature (may be short)
+  std::string error;                // why the file cannot be read
+};
+
+// Reads a configuration file's signature and block images: at most
+// kCfgReadLimit bytes, and only from a regular file.
+CfgRead ReadConfigFile(const std::string& path);
+
+// Why path, when it names something, is not a regular file that a load may
+// read ("not a regular file (a directory)"); empty for a regular file or a
+// name that names nothing.
+std::optional<std::string> NotARegularFile(const std::string& path);
+
+// Why loading image into the current SimCommon would give a damaged set-up
+// (counts, kinds, indices or string lengths out of range); empty when it can
+// be loaded.
+std::optional<std::string> CheckConfigImage(const std::vector<std::uint8_t>& image);
+
+// Replaces the stored bytes of the eight blocks of Sim from image.
+void ApplyConfigImage(const std::vector<std::uint8_t>& image);
+
+}  // namespace velk

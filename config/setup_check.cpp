@@ -1,0 +1,146 @@
+#include "config/setup_check.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <utility>
+
+#include "sim/block_layout.hpp"
+
+namespace velk {
+
+namespace {
+
+// An EndTime at or above the one a run initialisation gives stands for no
+// end: such a run ends on the model's StopFlag or its events, not on the
+// clock, so the clock and the save time are checked only where they start.
+constexpr double kNoEndTime = 1.0E20_r;
+
+std::string Number(double v, int digits = 11) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+  return buf;
+}
+
+// Whether t + delta, stored as a 6-byte real, is t again.
+bool Absorbed(double t, double delta) { return Round48(t + delta) == t; }
+
+std::string Row(const char* table, int i, const char* field) {
+  return std::string(table) + "(" + std::to_string(i) + ")." + field;
+}
+
+std::string OutOfRange(const std::string& field, long v, long low, long high) {
+  return field + " is " + std::to_string(v) + ": " + std::to_string(low) + " to " + std::to_string(high);
+}
+
+// The step that must move time t: the message when it cannot.
+std::optional<std::string> Moves(const char* field, double value, const char* what, double t, double delta) {
+  if (!Absorbed(t, delta)) return std::nullopt;
+  const std::string at = " to move the " + std::string(what) + " at " + Number(t, 6);
+  const std::string least = SmallestMove(t);
+  return std::string(field) + " is " + Number(value) + ": " + (least.empty() ? "no value is enough" : "at least " + least) +
+         at;
+}
+
+// The state events the crossing test reads.
+std::optional<std::string> CheckStateEvents(const SimCommon& s) {
+  for (int i = 1; i <= s.NumStateEvents; ++i) {
+    const StateEventSpec& e = s.StateEvents(i);
+    // A watched kind other than DD, SS or XX is the run's own illegal-variable
+    // error, with its report; such a row reads no variable index.
+    if (e.VarKind <= 2 && (e.VarIndex < 1 || e.VarIndex > kMaxEquations))
+      return OutOfRange(Row("StateEvents", i, "VarIndex"), e.VarIndex, 1, kMaxEquations);
+    if (e.ThresholdKind <= 2 && (e.ThresholdIndex() < 1 || e.ThresholdIndex() > kMaxEquations))
+      return OutOfRange(Row("StateEvents", i, "ThresholdIndex"), e.ThresholdIndex(), 1, kMaxEquations);
+    // The band of a DD or SS crossing; an XX crossing always takes 1.0E-6.
+    if (e.VarKind <= 1 && e.Tolerance < 0)
+      return Row("StateEvents", i, "Tolerance") + " is " + Number(e.Tolerance) + ": 0 or more";
+  }
+  return std::nullopt;
+}
+
+// The recorded columns after the time column, whose values the echo report
+// and the data lines read.
+std::optional<std::string> CheckRecorded(const SimCommon& s) {
+  for (int i = 2; i <= s.NumRecorded; ++i) {
+    const RecordedVarSpec& r = s.RecordedVars(i);
+    if (r.VarIndex < 1 || r.VarIndex > kMaxEquations)
+      return OutOfRange(Row("RecordedVars", i, "VarIndex"), r.VarIndex, 1, kMaxEquations);
+  }
+  return std::nullopt;
+}
+
+// The clock goes from TNOW by steps of at most MaxStep until it passes
+// EndTime (the first step is MaxStep, and a step below MinStep is taken
+// without the error test that would change the next one); the next save
+// time goes from NextSaveTime by RecordDelta until it passes the start of
+// the last step, less the save tolerance. Where an addition is swallowed by
+// the rounding of the store, the value stops there and the run never ends;
+// the first and the last point of each way are the ones to look at, as a
+// larger magnitude only swallows more.
+std::optional<std::string> CheckTimeSteps(const SimCommon& s) {
+  const double start = s.TNOW, end = s.EndTime;
+  const bool bounded = start <= end && end < kNoEndTime;
+  if (start <= end) {
+    for (const double t : {start, bounded ? end : start})
+      if (auto why = Moves("MaxStep", s.MaxStep, "clock", t, s.MaxStep)) return why;
+  }
+  // The last step starts less than a step before EndTime; a step cut to an
+  // event may take MinStep.
+  const double step = std::max<double>(s.MinStep, s.MaxStep);
+  const double delta = s.RecordDelta;
+  const double lastStart = bounded ? std::max(start, end - step) : start;
+  const double from = s.NextSaveTime, to = Round48(lastStart - Round48(0.01_r * delta));
+  if (from <= to) {
+    for (const double x : {from, to})
+      if (auto why = Moves("RecordDelta", delta, "save time", x, delta)) return why;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string SmallestMove(double t) {
+  const double a = std::fabs(t);
+  // Half the spacing of the 6-byte reals at t: 40 significant bits. Below a
+  // negative power of two the spacing halves.
+  double half = std::ldexp(1.0, -128);
+  if (a != 0) {
+    int e = 0;
+    std::frexp(a, &e);  // a lies in [2^(e-1), 2^e)
+    half = std::ldexp(1.0, e - 41);
+    if (t < 0 && a == std::ldexp(1.0, e - 1)) half = std::ldexp(1.0, e - 42);
+  }
+  // Two digits, raised until the value written moves t once stored.
+  double v = half;
+  for (int k = 0; k < 200; ++k, v *= 1.02) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2g", v);
+    const double d = Round48(std::strtod(buf, nullptr));
+    if (d > 0 && !Absorbed(t, d)) return buf;
+  }
+  return "";  // at the largest 6-byte real nothing moves it
+}
+
+std::optional<std::string> CheckSetup(const SimCommon& s) {
+  if (auto bad = CheckImageRanges(s)) return bad;
+  if (s.RunNumber < 1) return OutOfRange("RunNumber", s.RunNumber, 1, INT16_MAX);
+  // Without equations the run reads neither the state events nor the steps,
+  // nor, unless the echo report lists their first values, the recorded
+  // variables.
+  const bool equations = s.RunSimulation && s.NumEquations > 0;
+  if (s.EchoInput || equations) {
+    if (auto bad = CheckRecorded(s)) return bad;
+  }
+  if (!equations) return std::nullopt;
+  if (s.NumEquations > kMaxEquations) return OutOfRange("NumEquations", s.NumEquations, 0, kMaxEquations);
+  for (const auto& [name, value] : {std::pair{"RecordDelta", s.RecordDelta.value()},
+                                    std::pair{"MinStep", s.MinStep.value()}, std::pair{"MaxStep", s.MaxStep.value()}})
+    if (!(value > 0)) return std::string(name) + " is " + Number(value) + ": more than 0";
+  if (auto bad = CheckStateEvents(s)) return bad;
+  return CheckTimeSteps(s);
+}
+
+}  // namespace velk

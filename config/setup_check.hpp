@@ -1,0 +1,35 @@
+// The set-up checked as the run will take it: what a run would stop on half
+// way (an index 0 in a row in use, a run number out of range) or never get
+// past (a step or recording interval that rounding swallows) is refused
+// before the run starts.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sim/sim_common.hpp"
+
+namespace velk {
+
+// One line naming the first field that the run of s cannot take, as the
+// model's code writes it, with its value and what is allowed, such as
+// "RecordedVars(3).VarIndex is 0: 1 to 100"; empty when the run can go.
+//
+// Beyond the ranges a loaded image must keep (CheckImageRanges), it refuses:
+// a RunNumber outside 1..32767; a recorded column in use with a variable
+// index outside 1..100, when the echo report or the run reads it; and when
+// the run has equations (RunSimulation on, NumEquations above 0):
+// NumEquations above 100, a state event in use with a variable or threshold
+// index outside 1..100, a negative tolerance where the crossing test reads
+// it, a RecordDelta, MinStep or MaxStep of 0 or below, a MaxStep that cannot
+// move the clock somewhere between TNOW and EndTime, and a RecordDelta that
+// cannot move the next save time somewhere on its way. An EndTime of 1.0E20
+// or more stands for no end (the model's StopFlag ends the run): time is
+// then checked only where it starts.
+std::optional<std::string> CheckSetup(const SimCommon& s);
+
+// The smallest step that moves time t once stored as a 6-byte real, written
+// with two digits and never below it: "1.9e-12" for t = 2.
+std::string SmallestMove(double t);
+
+}  // namespace velk

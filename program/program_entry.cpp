@@ -1,0 +1,325 @@
+#include "program/program_entry.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/interrupt.hpp"
+#include "base/memory_budget.hpp"
+#include "base/runtime_error.hpp"
+#include "base/text_file.hpp"
+#include "base/text_format.hpp"
+#include "calendar/event_calendar.hpp"
+#include "config/config_file.hpp"
+#include "config/overrides.hpp"
+#include "config/setup_check.hpp"
+#include "executive/run_driver.hpp"
+#include "reports/error_report.hpp"
+#include "sim/sim_common.hpp"
+#include "ui/screen.hpp"
+#include "ui/setup_menu.hpp"
+
+namespace velk {
+
+namespace {
+
+struct Options {
+  bool batch = false;
+  std::optional<std::string> cfgFile;
+  std::optional<std::string> reportFile;
+  std::optional<std::string> dataFile;
+  std::vector<Override> overrides;
+  bool listFields = false;
+};
+
+// What the batch set-up gives the first run: the configuration image, then
+// the overrides of the command line.
+std::vector<std::uint8_t> gBatchImage;
+bool gBatchImagePending = false;
+std::vector<Override> gOverrides;
+bool gOverridesPending = false;
+
+const char* gProgramName = "velk";
+
+// The batch front end: no screen; the first run takes the configuration file
+// named on the command line and the overrides, later runs go as they are.
+// A run whose set-up it cannot take ends the program (the first run's was
+// checked before any file was created; a later run may differ from it).
+void BatchSetup() {
+  if (gBatchImagePending) ApplyConfigImage(gBatchImage);
+  if (gOverridesPending) ApplyOverrides(gOverrides);
+  gBatchImagePending = gOverridesPending = false;
+  if (auto why = CheckSetup(Sim)) {
+    std::fprintf(stderr, "%s: run %d: %s\n", gProgramName, Sim.RunNumber, why->c_str());
+    throw ProgramEnd{kExitUsage};
+  }
+}
+
+// The set-up of the first batch run, made as the run driver will make it
+// (project defaults, run initialisation, the model's initial values, then
+// the file and the overrides) and checked before any file is created.
+// SimCommon, the calendar and the heap are then put back as at program start.
+std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m) {
+  std::optional<std::string> why;
+  try {
+    SetProjectDefaults();
+    INITRUN();
+    Call(m.InitHook);
+    Sim.NumEquations = static_cast<std::int16_t>(Sim.NumDD + Sim.NumSS);
+    if (gBatchImagePending) ApplyConfigImage(gBatchImage);
+    ApplyOverrides(gOverrides);
+    why = CheckSetup(Sim);
+  } catch (const RunTimeError&) {
+    // The model's own fault: the run meets it again and reports it.
+  } catch (const ProcessorError&) {
+  } catch (const ProgramEnd&) {
+  }
+  ResetSimCommon();
+  return why;
+}
+
+// What a file name leads to: its device and inode when it exists, else the
+// real path of its folder with its own name.
+struct FileId {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string path;
+};
+
+FileId Identify(const std::string& name) {
+  FileId id;
+  struct stat st {};
+  if (stat(name.c_str(), &st) == 0) {
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    return id;
+  }
+  const auto slash = name.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  char* real = realpath(folder.c_str(), nullptr);
+  // A folder that does not resolve cannot hold the file: its creation fails.
+  id.path = real != nullptr ? std::string(real) + "/" + base : name;
+  std::free(real);
+  return id;
+}
+
+bool SameFile(const FileId& a, const FileId& b) {
+  if (a.exists != b.exists) return false;
+  return a.exists ? a.device == b.device && a.inode == b.inode : a.path == b.path;
+}
+
+// The report, data and configuration files must be three files: writing one
+// would otherwise spoil another, or the set-up that is read.
+bool DistinctFiles(const std::vector<std::pair<const char*, std::string>>& files, const ModelDefinition& m) {
+  std::vector<FileId> ids;
+  for (const auto& f : files) ids.push_back(Identify(f.second));
+  for (std::size_t i = 0; i < files.size(); ++i)
+    for (std::size_t j = i + 1; j < files.size(); ++j)
+      if (SameFile(ids[i], ids[j])) {
+        std::fprintf(stderr, "%s: the %s file '%s' and the %s file '%s' are the same file\n", m.programName,
+                     files[i].first, Printable(files[i].second).c_str(), files[j].first,
+                     Printable(files[j].second).c_str());
+        return false;
+      }
+  return true;
+}
+
+void Usage(std::FILE* to, const ModelDefinition& m) {
+  std::fprintf(to,
+               "Usage: %s [--batch [FILE] [--set NAME=VALUE]...] [--report FILE] [--data FILE]\n"
+               "       %s --fields | --help | --version\n"
+               "%s\n"
+               "Without --batch the run is set up in the full-screen menu.\n"
+               "  --batch [FILE]     run without the screen; FILE is a configuration file\n"
+               "                     loaded into the first run\n"
+               "  --set NAME=VALUE   with --batch: set a set-up field of the first run\n"
+               "                     after FILE is loaded (repeatable; see --fields)\n"
+               "  --report FILE      name of the report file (default %s)\n"
+               "  --data FILE        name of the recorded-data file (default %s)\n"
+               "  --fields           list the fields --set accepts, with their defaults\n"
+               "Exit status: 0 after an orderly end, 1 after a processor error or a\n"
+               "run-time error, 2 for a usage error or a refused input file.\n",
+               m.programName, m.programName, m.title, m.reportFileName, m.dataFileName);
+}
+
+// Parses the command line; returns an exit status when the program must stop.
+std::optional<int> Parse(int argc, char** argv, const ModelDefinition& m, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char* what) -> std::optional<std::string> {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: %s needs a file name\n", m.programName, what);
+        return std::nullopt;
+      }
+      return std::string(argv[++i]);
+    };
+    if (a == "--help" || a == "-h") {
+      Usage(stdout, m);
+      return kExitOk;
+    } else if (a == "--version") {
+      std::printf("%s (VELK 5.01)\n", m.programName);
+      return kExitOk;
+    } else if (a == "--batch") {
+      o.batch = true;
+      if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) o.cfgFile = argv[++i];
+    } else if (a == "--set") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: --set needs NAME=VALUE\n", m.programName);
+        return kExitUsage;
+      }
+      Override ov;
+      if (auto why = ParseOverride(argv[++i], ov)) {
+        std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
+        return kExitUsage;
+      }
+      o.overrides.push_back(std::move(ov));
+    } else if (a == "--fields") {
+      o.listFields = true;
+    } else if (a == "--report") {
+      if (!(o.reportFile = value("--report"))) return kExitUsage;
+    } else if (a == "--data") {
+      if (!(o.dataFile = value("--data"))) return kExitUsage;
+    } else {
+      std::fprintf(stderr, "%s: unknown argument '%s'\n", m.programName, a.c_str());
+      Usage(stderr, m);
+      return kExitUsage;
+    }
+  }
+  if (!o.overrides.empty() && !o.batch) {
+    std::fprintf(stderr, "%s: --set goes with --batch\n", m.programName);
+    return kExitUsage;
+  }
+  return std::nullopt;
+}
+
+// The values a batch run of the model starts from, one field a line.
+int ListFields(const ModelDefinition& m) {
+  SetProjectDefaults();
+  INITRUN();
+  Call(m.InitHook);
+  for (const std::string& line : FieldListing()) std::printf("%s\n", line.c_str());
+  return kExitOk;
+}
+
+bool FitsName(const std::optional<std::string>& name, const char* what, const ModelDefinition& m) {
+  if (name && name->size() > 79) {
+    std::fprintf(stderr, "%s: the %s file name is longer than 79 characters\n", m.programName, what);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, const ModelDefinition& m) {
+  Options o;
+  if (auto stop = Parse(argc, argv, m, o)) return *stop;
+  if (!FitsName(o.reportFile, "report", m) || !FitsName(o.dataFile, "data", m)) return kExitUsage;
+
+  if (o.listFields) return ListFields(m);
+  const std::string reportName = o.reportFile.value_or(m.reportFileName);
+  const std::string dataName = o.dataFile.value_or(m.dataFileName);
+  {
+    std::vector<std::pair<const char*, std::string>> files{{"report", reportName}, {"data", dataName}};
+    // The menu saves and loads the set-up under its configuration file name.
+    if (o.cfgFile || !o.batch) files.emplace_back("configuration", o.cfgFile.value_or(m.cfgFileName));
+    if (!DistinctFiles(files, m)) return kExitUsage;
+  }
+  gProgramName = m.programName;
+  gBatchImagePending = false;
+  gOverrides = std::move(o.overrides);
+  gOverridesPending = !gOverrides.empty();
+  if (o.cfgFile) {
+    CfgRead r = ReadConfigFile(*o.cfgFile);
+    if (r.status != CfgRead::kOk) {
+      std::fprintf(stderr, "%s: %s: %s\n", m.programName, o.cfgFile->c_str(), r.error.c_str());
+      return kExitUsage;
+    }
+    if (auto bad = CheckConfigImage(r.image)) {
+      std::fprintf(stderr, "%s: %s: damaged configuration file: %s\n", m.programName, o.cfgFile->c_str(),
+                   bad->c_str());
+      return kExitUsage;
+    }
+    gBatchImage = std::move(r.image);
+    gBatchImagePending = true;
+  }
+  if (o.batch) {
+    if (auto why = CheckFirstBatchRun(m)) {
+      std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
+      return kExitUsage;
+    }
+  }
+
+  Hooks = ModelHooks{};
+  Hooks.EventHook = m.EventHook;
+  Hooks.InitHook = m.InitHook;
+  Hooks.DerivHook = m.DerivHook;
+  Hooks.PreRunHook = m.PreRunHook;
+  Hooks.EchoHook = m.EchoHook;
+  Hooks.SummaryHook = m.SummaryHook;
+  Hooks.MenuHook = o.batch ? BatchSetup : SetupMenu;
+  if (!o.batch && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
+    std::fprintf(stderr, "%s: the set-up menu needs a terminal; use --batch to run without it\n", m.programName);
+    return kExitUsage;
+  }
+  InstallSignalHandlers();
+
+  int status = kExitOk;
+  try {
+    Console << Int(FreeMemory()) << kEol;
+    CfgFileName = m.cfgFileName;
+    RprtFileName = reportName;
+    DataFileName = dataName;
+    RUNDRIVER();
+    Console << Int(FreeMemory()) << kEol;
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  } catch (const ProcessorError& e) {
+    // The error report, the calendar dump and the summary; the files are
+    // closed below.
+    status = kExitProcessorError;
+    try {
+      ReportProcessorError(e.code);
+    } catch (const RunTimeError& failed) {
+      RestoreTerminal();
+      std::fprintf(stderr, "%s: run-time error: %s\n", m.programName, failed.what());
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+  } catch (const RunTimeError& e) {
+    RestoreTerminal();
+    Console.Flush();
+    std::fprintf(stderr, "%s: run-time error: %s\n", m.programName, e.what());
+    status = kExitFailure;
+  }
+  // Every way out: the terminal back as it was, the files' last lines written
+  // and the files closed (a failure there is a run-time error of its own),
+  // then one line on standard error after a signal.
+  RestoreTerminal();
+  for (TextFile* file : {&ReportFile, &DataFile}) {
+    try {
+      file->Close();
+    } catch (const RunTimeError& e) {
+      std::fprintf(stderr, "%s: run-time error: %s\n", m.programName, e.what());
+      if (status == kExitOk) status = kExitFailure;
+    } catch (const ProgramEnd& end) {
+      if (status <= 128) status = end.status;
+    }
+  }
+  Console.Flush();
+  if (status > 128)
+    std::fprintf(stderr, "%s: stopped by signal %d (%s)\n", m.programName, status - 128, SignalName(status - 128));
+  RestoreSignalHandlers();
+  return status;
+}
+
+}  // namespace velk

@@ -1,0 +1,35 @@
+// The program entry shared by every model program: it fills the slots with
+// the model's routines and the set-up front end, names the files, writes the
+// free-memory lines and runs the run driver.
+#pragma once
+
+#include <string>
+
+#include "sim/model_hooks.hpp"
+
+namespace velk {
+
+// What a model program hands to the framework.
+struct ModelDefinition {
+  const char* programName = "velk";  // the command's name, for --help and messages
+  const char* title = "VELK";        // one line saying what the model is
+  EventProc EventHook = nullptr;
+  Proc InitHook = nullptr;
+  Proc DerivHook = nullptr;
+  Proc PreRunHook = nullptr;
+  Proc EchoHook = nullptr;
+  Proc SummaryHook = nullptr;
+  const char* cfgFileName = "VELK.CFG";
+  const char* reportFileName = "VELK.RPT";
+  const char* dataFileName = "VELK.DAT";
+};
+
+// Exit statuses.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;  // after a processor error or a run-time error
+constexpr int kExitUsage = 2;    // bad command line or a refused input file
+
+// Runs the program with its command line; returns the exit status.
+int RunProgram(int argc, char** argv, const ModelDefinition& model);
+
+}  // namespace velk

@@ -1,0 +1,22 @@
+// VELK 5.01: what a model program needs, in one header.
+//
+//   Sim, TNOW, SS(i), DD(i), XX(i), Attributes(i), Real and the _r literal:
+//     the simulation data (every field of the set-up and of the run);
+//   SCHEDUL, NEXTEVENTS, SORT, REMOVE: the event calendar;
+//   RECORDDATA, DUMPCALENDAR: a data line or a calendar dump of the model's
+//     own choosing;
+//   ReportFile, Console, Int, Fix, Sci, Blanks: the model's own report and
+//     console lines;
+//   ERRORREPORT: a processor error raised by the model;
+//   ModelDefinition, RunProgram: the program itself.
+#pragma once
+
+#include "base/text_file.hpp"
+#include "base/text_format.hpp"
+#include "calendar/event_calendar.hpp"
+#include "program/program_entry.hpp"
+#include "reports/calendar_dump.hpp"
+#include "reports/recorded_data.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/processor_error.hpp"
+#include "sim/sim_common.hpp"

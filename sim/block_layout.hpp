@@ -1,0 +1,57 @@
+// The byte images of SimCommon's eight blocks, produced and read from one
+// table of the layout (name, block, offset, size of every stored field).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/sim_common.hpp"
+
+namespace velk {
+
+constexpr int kNumBlocks = 8;
+// Sizes of the blocks in memory's layout, and of what an image stores.
+inline constexpr std::array<int, kNumBlocks> kBlockBytes{6, 42, 48, 1014, 43, 3600, 1905, 953};
+inline constexpr std::array<int, kNumBlocks> kStoredBytes{6, 42, 48, 2, 43, 3600, 1905, 953};
+// All stored bytes of the eight blocks together.
+constexpr int kStoredTotal = 6 + 42 + 48 + 2 + 43 + 3600 + 1905 + 953;
+
+enum class FieldType { Real48, Integer, Word, LongInt, Byte, Boolean, String, StateEvents, RecordedVars };
+
+struct FieldLayout {
+  const char* name;
+  int block;   // 1..8
+  int offset;  // within the block
+  int size;    // bytes in the image
+  int count;   // elements (1 for a scalar)
+  FieldType type;
+  void (*put)(const SimCommon&, std::uint8_t*);
+  void (*get)(SimCommon&, const std::uint8_t*);
+};
+
+// Every stored field, in block and offset order.
+const std::vector<FieldLayout>& StoredFields();
+// The stored field of that name, or nullptr.
+const FieldLayout* FindField(const std::string& name);
+
+// The stored bytes of block b (1..8) of s.
+std::vector<std::uint8_t> BlockImage(const SimCommon& s, int block);
+// All stored bytes of the eight blocks, in block order.
+std::vector<std::uint8_t> FullImage(const SimCommon& s);
+// Replaces the stored fields of s from an image of the eight blocks in block
+// order. An image shorter than kStoredTotal replaces only the bytes it holds;
+// the rest keep what s had.
+void LoadFullImage(SimCommon& s, const std::uint8_t* data, std::size_t size);
+
+// What is wrong with the set-up in s as a loaded image (a count, kind or
+// index out of its range, a string longer than its field), as one line such
+// as "NumDD is 200: 0 to 100"; empty when nothing is. The rows of a table
+// past its count are not looked at, and an index 0 in a row in use passes
+// here: the check before a run (CheckSetup) refuses it.
+std::optional<std::string> CheckImageRanges(const SimCommon& s);
+
+}  // namespace velk

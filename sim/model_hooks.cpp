@@ -1,0 +1,7 @@
+#include "sim/model_hooks.hpp"
+
+namespace velk {
+
+ModelHooks Hooks;
+
+}  // namespace velk

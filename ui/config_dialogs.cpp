@@ -1,0 +1,151 @@
+#include "ui/config_dialogs.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "config/config_file.hpp"
+#include "sim/sim_common.hpp"
+#include "ui/file_picker.hpp"
+#include "ui/prompts.hpp"
+#include "ui/screen.hpp"
+
+namespace velk {
+
+namespace {
+
+constexpr PickColors kPickColors{0x17, 0x1E, 0x6F, 0x61};
+
+// A one-line message on the help row, shown until a key is pressed.
+void Message(const std::string& text) {
+  Screen& scr = Screen::Get();
+  std::vector<Cell> saved;
+  for (int c = 1; c <= kScreenCols; ++c) saved.push_back(scr.At(kScreenRows, c));
+  scr.Fill(kScreenRows, 1, kScreenRows, kScreenCols, ' ', 0x4F);
+  scr.Put(kScreenRows, 1, text.substr(0, kScreenCols), 0x4F);
+  scr.ReadKey();
+  for (int c = 1; c <= kScreenCols; ++c) scr.At(kScreenRows, c) = saved[c - 1];
+}
+
+// The name window takes 66 characters; a longer default (a loaded name of
+// up to 79) widens it to the default's length, so the name is offered whole
+// rather than cut.
+constexpr int kNameWindowLength = 66;
+
+// Whether a chosen name fits the configuration file name; a longer one is
+// refused with a message rather than cut short where it is kept.
+bool NameFits(const std::string& name, const char* refused) {
+  if (static_cast<int>(name.size()) <= decltype(CfgFileName)::kMax) return true;
+  Message(std::string(refused) + ": the file name has " + std::to_string(name.size()) + " characters, more than the " +
+          std::to_string(decltype(CfgFileName)::kMax) + " allowed");
+  return false;
+}
+
+bool AskName(int row, const std::string& defaultName, const char* title, std::string& name, bool& isNew) {
+  isNew = false;
+  const std::string start = defaultName.empty() ? "*.CFG" : defaultName;
+  bool entered = false;
+  const int length = std::max(kNameWindowLength, static_cast<int>(start.size()));
+  std::string text = AskString(row, 5, length, start, title, "", entered);
+  if (!entered) return false;
+  // Blanks around the name are the field's, not the name's.
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  const FilePick pick = PickFile(text, 10, row, 4, kPickColors, 0x07);
+  name = pick.name;
+  if (name.empty()) return false;
+  if (pick.status == 0) return true;
+  if (pick.status == 3) {
+    isNew = true;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool AskCfgFileName(int row, const std::string& defaultName, std::string& name, bool& isNew) {
+  return AskName(row, defaultName, " Load File Name ", name, isNew);
+}
+
+std::string ForceCfgExtension(const std::string& name) {
+  const auto dot = name.find_last_of('.');
+  const auto sep = name.find_last_of("\\/");
+  if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) return name.substr(0, dot + 1) + "CFG";
+  return name + ".CFG";
+}
+
+std::string WriteConfiguration(const std::string& name) {
+  const std::vector<std::uint8_t> bytes = ConfigFileBytes(Sim);
+  std::string temp = name + ".XXXXXX";
+  std::vector<char> buf(temp.begin(), temp.end());
+  buf.push_back('\0');
+  const int fd = mkstemp(buf.data());
+  if (fd < 0) return "cannot save " + name + ": " + std::strerror(errno);
+  temp = buf.data();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      const std::string why = std::strerror(errno);
+      close(fd);
+      unlink(temp.c_str());
+      return "cannot save " + name + ": " + why;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // The new file keeps the usual permissions of a newly created file.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  if (fsync(fd) != 0 || close(fd) != 0 || std::rename(temp.c_str(), name.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    unlink(temp.c_str());
+    return "cannot save " + name + ": " + why;
+  }
+  return "";
+}
+
+std::string ReadConfiguration(const std::string& name) {
+  const CfgRead r = ReadConfigFile(name);
+  if (r.status == CfgRead::kNoSignature) return "";
+  if (r.status != CfgRead::kOk) return "cannot load " + name + ": " + r.error;
+  if (auto bad = CheckConfigImage(r.image)) return "not loaded, damaged configuration file: " + *bad;
+  ApplyConfigImage(r.image);
+  return "";
+}
+
+void ShowMessageLine(const std::string& text) { Message(text); }
+
+void SaveConfiguration() {
+  std::string name;
+  bool isNew = false;
+  if (!AskName(5, CfgFileName.str(), " Save File Name ", name, isNew)) return;
+  const std::string saved = ForceCfgExtension(name);
+  if (!NameFits(saved, "not saved")) return;
+  const std::string why = WriteConfiguration(saved);
+  if (!why.empty()) Message(why);
+}
+
+void LoadConfiguration() {
+  std::string name;
+  bool isNew = false;
+  if (!AskCfgFileName(5, CfgFileName.str(), name, isNew) || isNew) return;
+  if (!NameFits(name, "not loaded")) return;
+  // A directory, a device or a pipe is not read, nor offered as the name next.
+  if (auto why = NotARegularFile(name)) {
+    Message("cannot load " + name + ": " + *why);
+    return;
+  }
+  CfgFileName = name;
+  const std::string why = ReadConfiguration(name);
+  if (!why.empty()) Message(why);
+}
+
+}  // namespace velk

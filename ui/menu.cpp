@@ -1,0 +1,177 @@
+#include "ui/menu.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace velk {
+
+Menu::Menu(MenuColors colors, ItemTextHook hook, std::vector<Key> exitKeys, int helpRow)
+    : colors_(colors), hook_(std::move(hook)), exitKeys_(std::move(exitKeys)), helpRow_(helpRow) {
+  Screen& scr = Screen::Get();
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c) beneath_.push_back(scr.At(r, c));
+}
+
+void Menu::AddBarEntry(MenuItem item, std::optional<MenuBox> box) { bar_.push_back({std::move(item), std::move(box), 0}); }
+
+void Menu::SetUnselectable(int key) {
+  for (auto& e : bar_) {
+    if (e.item.key == key) e.item.selectable = false;
+    if (e.box)
+      for (auto& i : e.box->items)
+        if (i.key == key) i.selectable = false;
+  }
+}
+
+std::string Menu::Shown(const MenuItem& item) const {
+  const std::string text = " " + item.text;
+  return hook_ ? hook_(item.key, text) : text;
+}
+
+int Menu::NextSelectable(const MenuBox& box, int from, int step) const {
+  const int n = static_cast<int>(box.items.size());
+  for (int k = 1; k <= n; ++k) {
+    const int i = ((from + step * k) % n + n) % n;
+    if (box.items[i].selectable) return i;
+  }
+  return from;
+}
+
+std::optional<int> Menu::LetterMatch(const std::vector<const MenuItem*>& items, int code) const {
+  if (code >= 128) return std::nullopt;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const MenuItem& it = *items[i];
+    if (!it.selectable || it.letterPosition < 1 || it.letterPosition > static_cast<int>(it.text.size())) continue;
+    if (std::toupper(static_cast<unsigned char>(it.text[it.letterPosition - 1])) == std::toupper(code))
+      return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+void Menu::Draw() {
+  Screen& scr = Screen::Get();
+  std::size_t k = 0;
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c) scr.At(r, c) = beneath_[k++];
+  // The bar.
+  scr.Fill(1, 1, 1, kScreenCols, ' ', colors_.entry);
+  for (std::size_t i = 0; i < bar_.size(); ++i) {
+    // On the bar an entry's text begins at its column, without the blank
+    // the item-text hook is handed in front of it.
+    const MenuItem& it = bar_[i].item;
+    std::string text = Shown(it);
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    const bool hi = static_cast<int>(i) == barIndex_;
+    scr.Put(1, it.position, text, hi ? colors_.highlight : colors_.entry);
+    if (!hi && it.selectable && it.letterPosition <= static_cast<int>(text.size()))
+      scr.Put(1, it.position + it.letterPosition - 1, text.substr(it.letterPosition - 1, 1), colors_.letter);
+  }
+  std::string help = bar_[barIndex_].item.help;
+  Entry& e = bar_[barIndex_];
+  scr.SetCursor(1, e.item.position, false);
+  if (boxOpen_ && e.box) {
+    const MenuBox& box = *e.box;
+    int width = 0;
+    std::vector<std::string> texts;
+    for (const auto& it : box.items) {
+      texts.push_back(Shown(it));
+      width = std::max(width, static_cast<int>(texts.back().size()) + 1);
+    }
+    const int left = box.left, top = box.top;
+    const int right = left + width + 1, bottom = top + static_cast<int>(box.items.size()) + 1;
+    // Frame, entries and shadow.
+    const auto fr = [&](int r, int c, std::uint8_t ch) {
+      if (scr.Inside(r, c)) scr.At(r, c) = Cell{ch, colors_.frame};
+    };
+    fr(top, left, box.frame[0]);
+    fr(bottom, left, box.frame[1]);
+    fr(top, right, box.frame[2]);
+    fr(bottom, right, box.frame[3]);
+    for (int c = left + 1; c < right; ++c) fr(top, c, box.frame[4]), fr(bottom, c, box.frame[4]);
+    for (int r = top + 1; r < bottom; ++r) fr(r, left, box.frame[5]), fr(r, right, box.frame[5]);
+    for (std::size_t i = 0; i < box.items.size(); ++i) {
+      const MenuItem& it = box.items[i];
+      std::string t = texts[i];
+      t.resize(width, ' ');
+      const int row = top + it.position;
+      const bool hi = static_cast<int>(i) == e.current;
+      scr.Put(row, left + 1, t, hi ? colors_.highlight : (it.selectable ? colors_.entry : colors_.unselectable));
+      if (!hi && it.selectable) scr.Put(row, left + 1 + it.letterPosition, t.substr(it.letterPosition, 1), colors_.letter);
+    }
+    for (int r = top + 1; r <= bottom + 1; ++r)
+      for (int c = right + 1; c <= right + 2; ++c)
+        if (scr.Inside(r, c)) scr.At(r, c).attr = colors_.shadow;
+    for (int c = left + 2; c <= right + 2; ++c)
+      if (scr.Inside(bottom + 1, c)) scr.At(bottom + 1, c).attr = colors_.shadow;
+    help = box.items[e.current].help;
+    scr.SetCursor(top + box.items[e.current].position, left + 1, false);
+  }
+  scr.Fill(helpRow_, 1, helpRow_, kScreenCols, ' ', colors_.help);
+  scr.Put(helpRow_, 1, help.substr(0, kScreenCols), colors_.help);
+}
+
+MenuChoice Menu::Choose() {
+  Screen& scr = Screen::Get();
+  for (;;) {
+    Entry& e = bar_[barIndex_];
+    if (boxOpen_ && e.box && !e.box->items[e.current].selectable) e.current = NextSelectable(*e.box, e.current, 1);
+    Draw();
+    const Key k = scr.ReadKey();
+    const int current = (boxOpen_ && e.box) ? e.box->items[e.current].key : e.item.key;
+    if (std::find(exitKeys_.begin(), exitKeys_.end(), k) != exitKeys_.end()) return {current, MenuKeyCode(k)};
+    const int n = static_cast<int>(bar_.size());
+    if (k == keys::kLeft || k == keys::kRight) {
+      barIndex_ = (barIndex_ + (k == keys::kLeft ? n - 1 : 1)) % n;
+      if (!bar_[barIndex_].box) boxOpen_ = false;
+      continue;
+    }
+    if (!boxOpen_ || !e.box) {
+      // On the bar.
+      std::optional<int> pick;
+      if (k == keys::kEnter || k == keys::kDown) pick = barIndex_;
+      if (!k.extended && k.code >= 32) {
+        std::vector<const MenuItem*> items;
+        for (auto& b : bar_) items.push_back(&b.item);
+        pick = LetterMatch(items, k.code);
+      }
+      if (k == keys::kEsc) return {current, 27};
+      if (!pick) continue;
+      barIndex_ = *pick;
+      Entry& chosen = bar_[barIndex_];
+      if (chosen.box) {
+        boxOpen_ = true;
+        continue;
+      }
+      if (k == keys::kDown) continue;
+      return {chosen.item.key, 13};
+    }
+    // In the open box.
+    MenuBox& box = *e.box;
+    if (k == keys::kUp) e.current = NextSelectable(box, e.current, -1);
+    if (k == keys::kDown) e.current = NextSelectable(box, e.current, 1);
+    if (k == keys::kHome) e.current = NextSelectable(box, -1, 1);
+    if (k == keys::kEnd) e.current = NextSelectable(box, static_cast<int>(box.items.size()), -1);
+    if (k == keys::kEsc) {
+      boxOpen_ = false;
+      continue;
+    }
+    if (k == keys::kEnter) return {box.items[e.current].key, 13};
+    if (!k.extended && k.code >= 32) {
+      std::vector<const MenuItem*> items;
+      for (auto& i : box.items) items.push_back(&i);
+      if (const auto m = LetterMatch(items, k.code)) {
+        e.current = *m;
+        return {box.items[e.current].key, 13};
+      }
+    }
+  }
+}
+
+void Menu::Erase() {
+  Screen& scr = Screen::Get();
+  std::size_t k = 0;
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c) scr.At(r, c) = beneath_[k++];
+}
+
+}  // namespace velk
