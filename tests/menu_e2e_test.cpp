@@ -314,6 +314,45 @@ TEST_F(MenuSession, RealsAreRangeCheckedAndReachTheRun) {
   EXPECT_NE(report.find("BEGINNING TIME OF SIMULATION:   " + B(3) + "999999.000000\r\n"), std::string::npos);
 }
 
+// A value's window shows it fixed unless it lies outside the bounds as
+// stored: the default relative error, 1.0E-5 as a 6-byte real, is fixed, a
+// value just below it scientific.
+TEST_F(MenuSession, RelativeErrorWindowComparesWithTheStoredBounds) {
+  Start();
+  Keys("c");
+  ASSERT_TRUE(WaitForAt(10, 28, " Relative error: 0.00001000000")) << Capture().All();
+  Keys("Down Down Down Down Down Down Down");
+  ASSERT_TRUE(WaitForAt(25, 1, "Allowable relative error during integration.")) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, "      0.000010")) << Capture().All();
+  Type("9.0E-6");
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(10, 28, " Relative error: 0.00000900000")) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, " 9.0000000E-06")) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(10, 28, " Relative error: 0.00000900000")) << Capture().All();
+}
+
+// A letter choice moves the highlight and the help line to its entry before
+// the entry's window opens, as the arrows and Enter do.
+TEST_F(MenuSession, LetterChoiceMovesTheHighlightBeforeItsWindowOpens) {
+  Start();
+  Keys("g");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: ---NAME---")) << Capture().All();
+  ASSERT_TRUE(WaitForAt(25, 1, "Name of person running simulation.")) << Capture().All();
+  EXPECT_EQ(Capture().Attr(3, 15), kHighlight);
+  Keys("e");
+  ASSERT_TRUE(WaitFor("(Y/N)")) << Capture().All();
+  const Pane open = Capture();
+  EXPECT_EQ(open.Text(25, 1, 35), "Print initial conditions on report.") << open.All();
+  EXPECT_EQ(open.Attr(3, 15), kEntry) << open.All();
+  // The window covers the start of the entry's row.
+  EXPECT_EQ(open.Text(6, 18, 19), "ho input:       YES") << open.All();
+  EXPECT_EQ(open.Attr(6, 20), kHighlight) << open.All();
+  Keys("Escape");
+}
+
 TEST_F(MenuSession, IntegerAboveItsRangeIsRefused) {
   Start();
   Keys("r");

@@ -143,6 +143,9 @@ MenuChoice Menu::Choose() {
         continue;
       }
       if (k == keys::kDown) continue;
+      // The highlight and the help line are on the chosen entry while its
+      // window is open.
+      Draw();
       return {chosen.item.key, 13};
     }
     // In the open box.
@@ -160,7 +163,10 @@ MenuChoice Menu::Choose() {
       std::vector<const MenuItem*> items;
       for (auto& i : box.items) items.push_back(&i);
       if (const auto m = LetterMatch(items, k.code)) {
+        // Chosen by its letter: the highlight and the help line move to
+        // the entry before its window opens, as with the arrows and Enter.
         e.current = *m;
+        Draw();
         return {box.items[e.current].key, 13};
       }
     }

@@ -49,7 +49,8 @@ int AskIntegerWidth(int p, int col, long high) {
 int AskYesNoWidth(int p, int col) { return p + col + 3 > 78 ? 76 - col : p + 3; }
 
 std::string AskRealText(double v) {
-  if (v > 999999 || v < 0.00001) return Sci(v, 14);
+  // The bounds as the values are stored: 1.0E-5 itself is shown fixed.
+  if (v > 999999.0_r || v < 0.00001_r) return Sci(v, 14);
   return Fix(v, 14, 6);
 }
 

@@ -184,8 +184,9 @@ void RecordedVarTable() {
 }
 
 std::string ToleranceText(double t) {
-  if (t > 0.000001 && t < 99) return Trimmed(Fix(t, 13, 9));
-  if (t >= 99 && t < 999999) return Trimmed(Fix(t, 13, 5));
+  // Bounds as 6-byte reals, the form the tolerance is stored in.
+  if (t > 0.000001_r && t < 99.0_r) return Trimmed(Fix(t, 13, 9));
+  if (t >= 99.0_r && t < 999999.0_r) return Trimmed(Fix(t, 13, 5));
   return Trimmed(Sci(t, 13));
 }
 
@@ -193,7 +194,7 @@ std::string ThresholdText(const StateEventSpec& e) {
   if (e.ThresholdKind == 3) {
     const double v = e.ThresholdValue();
     const double a = v < 0 ? -v : v;
-    if (a > 0.0001 && a < 999999) return Trimmed(Fix(v, 19, 9));
+    if (a > 0.0001_r && a < 999999.0_r) return Trimmed(Fix(v, 19, 9));
     return Trimmed(Sci(v, 19));
   }
   return std::string(KindName(e.ThresholdKind)) + "(" + Int(e.ThresholdIndex(), 3) + ")";
