@@ -4,7 +4,7 @@ SANITIZE  ?= OFF
 JOBS      ?= $(shell nproc)
 CMAKEFLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_SANITIZE=$(SANITIZE)
 
-.PHONY: all build run test bench fuzz deps clean
+.PHONY: all build run test test-cluster bench fuzz deps clean
 
 all: build
 
@@ -22,6 +22,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The README's Slurm sweep on a one-node cluster started on this machine (as
+# root; it starts daemons, so it is not part of make test).
+test-cluster: build
+	tools/test-cluster $(BUILD)
 
 bench: BUILD = build-bench
 bench:
