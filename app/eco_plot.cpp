@@ -1,5 +1,6 @@
-// eco-plot: draws every run of a recorded-data file with gnuplot, one panel
-// per run, time on the x axis and one curve per recorded column.
+// eco-plot: draws every run of a recorded-data file with gnuplot: a grid of
+// small panels per run, one per recorded column with its own y range and
+// colour, time on the x axis.
 //
 // Nothing from outside reaches gnuplot in a form it could run: the data file
 // is read here and its numbers go to gnuplot inline, texts go as strings with
@@ -122,17 +123,40 @@ void AppendValue(std::string& out, double v) {
   out.append(text, r.ptr);
 }
 
-// The plot commands of one run, after its rows went into the datablock $run.
+// Panels per row of the grid of a run.
+constexpr std::size_t kGridColumns = 3;
+// The height of one row of panels, in pixels.
+constexpr unsigned long long kPanelHeight = 240;
+
+// The value columns of a run: every column after the time column, or the
+// time column itself when it is the only one.
+std::size_t ValueColumns(const ecoplot::RunHeader& h) { return h.columns.size() < 2 ? 1 : h.columns.size() - 1; }
+
+// The rows of panels a run takes: one panel per value column, kGridColumns
+// to a row.
+std::size_t GridRows(const ecoplot::RunHeader& h) { return (ValueColumns(h) + kGridColumns - 1) / kGridColumns; }
+
+// Colours far apart from each other, one per column of a run (the same
+// column has the same colour in every run).
+constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
+                                    "#8c564b", "#e377c2", "#17becf", "#7f7f7f", "#bcbd22"};
+
+// The plot commands of one run, after its rows went into the datablock $run:
+// one small panel per value column, each with its own y range, titled with
+// the run's title and the column's, filling its row of the grid.
 std::string PlotCommands(const ecoplot::RunHeader& h) {
-  std::string g = "set title " + Quoted(h.title) + " noenhanced\n";
-  if (h.columns.size() < 2)
-    return g + "plot $run using 1:1 with lines title " + Quoted(h.columns.empty() ? "" : h.columns[0]) +
-           " noenhanced\n";
-  g += "plot ";
-  for (std::size_t c = 1; c < h.columns.size(); ++c)
-    g += (c > 1 ? ", " : "") + std::string("$run using 1:") + std::to_string(c + 1) + " with lines title " +
-         Quoted(h.columns[c]) + " noenhanced";
-  return g + "\n";
+  std::string g;
+  const std::size_t n = ValueColumns(h);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t column = h.columns.size() < 2 ? 0 : k + 1;  // in the header, from 0
+    const std::string name = h.columns.empty() ? "" : h.columns[column];
+    g += "set title " + Quoted(h.title) + " . \"\\n\" . " + Quoted(name) + " noenhanced\n";
+    g += "plot $run using 1:" + std::to_string(column + 1) + " with lines lw 1.5 lc rgb \"" +
+         kColours[k % std::size(kColours)] + "\" notitle\n";
+  }
+  // The rest of the run's last row stays empty, so the next run starts a row.
+  for (std::size_t k = n; k % kGridColumns != 0; ++k) g += "set multiplot next\n";
+  return g;
 }
 
 // Starts gnuplot with a pipe on its standard input and its standard output
@@ -220,8 +244,8 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
       std::printf("%s", kUsage);
-      std::printf("Draws every run of a recorded-data file, one panel per run (default output:\n"
-                  "DATAFILE with the extension .svg).\n");
+      std::printf("Draws every run of a recorded-data file: one small panel per recorded column,\n"
+                  "three to a row, a grid per run (default output: DATAFILE with the extension .svg).\n");
       return 0;
     }
     if (a == "-o" && i + 1 < argc) {
@@ -309,10 +333,11 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::size_t panels = 0;
+  std::size_t panels = 0, gridRows = 0;
   for (std::size_t k = 0; k < runs.size(); ++k) {
     if (runs[k].rows > 0) {
       ++panels;
+      gridRows += GridRows(runs[k].header);
     } else {
       std::fprintf(stderr, "eco-plot: %s: run %zu has no data lines; it is left out of the plot\n", data.c_str(),
                    k + 1);
@@ -357,10 +382,10 @@ int main(int argc, char** argv) {
                 std::strerror(spawnError));
   setvbuf(script, nullptr, _IOFBF, 1 << 16);
   std::fprintf(script, "set terminal %s size 960,%llu\n", png ? "pngcairo" : "svg",
-               360ULL * static_cast<unsigned long long>(panels));
+               kPanelHeight * static_cast<unsigned long long>(gridRows));
   std::fprintf(script, "set output %s\n", Quoted(tempPath).c_str());
-  std::fprintf(script, "set multiplot layout %zu,1\n", panels);
-  std::fputs("set key outside right\nset grid\nset xlabel \"time\"\n", script);
+  std::fprintf(script, "set multiplot layout %zu,%zu rowsfirst\n", gridRows, kGridColumns);
+  std::fputs("set grid\nset xlabel \"time\"\nset title font \",10\"\nset autoscale xfix\n", script);
 
   // The second pass streams the rows of each run with rows into the datablock
   // $run, then plots it; the file must read as it did the first time.

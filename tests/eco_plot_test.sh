@@ -190,8 +190,16 @@ plot_in "$case" MIX.DAT
 check "runs without rows left out: plotted" rc_is 0
 check "runs without rows left out: notes" bash -c "grep -q 'MIX.DAT: run 1 has no data lines' '$log.err' &&
   grep -q 'MIX.DAT: run 3 has no data lines' '$log.err' && ! grep -q 'run 2 ' '$log.err'"
-check "runs without rows left out: one panel" grep -q 'height="360"' "$case/MIX.svg"
+# One run of six value columns: two rows of three panels.
+check "runs without rows left out: one run's panels" grep -q 'height="480"' "$case/MIX.svg"
 check "runs without rows left out: the run with rows is drawn" grep -q 'PROJECT/NO / [0-9/]* / 2<' "$case/MIX.svg"
+newcase
+plot_in "$case" -o "$case/one.svg" "$base"
+check "a panel per value column" test "$(grep -c '<g id="gnuplot_plot_1[a-z]"' "$case/one.svg")" = 6
+check "each panel under the run's title and its column's" bash -c \
+  "grep -q '>Plants<' '$case/one.svg' && grep -q '>Solar Energy<' '$case/one.svg' && grep -q 'PROJECT/NO / ' '$case/one.svg'"
+check "each column a colour of its own" \
+  test "$(grep -o "stroke='rgb([0-9, ]*)'" "$case/one.svg" | sort -u | wc -l)" = 6
 
 # rows N: N data lines of seven columns.
 rows() {
