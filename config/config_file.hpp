@@ -44,4 +44,10 @@ std::optional<std::string> CheckConfigImage(const std::vector<std::uint8_t>& ima
 // Replaces the stored bytes of the eight blocks of Sim from image.
 void ApplyConfigImage(const std::vector<std::uint8_t>& image);
 
+// The name a save writes: the extension CFG replaces any other, or is added.
+std::string ForceCfgExtension(const std::string& name);
+// Writes the configuration file of the current set-up; the file is replaced
+// only once the new one is complete. Empty on success, else why it failed.
+std::string WriteConfiguration(const std::string& name);
+
 }  // namespace velk

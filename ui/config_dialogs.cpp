@@ -74,44 +74,6 @@ bool AskCfgFileName(int row, const std::string& defaultName, std::string& name, 
   return AskName(row, defaultName, " Load File Name ", name, isNew);
 }
 
-std::string ForceCfgExtension(const std::string& name) {
-  const auto dot = name.find_last_of('.');
-  const auto sep = name.find_last_of("\\/");
-  if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) return name.substr(0, dot + 1) + "CFG";
-  return name + ".CFG";
-}
-
-std::string WriteConfiguration(const std::string& name) {
-  const std::vector<std::uint8_t> bytes = ConfigFileBytes(Sim);
-  std::string temp = name + ".XXXXXX";
-  std::vector<char> buf(temp.begin(), temp.end());
-  buf.push_back('\0');
-  const int fd = mkstemp(buf.data());
-  if (fd < 0) return "cannot save " + name + ": " + std::strerror(errno);
-  temp = buf.data();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      const std::string why = std::strerror(errno);
-      close(fd);
-      unlink(temp.c_str());
-      return "cannot save " + name + ": " + why;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // The new file keeps the usual permissions of a newly created file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  if (fsync(fd) != 0 || close(fd) != 0 || std::rename(temp.c_str(), name.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    unlink(temp.c_str());
-    return "cannot save " + name + ": " + why;
-  }
-  return "";
-}
-
 std::string ReadConfiguration(const std::string& name) {
   const CfgRead r = ReadConfigFile(name);
   if (r.status == CfgRead::kNoSignature) return "";

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "config/config_file.hpp"
+
 namespace velk {
 
 // Asks for a file name (a mask lists the matching files); true when one was
@@ -11,11 +13,6 @@ bool AskCfgFileName(int row, const std::string& defaultName, std::string& name, 
 void SaveConfiguration();
 void LoadConfiguration();
 
-// The name a save writes: the extension CFG replaces any other, or is added.
-std::string ForceCfgExtension(const std::string& name);
-// Writes the configuration file of the current set-up; the file is replaced
-// only once the new one is complete. Empty on success, else why it failed.
-std::string WriteConfiguration(const std::string& name);
 // Loads a configuration file into the set-up: nothing happens for a file
 // without the signature; a damaged image is refused. Empty on success or
 // when nothing was loaded, else why not. What the set-up then gives a run is
