@@ -120,12 +120,12 @@ class Executive {
       s.StepSize = s.NextStep;
       s.StepTaken = 0;
       s.StateEventsExecuted = 0;
-      RECORDDATA(0);
+      RECORDDATA(RecordMode::Header);
       // The equations are evaluated before the copies, so that the first
       // step starts from the derivative at the start.
       Call(Hooks.DerivHook);
       CopyToPrevious();
-      RECORDDATA(1);
+      RECORDDATA(RecordMode::Line);
     }
     NEXTEVENTS(s.NextEventTime);
     Stage st = (s.TNOW == s.NextEventTime && s.nsim > 0) ? Stage::H : Stage::B;
@@ -218,7 +218,7 @@ class Executive {
         return Stage::End;
     }
     if (s.NextSaveTime - saveTol_ <= s.TNOW && s.TNOW <= s.NextSaveTime + saveTol_) {
-      RECORDDATA(1);
+      RECORDDATA(RecordMode::Line);
       s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
       // The line is written: the commit must not write it again and move the
       // next save point on a second time.
@@ -228,7 +228,7 @@ class Executive {
     if (s.LastTime < s.NextSaveTime && s.NextSaveTime < s.TNOW && s.NextSaveTime + saveTol_ <= s.TNOW) {
       const double g = s.NextSaveTime - s.LastTime;
       if (g < saveTol_) {
-        if (savePending_) RECORDDATA(1);
+        if (savePending_) RECORDDATA(RecordMode::Line);
         s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
         savePending_ = false;
         return Stage::F;
@@ -276,7 +276,7 @@ class Executive {
       CopyToPrevious();
     }
     if (s.RecordAtEvents && savePending_) {
-      RECORDDATA(1);
+      RECORDDATA(RecordMode::Line);
       s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
       savePending_ = false;
       // When that moves the next save point onto the time just recorded,
@@ -336,7 +336,7 @@ class Executive {
   Stage AfterEvents() {
     SimCommon& s = Sim;
     if (s.NumEquations > 0) {
-      if (s.RecordAtEvents) RECORDDATA(1);
+      if (s.RecordAtEvents) RECORDDATA(RecordMode::Line);
       // The next step starts from the derivative of the state the events
       // left, not from the one of before the events.
       Call(Hooks.DerivHook);
