@@ -1,6 +1,6 @@
-// Recording: one RECORDDATA(1) data line of 50 columns (the time and 49
-// values of SS, DD and XX), against writing the same bytes, built once, with
-// one write(2) per line.
+// Recording: one RECORDDATA(RecordMode::Line) data line of 50 columns (the
+// time and 49 values of SS, DD and XX), against writing the same bytes,
+// built once, with one write(2) per line.
 //
 // Both files are emptied every kLinesPerFile lines, and the console sink
 // cleared, with the clock stopped.
@@ -82,7 +82,7 @@ void BM_VelkRecordData(benchmark::State& state) {
     state.SkipWithError("cannot create the recorded-data file");
     return;
   }
-  RECORDDATA(1);
+  RECORDDATA(RecordMode::Line);
   DataFile.Close();
   if (ReadFile(path) != ExpectedLine()) {
     state.SkipWithError("RECORDDATA's line differs from the reference line");
@@ -92,7 +92,7 @@ void BM_VelkRecordData(benchmark::State& state) {
   sink.clear();
   int lines = 0;
   for (auto _ : state) {
-    RECORDDATA(1);
+    RECORDDATA(RecordMode::Line);
     if (++lines == kLinesPerFile) {
       state.PauseTiming();
       DataFile.Create(path);

@@ -13,6 +13,7 @@
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
 #include "sim/processor_error.hpp"
+#include "sim/processor_notice.hpp"
 
 namespace velk {
 
@@ -121,8 +122,7 @@ void NEXTEVENTS(Real& t) {
 void SORT(int ranking) {
   SimCommon& s = Sim;
   if (s.nsim > kMaxSimultaneous) {
-    Console << " *** VELK PROCESSOR ERROR 0002 ***" << kEol << "     SUB: SORT  NUMBER OF SIMULTANEOUS EVENTS > 100"
-            << kEol;
+    ProcessorNotice(kErrTooManySimultaneous, "SUB: SORT  NUMBER OF SIMULTANEOUS EVENTS > 100");
     ERRORREPORT(kErrTooManySimultaneous);
   }
   const int n = s.nsim;
@@ -149,7 +149,7 @@ void SORT(int ranking) {
 
 void REMOVE(CalendarEntry* e, std::int16_t& code, AttributeArray& attributes) {
   if (e == nullptr) {
-    Console << " *** VELK PROCESSOR ERROR 0003 ***" << kEol << "     SUB: REMOVE  VAR: INDEX IS NIL" << kEol;
+    ProcessorNotice(kErrRemoveNil, "SUB: REMOVE  VAR: INDEX IS NIL");
     ERRORREPORT(kErrRemoveNil);
   }
   ClearAttributes(attributes);
@@ -167,9 +167,7 @@ void RECOVERATTRIBUTES(const EventCalendar& list, AttributeArray& attributes) {
     --a;
     n = list.Next(n);
   }
-  if (n != nullptr)
-    Console << " *** VELK PROCESSOR ERROR 0007 ***" << kEol << "     SUB: RECOVERATTRIBUTES -- TOO MANY ATTRIBUTES"
-            << kEol;
+  if (n != nullptr) ProcessorNotice(kErrTooManyAttributes, "SUB: RECOVERATTRIBUTES -- TOO MANY ATTRIBUTES");
 }
 
 void ResetSimCommon() {

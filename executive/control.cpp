@@ -2,31 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "base/interrupt.hpp"
-#include "base/text_file.hpp"
-#include "base/text_format.hpp"
 #include "calendar/calendar_list.hpp"
 #include "calendar/event_calendar.hpp"
 #include "executive/event_release.hpp"
+#include "executive/loop_lines.hpp"
 #include "integration/integrator.hpp"
 #include "integration/state_events.hpp"
 #include "reports/error_report.hpp"
 #include "reports/recorded_data.hpp"
 #include "sim/model_hooks.hpp"
+#include "sim/processor_notice.hpp"
 #include "sim/sim_common.hpp"
 
 namespace velk {
 
 namespace {
 
-enum class Stage { B, C, D, E, F, H, I, End };
+// The stages of the loop; each says which one follows it.
+enum class Stage {
+  NextStep,        // where the next step starts and how far it may go
+  ComputeStep,     // the step itself, by the integrator or a plain advance
+  Thresholds,      // a crossing jumped past its band: the step halved
+  SavePoints,      // a data line on a save point, or the step cut to it
+  EventTime,       // the step cut to the next discrete event, or committed
+  DiscreteEvents,  // the calendar's earliest entries released
+  AfterEvents,     // the data line and the new start after the events
+  End,
+};
 
-[[noreturn]] void Refuse(std::int16_t code) {
-  char notice[48];
-  std::snprintf(notice, sizeof notice, " *** VELK PROCESSOR ERROR %04d ***", code);
-  Console << notice << kEol;
+// The console notice, then the processor error.
+[[noreturn]] void Raise(std::int16_t code) {
+  ProcessorNotice(code);
   ERRORREPORT(code);
 }
 
@@ -35,10 +43,10 @@ enum class Stage { B, C, D, E, F, H, I, End };
 void CheckRunControls() {
   const SimCommon& s = Sim;
   if (s.NumEquations <= 0) return;
-  if (s.NumEquations > kMaxEquations) Refuse(kErrTooManyEquations);
-  if (s.RecordDelta <= 0) Refuse(kErrRecordDelta);
-  if (s.MinStep <= 0) Refuse(kErrMinStep);
-  if (s.MaxStep <= 0) Refuse(kErrMaxStep);
+  if (s.NumEquations > kMaxEquations) Raise(kErrTooManyEquations);
+  if (s.RecordDelta <= 0) Raise(kErrRecordDelta);
+  if (s.MinStep <= 0) Raise(kErrMinStep);
+  if (s.MaxStep <= 0) Raise(kErrMaxStep);
 }
 
 // The step's values become the start of the next step.
@@ -49,14 +57,6 @@ void CopyToPrevious() {
     s.PrevSS(i) = s.SS(i);
   }
   s.PrevXX = s.XX;
-}
-
-void ReleaseLine(std::int16_t code) {
-  const SimCommon& s = Sim;
-  if (!s.PrintDiscreteRelease) return;
-  const std::string line = " DISCRETE EVENT: " + Int(code, 3) + " RELEASED AT " + Fix(s.TNOW, 12, 4);
-  Console << line << kEol;
-  ReportFile << line << kEol;
 }
 
 // Catch-up steps taken one by one before stretches are taken at once.
@@ -111,8 +111,7 @@ class Executive {
   void Run() {
     SimCommon& s = Sim;
     CheckRunControls();
-    StartLocalErrorCount();
-    // A. Start.
+    // The start of the run: the header block and the first data line.
     if (s.NumEquations > 0) {
       savePending_ = true;
       saveTol_ = 0.01_r * s.RecordDelta;
@@ -120,29 +119,29 @@ class Executive {
       s.StepSize = s.NextStep;
       s.StepTaken = 0;
       s.StateEventsExecuted = 0;
-      RECORDDATA(0);
+      RECORDDATA(RecordMode::Header);
       // The equations are evaluated before the copies, so that the first
       // step starts from the derivative at the start.
       Call(Hooks.DerivHook);
       CopyToPrevious();
-      RECORDDATA(1);
+      RECORDDATA(RecordMode::Line);
     }
     NEXTEVENTS(s.NextEventTime);
-    Stage st = (s.TNOW == s.NextEventTime && s.nsim > 0) ? Stage::H : Stage::B;
+    Stage st = (s.TNOW == s.NextEventTime && s.nsim > 0) ? Stage::DiscreteEvents : Stage::NextStep;
     while (st != Stage::End) {
       CheckInterrupt();
       switch (st) {
-        case Stage::B: st = NextStep(); break;
-        case Stage::C: st = ComputeStep(); break;
-        case Stage::D: st = Thresholds(); break;
-        case Stage::E: st = SavePoints(); break;
-        case Stage::F: st = EventTime(); break;
-        case Stage::H: st = DiscreteEvents(); break;
-        case Stage::I: st = AfterEvents(); break;
+        case Stage::NextStep: st = NextStep(); break;
+        case Stage::ComputeStep: st = ComputeStep(); break;
+        case Stage::Thresholds: st = Thresholds(); break;
+        case Stage::SavePoints: st = SavePoints(); break;
+        case Stage::EventTime: st = EventTime(); break;
+        case Stage::DiscreteEvents: st = DiscreteEvents(); break;
+        case Stage::AfterEvents: st = AfterEvents(); break;
         case Stage::End: break;
       }
     }
-    WriteLocalErrorCount();
+    localErrors_.EndOfRun();
   }
 
  private:
@@ -155,6 +154,17 @@ class Executive {
     aimStep_ = Sim.StepSize;
   }
   bool OnAim() const { return aimed_ && Sim.StepSize == aimStep_; }
+
+  // The step just computed is thrown away and computed again from LastTime
+  // with the shorter size.
+  Stage Redo(double size) {
+    SimCommon& s = Sim;
+    s.StepSize = size;
+    s.StepTaken = s.StepSize;
+    s.TNOW = s.LastTime;
+    aimed_ = false;
+    return Stage::ComputeStep;
+  }
 
   Stage NextStep() {
     SimCommon& s = Sim;
@@ -170,41 +180,28 @@ class Executive {
         s.StepSize = s.MinStep;
       }
     }
-    return s.NumEquations <= 0 ? Stage::H : Stage::C;
+    return s.NumEquations <= 0 ? Stage::DiscreteEvents : Stage::ComputeStep;
   }
 
   Stage ComputeStep() {
     SimCommon& s = Sim;
     if (s.NumDD > 0) {
-      INTEGRATE();
+      INTEGRATE(&localErrors_);
       if (OnAim()) s.TNOW = aimTime_;
     } else {
       s.TNOW = OnAim() ? aimTime_ : s.LastTime + s.StepSize;
       s.StepTaken = s.StepSize;
       Call(Hooks.DerivHook);
     }
-    return Stage::D;
+    return Stage::Thresholds;
   }
 
   Stage Thresholds() {
     SimCommon& s = Sim;
     overshoot_ = false;
     if (s.NumStateEvents > 0) CHECKTHRESHOLDS(flags_, overshoot_);
-    if (overshoot_ && s.StepSize > 1.0E-9_r) {
-      s.StepSize = s.StepSize * 0.5;
-      s.StepTaken = s.StepSize;
-      s.TNOW = s.LastTime;
-      aimed_ = false;
-      return Stage::C;
-    }
-    return Stage::E;
-  }
-
-  // A line to the console and the report when the run ends for it.
-  static void RunEndLine(const char* text) {
-    const std::string line = std::string(text) + Fix(Sim.TNOW, 16, 6);
-    Console << line << kEol;
-    ReportFile << line << kEol;
+    if (overshoot_ && s.StepSize > 1.0E-9_r) return Redo(s.StepSize * 0.5);
+    return Stage::SavePoints;
   }
 
   Stage SavePoints() {
@@ -214,54 +211,48 @@ class Executive {
       case CatchUp::Unmoved: break;
       case CatchUp::Stuck:
         // The save time cannot move on: stepping on would never end.
-        RunEndLine(" RECORDING DELTA TOO SMALL, RUN ENDED AT TIME: ");
+        RecordDeltaTooSmallLine();
         return Stage::End;
     }
     if (s.NextSaveTime - saveTol_ <= s.TNOW && s.TNOW <= s.NextSaveTime + saveTol_) {
-      RECORDDATA(1);
+      RECORDDATA(RecordMode::Line);
       s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
       // The line is written: the commit must not write it again and move the
       // next save point on a second time.
       savePending_ = false;
-      return Stage::F;
+      return Stage::EventTime;
     }
     if (s.LastTime < s.NextSaveTime && s.NextSaveTime < s.TNOW && s.NextSaveTime + saveTol_ <= s.TNOW) {
       const double g = s.NextSaveTime - s.LastTime;
       if (g < saveTol_) {
-        if (savePending_) RECORDDATA(1);
+        if (savePending_) RECORDDATA(RecordMode::Line);
         s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
         savePending_ = false;
-        return Stage::F;
+        return Stage::EventTime;
       }
-      s.StepSize = g;
-      s.StepTaken = g;
-      s.TNOW = s.LastTime;
-      aimed_ = false;
-      return Stage::C;
+      return Redo(g);
     }
-    return Stage::F;
+    return Stage::EventTime;
   }
 
   Stage EventTime() {
     SimCommon& s = Sim;
     if (s.TNOW == s.NextEventTime) {
       Commit();
-      return Stage::H;
+      return Stage::DiscreteEvents;
     }
     if (s.TNOW > s.NextEventTime && s.LastTime < s.NextEventTime) {
-      s.StepSize = s.NextEventTime - s.LastTime;
-      s.StepTaken = s.StepSize;
-      s.TNOW = s.LastTime;
+      const Stage next = Redo(s.NextEventTime - s.LastTime);
       Aim(s.NextEventTime);
-      return Stage::C;
+      return next;
     }
     // A step that began at or after the event time goes to the events, but
     // only when there are events there: past 1.0E11 the calendar's entries
     // can never be found, and the run must go on stepping to its end.
-    if (s.TNOW >= s.NextEventTime && s.nsim > 0) return Stage::H;
+    if (s.TNOW >= s.NextEventTime && s.nsim > 0) return Stage::DiscreteEvents;
     Commit();
     if (s.TNOW > s.EndTime || s.StopFlag) return Stage::End;
-    return Stage::B;
+    return Stage::NextStep;
   }
 
   void Commit() {
@@ -276,7 +267,7 @@ class Executive {
       CopyToPrevious();
     }
     if (s.RecordAtEvents && savePending_) {
-      RECORDDATA(1);
+      RECORDDATA(RecordMode::Line);
       s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
       savePending_ = false;
       // When that moves the next save point onto the time just recorded,
@@ -296,7 +287,7 @@ class Executive {
       s.TNOW = s.NextEventTime;
       return Stage::End;
     }
-    if (count == 0) return Stage::I;
+    if (count == 0) return Stage::AfterEvents;
     if (s.NextEventTime > s.EndTime && s.NumEquations == 0) return Stage::End;
     // Without equations, entries that can never be found (all later than
     // 1.0E11) end the run where the clock stands.
@@ -315,15 +306,14 @@ class Executive {
       for (int i = 1; i <= s.NumAttributes; ++i) s.Attributes(i) = released_(i);
       Release();
     } else if (s.nsim == 0) {
-      return Stage::B;
+      return Stage::NextStep;
     } else {
-      Console << " *** VELK PROCESSOR ERROR 0001 ***" << kEol;
-      ERRORREPORT(kErrNsimNegative);
+      Raise(kErrNsimNegative);
     }
     Real next;
     NEXTEVENTS(next);
-    if (next == s.NextEventTime) return Stage::H;
-    return s.TNOW < s.EndTime ? Stage::I : Stage::End;
+    if (next == s.NextEventTime) return Stage::DiscreteEvents;
+    return s.TNOW < s.EndTime ? Stage::AfterEvents : Stage::End;
   }
 
   void Release() {
@@ -336,14 +326,14 @@ class Executive {
   Stage AfterEvents() {
     SimCommon& s = Sim;
     if (s.NumEquations > 0) {
-      if (s.RecordAtEvents) RECORDDATA(1);
+      if (s.RecordAtEvents) RECORDDATA(RecordMode::Line);
       // The next step starts from the derivative of the state the events
       // left, not from the one of before the events.
       Call(Hooks.DerivHook);
       CopyToPrevious();
     }
     if (s.StopFlag) return Stage::End;
-    return s.TNOW < s.EndTime ? Stage::B : Stage::End;
+    return s.TNOW < s.EndTime ? Stage::NextStep : Stage::End;
   }
 
   ReleaseFlags flags_{};
@@ -355,6 +345,7 @@ class Executive {
   bool aimed_ = false;
   double aimTime_ = 0;
   double aimStep_ = 0;
+  LocalErrorLines localErrors_;
 };
 
 }  // namespace

@@ -17,7 +17,7 @@ bool RELEASESEVENTS(ReleaseFlags flags) {
   bool any = false;
   for (int i = 1; i <= n; ++i) any = any || flags[i - 1] != 0;
   if (!any) return false;
-  if (s.RecordAtEvents) RECORDDATA(1);
+  if (s.RecordAtEvents) RECORDDATA(RecordMode::Line);
   for (int i = 1; i <= n; ++i) {
     if (flags[i - 1] != 1) continue;
     const std::int16_t code = s.StateEvents(i).EventCode;

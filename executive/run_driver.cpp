@@ -8,7 +8,6 @@
 #include "calendar/calendar_list.hpp"
 #include "calendar/event_calendar.hpp"
 #include "executive/control.hpp"
-#include "integration/integrator.hpp"
 #include "reports/echo_report.hpp"
 #include "reports/error_report.hpp"
 #include "reports/summary_report.hpp"
@@ -88,7 +87,6 @@ void INITRUN() {
   s.RelError = 1.0E-5_r;
   for (auto* a : {&s.DD, &s.PrevDD, &s.SS, &s.PrevSS, &s.XX, &s.PrevXX}) a->Fill(Real(0.0));
   s.StateEventsExecuted = 0;
-  StartLocalErrorCount();
 }
 
 void RUNDRIVER() {

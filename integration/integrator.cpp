@@ -1,51 +1,19 @@
 #include "integration/integrator.hpp"
 
 #include <cmath>
-#include <string>
 
-#include "base/text_file.hpp"
-#include "base/text_format.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/sim_common.hpp"
 
 namespace velk {
 
-namespace {
-
-long gLocalErrors = 0;  // local-error lines of this run, written or not
-
-void Both(const std::string& line) {
-  Console << line << kEol;
-  ReportFile << line << kEol;
-}
-
-// A run whose error limits cannot be met at MinStep would write a line at
-// every step; after the first ones they are counted only.
-void LocalErrorLine() {
-  ++gLocalErrors;
-  if (gLocalErrors <= kLocalErrorLines)
-    Both(" SPECIFIED LOCAL ERROR EXCEEDED AT TIME: " + Fix(Sim.TNOW, 16, 6));
-  else if (gLocalErrors == kLocalErrorLines + 1)
-    Both(" FURTHER LOCAL ERROR MESSAGES OF THIS RUN ARE COUNTED ONLY");
-}
-
-}  // namespace
-
-void StartLocalErrorCount() { gLocalErrors = 0; }
-
-void WriteLocalErrorCount() {
-  if (gLocalErrors > kLocalErrorLines)
-    Both(" " + Int(gLocalErrors - kLocalErrorLines) + " FURTHER LOCAL ERROR MESSAGES SUPPRESSED");
-  gLocalErrors = 0;
-}
-
 // One call takes attempts of the six-stage Fehlberg pair from LastTime with
 // step H = StepSize until one is accepted, H has come down below MinStep (no
-// error test), or a rejection at MinStep ends the call with the local-error
-// line. The fifth-order result is kept. Stage coefficients are written over
-// their common denominators, and the order of operations is part of the
-// result, so the formulas below are written out stage by stage.
-void INTEGRATE() {
+// error test), or a rejection at MinStep ends the call all the same. The
+// fifth-order result is kept. Stage coefficients are written over their
+// common denominators, and the order of operations is part of the result,
+// so the formulas below are written out stage by stage.
+StepOutcome INTEGRATE(StepObserver* observer) {
   SimCommon& s = Sim;
   const int n = s.NumDD;
   if (n > kMaxEquations) RangeError("SS", n, 1, kMaxEquations);
@@ -125,16 +93,17 @@ void INTEGRATE() {
       }
     }
 
-    auto finish = [&] {
+    // The observer learns the outcome, then the equations are evaluated at
+    // the end of the step.
+    auto finish = [&](StepOutcome outcome) {
+      if (observer != nullptr) observer->Decided(outcome);
       s.StepTaken = h;
       s.TNOW = t0 + s.StepTaken;
       Call(Hooks.DerivHook);
+      return outcome;
     };
 
-    if (!control) {  // below the minimum step: no error test
-      finish();
-      return;
-    }
+    if (!control) return finish(StepOutcome::Untested);  // below the minimum step: no error test
     const double q = ((h * rmax) * sc) / 752400;
     if (q <= 1) {
       double step = 5;
@@ -142,8 +111,7 @@ void INTEGRATE() {
       s.NextStep = step * h;
       if (s.NextStep > s.MaxStep) s.NextStep = s.MaxStep;
       if (s.NextStep < s.MinStep) s.NextStep = s.MinStep;
-      finish();
-      return;
+      return finish(StepOutcome::Accepted);
     }
     if (s.StepSize > s.MinStep) {
       double step = 0.1_r;
@@ -153,9 +121,7 @@ void INTEGRATE() {
       s.StepSize = s.NextStep;
       continue;
     }
-    LocalErrorLine();
-    finish();
-    return;
+    return finish(StepOutcome::ErrorExceeded);
   }
 }
 

@@ -87,11 +87,11 @@ double RecordedValue(const RecordedVarSpec& r) {
   }
 }
 
-void RECORDDATA(std::int16_t mode) {
-  if (mode == 0)
-    WriteHeader();
-  else if (mode == 1)
-    WriteLine();
+void RECORDDATA(RecordMode mode) {
+  switch (mode) {
+    case RecordMode::Header: WriteHeader(); break;
+    case RecordMode::Line: WriteLine(); break;
+  }
 }
 
 }  // namespace velk

@@ -8,9 +8,12 @@
 
 namespace velk {
 
-// Mode 0 writes the header block, mode 1 the time to the console and one
-// data line; any other mode does nothing.
-void RECORDDATA(std::int16_t mode);
+// What RECORDDATA writes: the header block, or the time to the console and
+// one data line. The values are those of the mode number a model passes;
+// any other value writes nothing.
+enum class RecordMode : std::int16_t { Header = 0, Line = 1 };
+
+void RECORDDATA(RecordMode mode);
 
 // The current value of a recorded variable (DD, SS or XX at its index).
 double RecordedValue(const RecordedVarSpec& r);

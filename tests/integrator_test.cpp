@@ -15,6 +15,7 @@
 #include "base/runtime_error.hpp"
 #include "base/text_file.hpp"
 #include "executive/control.hpp"
+#include "executive/loop_lines.hpp"
 #include "executive/run_driver.hpp"
 #include "integration/integrator.hpp"
 #include "program_end.hpp"
@@ -98,8 +99,8 @@ class Integrator : public report_test::ReportFixture {
   }
 
   // One call of the integrator for one equation from t0 = 1 and y0, with
-  // K1 as given and limits as given.
-  void OneStep(double y0, double k1, double h, double rel, double abs, double minStep, double maxStep) {
+  // K1 as given and limits as given, with the loop's local-error lines.
+  StepOutcome OneStep(double y0, double k1, double h, double rel, double abs, double minStep, double maxStep) {
     Sim.NumDD = 1;
     Sim.NumEquations = 1;
     Sim.LastTime = 1;
@@ -111,7 +112,8 @@ class Integrator : public report_test::ReportFixture {
     Sim.AbsError = abs;
     Sim.MinStep = minStep;
     Sim.MaxStep = maxStep;
-    INTEGRATE();
+    LocalErrorLines lines;
+    return INTEGRATE(&lines);
   }
 };
 
@@ -144,7 +146,7 @@ TEST_F(Integrator, AcceptedLinearStepsGiveTheFifthOrderResultAndProposeTheNextSt
     gLambda = c.lambda;
     Hooks.DerivHook = LinearModel;
     const double y0 = 2;
-    OneStep(y0, c.lambda * y0, c.h, c.rel, c.abs, 1.0E-4, c.maxStep);
+    EXPECT_EQ(OneStep(y0, c.lambda * y0, c.h, c.rel, c.abs, 1.0E-4, c.maxStep), StepOutcome::Accepted);
 
     const double z = c.lambda * c.h;
     const double y1 = R5(z) * y0;
@@ -227,7 +229,10 @@ TEST_F(Integrator, ErrorTestAcceptsRejectsOrSkips) {
     gCalls = 0;
     console_.clear();
     const std::size_t reportBefore = Report().size();
-    OneStep(c.y0, 119, c.h, c.rel, c.abs, c.minStep, 100);
+    const StepOutcome outcome = OneStep(c.y0, 119, c.h, c.rel, c.abs, c.minStep, 100);
+    EXPECT_EQ(outcome, c.line != nullptr ? StepOutcome::ErrorExceeded
+                       : c.q < 0         ? StepOutcome::Untested
+                                         : StepOutcome::Accepted);
 
     // Every exit finishes the step at t0 + H with one attempt: no retry.
     EXPECT_EQ(gCalls, 6);
@@ -257,7 +262,7 @@ TEST_F(Integrator, RejectionsShrinkTheStepDownToMinStep) {
   Hooks.DerivHook = ConstantModel;
   gConstant = -16;
   const double minStep = 0.001;
-  OneStep(1, 119, 2, 1.0E-5, 0, minStep, 100);
+  EXPECT_EQ(OneStep(1, 119, 2, 1.0E-5, 0, minStep, 100), StepOutcome::ErrorExceeded);
 
   ASSERT_EQ((gStageTimes.size() - 1) % 5, 0u);
   const std::size_t attempts = (gStageTimes.size() - 1) / 5;

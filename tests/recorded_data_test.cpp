@@ -76,13 +76,13 @@ std::vector<std::string> HeadLines(const std::string& title, const std::string& 
 TEST_F(RecordedData, TimeColumnOnlyHeaderThenOneValueLines) {
   Sim.NumRecorded = 1;
   Sim.RunNumber = 12;
-  RECORDDATA(0);
+  RECORDDATA(RecordMode::Header);
   EXPECT_EQ(console_, "");
   Sim.TNOW = 12.5;
-  RECORDDATA(1);
+  RECORDDATA(RecordMode::Line);
   // A second run adds its own block after the first one's lines.
   Sim.RunNumber = 13;
-  RECORDDATA(0);
+  RECORDDATA(RecordMode::Header);
 
   const std::string time = "; C0001: TNEXT" + B(12) + "TIME" + B(5) + "REAL" + B(6) + " 1.00E+02" + B(2) + " 0.00E+00";
   EXPECT_EQ(time.size(), 65u);
@@ -109,7 +109,7 @@ TEST_F(RecordedData, FiftyColumnsAreDefinedInColumnOrder) {
   for (int i = 3; i <= 49; ++i) Record(i, std::uint8_t(i % 3), std::uint16_t(i), ("V" + std::to_string(i)).c_str());
   Record(10, 0, 100, "ABCDEFGHIJKLMNO");
   Record(50, 2, 42, "");
-  RECORDDATA(0);
+  RECORDDATA(RecordMode::Header);
   DataFile.Close();
   const auto lines = Lines(OnDisk());
   ASSERT_EQ(lines.size(), 9u + 50u + 1u);
@@ -141,7 +141,7 @@ TEST_F(RecordedData, DataLineHasEveryColumnAndIsOnDiskAtOnce) {
   Sim.SS(1) = 0.0000004;
   Sim.DD(4) = -3.25;
   Sim.XX(100) = 1234567.125;
-  RECORDDATA(1);
+  RECORDDATA(RecordMode::Line);
   // Each value takes 13 columns after two blanks, more when it needs them.
   EXPECT_EQ(OnDisk(), B(6) + "12.500000" + B(7) + "0.000000" + B(6) + "-3.250000" + B(2) + "1234567.125000\r\n");
   EXPECT_EQ(console_, B(7) + "12.500000\r\n");
@@ -159,7 +159,7 @@ class RecordedDataModes : public RecordedData, public ::testing::WithParamInterf
 TEST_P(RecordedDataModes, WriteNothingToTheFile) {
   Sim.NumRecorded = std::int16_t(GetParam().columns);
   Sim.TNOW = 3.25;
-  RECORDDATA(std::int16_t(GetParam().mode));
+  RECORDDATA(static_cast<RecordMode>(GetParam().mode));
   EXPECT_EQ(OnDisk(), "");
   EXPECT_EQ(console_, GetParam().console);
 }
