@@ -137,7 +137,7 @@ void ConsoleOut::Put(std::string_view text) {
     sink_->append(text);
     return;
   }
-  if (lost_ || text.empty()) return;
+  if (lost_ || silent_ || text.empty()) return;
   if (lineWise_ < 0) lineWise_ = ::isatty(STDOUT_FILENO) ? 1 : 0;
   pending_.append(text);
   if (lineWise_ == 1 ? text.back() == '\n' : pending_.size() >= kConsoleBuffer) {

@@ -77,6 +77,8 @@ class ConsoleOut : public TextOut {
   void Flush() override;
   // Redirects console output into a string (nullptr restores stdout).
   void CaptureInto(std::string* sink) { sink_ = sink; }
+  // Drops all console output from now on (quiet batch runs), or no more.
+  void Silence(bool on) { silent_ = on; }
   // Whether console output has been given up after a failing write.
   bool Lost() const { return lost_; }
 
@@ -87,6 +89,7 @@ class ConsoleOut : public TextOut {
   std::string pending_;  // on a terminal a part line, otherwise up to kConsoleBuffer bytes
   int lineWise_ = -1;    // 1 on a terminal, 0 otherwise, -1 not yet known
   bool lost_ = false;
+  bool silent_ = false;
 };
 
 extern ConsoleOut Console;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cp437.hpp"
 #include "base/interrupt.hpp"
 #include "base/memory_budget.hpp"
 #include "base/runtime_error.hpp"
@@ -35,6 +36,8 @@ struct Options {
   std::optional<std::string> reportFile;
   std::optional<std::string> dataFile;
   std::vector<Override> overrides;
+  std::optional<std::string> saveFile;
+  bool quiet = false;
   bool listFields = false;
 };
 
@@ -65,7 +68,10 @@ void BatchSetup() {
 // (project defaults, run initialisation, the model's initial values, then
 // the file and the overrides) and checked before any file is created.
 // SimCommon, the calendar and the heap are then put back as at program start.
-std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m) {
+// With save, a set-up that can go is written to that configuration file
+// instead (failed names why that did not work).
+std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m, const std::string* save = nullptr,
+                                              std::string* failed = nullptr) {
   std::optional<std::string> why;
   try {
     SetProjectDefaults();
@@ -75,9 +81,13 @@ std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m) {
     if (gBatchImagePending) ApplyConfigImage(gBatchImage);
     ApplyOverrides(gOverrides);
     why = CheckSetup(Sim);
-  } catch (const RunTimeError&) {
-    // The model's own fault: the run meets it again and reports it.
-  } catch (const ProcessorError&) {
+    if (!why && save != nullptr) *failed = WriteConfiguration(*save);
+  } catch (const RunTimeError& e) {
+    // The model's own fault: the run meets it again and reports it; a save
+    // has nothing whole to write.
+    if (failed != nullptr) *failed = std::string("run-time error: ") + e.what();
+  } catch (const ProcessorError& e) {
+    if (failed != nullptr) *failed = ProcessorErrorMessage(e.code);
   } catch (const ProgramEnd&) {
   }
   ResetSimCommon();
@@ -135,20 +145,25 @@ bool DistinctFiles(const std::vector<std::pair<const char*, std::string>>& files
 
 void Usage(std::FILE* to, const ModelDefinition& m) {
   std::fprintf(to,
-               "Usage: %s [--batch [FILE] [--set NAME=VALUE]...] [--report FILE] [--data FILE]\n"
+               "Usage: %s [--batch [FILE] [--set NAME=VALUE]... [--quiet]] [--report FILE] [--data FILE]\n"
+               "       %s --save NEW.CFG [FILE] [--set NAME=VALUE]...\n"
                "       %s --fields | --help | --version\n"
                "%s\n"
                "Without --batch the run is set up in the full-screen menu.\n"
                "  --batch [FILE]     run without the screen; FILE is a configuration file\n"
-               "                     loaded into the first run\n"
+               "                     loaded into the first run (NAME finds NAME.CFG), and\n"
+               "                     may stand anywhere among the options\n"
                "  --set NAME=VALUE   with --batch: set a set-up field of the first run\n"
                "                     after FILE is loaded (repeatable; see --fields)\n"
+               "  --quiet            with --batch: no console lines\n"
+               "  --save NEW.CFG     write the set-up that --batch would run (FILE, then\n"
+               "                     the --set values) as a configuration file; no run\n"
                "  --report FILE      name of the report file (default %s)\n"
                "  --data FILE        name of the recorded-data file (default %s)\n"
                "  --fields           list the fields --set accepts, with their defaults\n"
                "Exit status: 0 after an orderly end, 1 after a processor error or a\n"
                "run-time error, 2 for a usage error or a refused input file.\n",
-               m.programName, m.programName, m.title, m.reportFileName, m.dataFileName);
+               m.programName, m.programName, m.programName, m.title, m.reportFileName, m.dataFileName);
 }
 
 // Parses the command line; returns an exit status when the program must stop.
@@ -170,7 +185,14 @@ std::optional<int> Parse(int argc, char** argv, const ModelDefinition& m, Option
       return kExitOk;
     } else if (a == "--batch") {
       o.batch = true;
-      if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) o.cfgFile = argv[++i];
+      if (!o.cfgFile && i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) o.cfgFile = argv[++i];
+    } else if (a == "--save") {
+      if (!(o.saveFile = value("--save"))) return kExitUsage;
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else if (!a.empty() && a[0] != '-' && !o.cfgFile) {
+      // The configuration file may stand anywhere among the options.
+      o.cfgFile = a;
     } else if (a == "--set") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "%s: --set needs NAME=VALUE\n", m.programName);
@@ -194,10 +216,18 @@ std::optional<int> Parse(int argc, char** argv, const ModelDefinition& m, Option
       return kExitUsage;
     }
   }
-  if (!o.overrides.empty() && !o.batch) {
-    std::fprintf(stderr, "%s: --set goes with --batch\n", m.programName);
-    return kExitUsage;
-  }
+  // --save makes the batch set-up without running it.
+  const bool batchSetUp = o.batch || o.saveFile;
+  for (const auto& [given, what] : {std::pair{!o.overrides.empty(), "--set"}, std::pair{o.quiet, "--quiet"},
+                                    std::pair{o.cfgFile.has_value(), "a configuration file"}})
+    if (given && !batchSetUp) {
+      std::fprintf(stderr, "%s: %s goes with --batch or --save\n", m.programName, what);
+      Usage(stderr, m);
+      return kExitUsage;
+    }
+  // A file saved as NAME.CFG is found by NAME alone.
+  if (o.cfgFile && access(o.cfgFile->c_str(), F_OK) != 0 && access((*o.cfgFile + ".CFG").c_str(), F_OK) == 0)
+    *o.cfgFile += ".CFG";
   return std::nullopt;
 }
 
@@ -252,6 +282,19 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     gBatchImage = std::move(r.image);
     gBatchImagePending = true;
   }
+  if (o.saveFile) {
+    // The set-up of the first batch run, saved and not run.
+    std::string failed;
+    if (auto why = CheckFirstBatchRun(m, &*o.saveFile, &failed)) {
+      std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
+      return kExitUsage;
+    }
+    if (!failed.empty()) {
+      std::fprintf(stderr, "%s: %s\n", m.programName, Printable(failed).c_str());
+      return kExitFailure;
+    }
+    return kExitOk;
+  }
   if (o.batch) {
     if (auto why = CheckFirstBatchRun(m)) {
       std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
@@ -271,6 +314,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     std::fprintf(stderr, "%s: the set-up menu needs a terminal; use --batch to run without it\n", m.programName);
     return kExitUsage;
   }
+  if (o.batch && o.quiet) Console.Silence(true);
   InstallSignalHandlers();
 
   int status = kExitOk;
@@ -285,10 +329,13 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     status = end.status;
   } catch (const ProcessorError& e) {
     // The error report, the calendar dump and the summary; the files are
-    // closed below.
+    // closed below. A batch run also says on standard error what happened
+    // and where the report is.
     status = kExitProcessorError;
     try {
-      ReportProcessorError(e.code);
+      if (ReportProcessorError(e.code) && o.batch)
+        std::fprintf(stderr, "%s: %s; the error report is in %s\n", m.programName,
+                     Cp437ToUtf8(ProcessorErrorMessage(e.code)).c_str(), Printable(ReportFile.name()).c_str());
     } catch (const RunTimeError& failed) {
       RestoreTerminal();
       std::fprintf(stderr, "%s: run-time error: %s\n", m.programName, failed.what());
@@ -319,6 +366,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   if (status > 128)
     std::fprintf(stderr, "%s: stopped by signal %d (%s)\n", m.programName, status - 128, SignalName(status - 128));
   RestoreSignalHandlers();
+  Console.Silence(false);
   return status;
 }
 

@@ -72,14 +72,22 @@ void WriteErrorReport(TextOut& out, std::int16_t code) {
   for (const std::string& line : MessageLines(code)) out << b32 << line << kEol;
 }
 
-void ReportProcessorError(std::int16_t code) {
+bool ReportProcessorError(std::int16_t code) {
   StdErrOut stdErr;
-  TextOut& out = ReportFile.IsOpen() ? static_cast<TextOut&>(ReportFile) : stdErr;
+  const bool toFile = ReportFile.IsOpen();
+  TextOut& out = toFile ? static_cast<TextOut&>(ReportFile) : stdErr;
   WriteErrorReport(out, code);
   WriteCalendarDump(out);
   WriteSummaryReport(out);
   out.Flush();
   Console.Flush();
+  return toFile;
+}
+
+std::string ProcessorErrorMessage(std::int16_t code) {
+  std::string line;
+  for (const std::string& piece : MessageLines(code)) line += (line.empty() ? "" : " ") + piece;
+  return line.empty() ? "VELK PROCESSOR ERROR " + std::to_string(1000 + code) : line;
 }
 
 }  // namespace velk

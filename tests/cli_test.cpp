@@ -470,4 +470,90 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// ---------------------------------------------------------------------------
+// The command line as scripts use it: options in any order, a configuration
+// file found by its name alone, a set-up saved without running, quiet runs.
+
+// The configuration file stands anywhere among the options, and NAME finds
+// NAME.CFG; every form runs the same set-up.
+TEST_F(EcoProgram, TheConfigurationFileStandsAnywhereAndIsFoundWithoutItsExtension) {
+  WriteBytes(run_ / "MYRUN.CFG", EcoSetUp([](velk::SimCommon& s) { s.EndTime = 0.5; }));
+  std::string first;
+  for (const char* args : {"--batch MYRUN.CFG --set RelError=1e-6", "--set RelError=1e-6 --batch MYRUN.CFG",
+                           "--batch --set RelError=1e-6 MYRUN.CFG", "MYRUN --set RelError=1e-6 --batch"}) {
+    const Result r = Eco(args);
+    ASSERT_EQ(r.status, 0) << args << "\n" << r.err;
+    const std::string report = ReadFile(run_ / "ECO.RPT");
+    EXPECT_NE(report.find("ENDING TIME OF SIMULATION:              0.500000"), std::string::npos) << args;
+    EXPECT_NE(report.find("RELATIVE ERROR LIMIT:"), std::string::npos) << args;
+    if (first.empty()) first = ReadFile(run_ / "ECO.DAT");
+    EXPECT_EQ(ReadFile(run_ / "ECO.DAT"), first) << args;
+  }
+  // Without --batch or --save a file is a usage error.
+  const Result r = Eco("MYRUN.CFG");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "eco: a configuration file goes with --batch or --save");
+}
+
+// --save writes what --batch would run, byte for byte the file the menu
+// saves for that set-up, and runs nothing; the saved file then runs.
+TEST_F(EcoProgram, SaveWritesTheBatchSetUpWithoutRunning) {
+  const Result saved = Eco("--save NEW.CFG --set EndTime=4 --set 'UserName=Ada'");
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(saved.out, "");
+  EXPECT_EQ(RunFiles(), (std::set<std::string>{"NEW.CFG"}));
+  const Bytes expected = EcoSetUp([](velk::SimCommon& s) {
+    s.EndTime = 4;
+    s.UserName = "Ada";
+  });
+  const std::string file = ReadFile(run_ / "NEW.CFG");
+  EXPECT_EQ(Bytes(file.begin(), file.end()), expected);
+  // A loaded file and --set on top of it.
+  ASSERT_EQ(Eco("--batch --save TWO.CFG NEW.CFG --set EndTime=1").status, 0);
+  const std::string two = ReadFile(run_ / "TWO.CFG");
+  EXPECT_EQ(Bytes(two.begin(), two.end()), EcoSetUp([](velk::SimCommon& s) {
+              s.EndTime = 1;
+              s.UserName = "Ada";
+            }));
+  const Result run = Eco("--batch NEW.CFG");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(ReadFile(run_ / "ECO.RPT").find("BY: Ada"), std::string::npos);
+  // A set-up that cannot go is not saved; nor is a file where none can be.
+  EXPECT_EQ(Eco("--save BAD.CFG --set NumStateEvents=1").status, 2);
+  EXPECT_FALSE(fs::exists(run_ / "BAD.CFG"));
+  const Result nowhere = Eco("--save no_such_dir/X.CFG");
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_NE(nowhere.err.find("cannot save no_such_dir/X.CFG"), std::string::npos) << nowhere.err;
+}
+
+// --quiet drops the console lines and nothing else.
+TEST_F(EcoProgram, QuietRunsWriteTheSameFilesWithoutConsoleLines) {
+  ASSERT_EQ(Eco("--batch").status, 0);
+  const std::string report = ReadFile(run_ / "ECO.RPT"), data = ReadFile(run_ / "ECO.DAT");
+  const Result quiet = Eco("--batch --quiet");
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "");
+  // The report's date and time lines may differ by a minute.
+  EXPECT_EQ(ReadFile(run_ / "ECO.RPT").size(), report.size());
+  EXPECT_EQ(ReadFile(run_ / "ECO.DAT").size(), data.size());
+  EXPECT_EQ(Eco("--quiet").status, 2);
+}
+
+// A processor error of a batch run also says on standard error what it was
+// and where its report is.
+TEST_F(EcoProgram, ABatchProcessorErrorIsNamedOnStandardError) {
+  const Result r = Eco("--batch " + Aside("XX.CFG", EcoSetUp([](velk::SimCommon& s) {
+                         s.NumStateEvents = 1;
+                         velk::StateEventSpec& e = s.StateEvents(1);
+                         e.VarKind = 3, e.VarIndex = 1, e.ThresholdKind = 3;  // a constant watched
+                         e.SetThresholdValue(0.5);
+                       })));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "eco: VELK PROCESSOR ERROR  1010 ILLEGAL STATE EVENT ONLY DD(\u2219) OR SS(\u2219) VARIABLES CAN BE "
+            "CHECKED FOR THRESHOLDS; the error report is in ECO.RPT\n");
+  EXPECT_NE(ReadFile(run_ / "ECO.RPT").find("V E L K   E R R O R   R E P O R T"), std::string::npos);
+}
+
 }  // namespace
