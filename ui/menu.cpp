@@ -6,11 +6,11 @@
 namespace velk {
 
 Menu::Menu(MenuColors colors, ItemTextHook hook, std::vector<Key> exitKeys, int helpRow)
-    : colors_(colors), hook_(std::move(hook)), exitKeys_(std::move(exitKeys)), helpRow_(helpRow) {
-  Screen& scr = Screen::Get();
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c) beneath_.push_back(scr.At(r, c));
-}
+    : colors_(colors),
+      hook_(std::move(hook)),
+      exitKeys_(std::move(exitKeys)),
+      helpRow_(helpRow),
+      beneath_(1, 1, kScreenRows, kScreenCols) {}
 
 void Menu::AddBarEntry(MenuItem item, std::optional<MenuBox> box) { bar_.push_back({std::move(item), std::move(box), 0}); }
 
@@ -50,9 +50,7 @@ std::optional<int> Menu::LetterMatch(const std::vector<const MenuItem*>& items, 
 
 void Menu::Draw() {
   Screen& scr = Screen::Get();
-  std::size_t k = 0;
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c) scr.At(r, c) = beneath_[k++];
+  beneath_.Restore();
   // The bar.
   scr.Fill(1, 1, 1, kScreenCols, ' ', colors_.entry);
   for (std::size_t i = 0; i < bar_.size(); ++i) {
@@ -80,15 +78,7 @@ void Menu::Draw() {
     const int left = box.left, top = box.top;
     const int right = left + width + 1, bottom = top + static_cast<int>(box.items.size()) + 1;
     // Frame, entries and shadow.
-    const auto fr = [&](int r, int c, std::uint8_t ch) {
-      if (scr.Inside(r, c)) scr.At(r, c) = Cell{ch, colors_.frame};
-    };
-    fr(top, left, box.frame[0]);
-    fr(bottom, left, box.frame[1]);
-    fr(top, right, box.frame[2]);
-    fr(bottom, right, box.frame[3]);
-    for (int c = left + 1; c < right; ++c) fr(top, c, box.frame[4]), fr(bottom, c, box.frame[4]);
-    for (int r = top + 1; r < bottom; ++r) fr(r, left, box.frame[5]), fr(r, right, box.frame[5]);
+    DrawFrame(left, top, right, bottom, box.frame, colors_.frame);
     for (std::size_t i = 0; i < box.items.size(); ++i) {
       const MenuItem& it = box.items[i];
       std::string t = texts[i];
@@ -98,16 +88,11 @@ void Menu::Draw() {
       scr.Put(row, left + 1, t, hi ? colors_.highlight : (it.selectable ? colors_.entry : colors_.unselectable));
       if (!hi && it.selectable) scr.Put(row, left + 1 + it.letterPosition, t.substr(it.letterPosition, 1), colors_.letter);
     }
-    for (int r = top + 1; r <= bottom + 1; ++r)
-      for (int c = right + 1; c <= right + 2; ++c)
-        if (scr.Inside(r, c)) scr.At(r, c).attr = colors_.shadow;
-    for (int c = left + 2; c <= right + 2; ++c)
-      if (scr.Inside(bottom + 1, c)) scr.At(bottom + 1, c).attr = colors_.shadow;
+    DrawShadow(left, top, right, bottom, colors_.shadow);
     help = box.items[e.current].help;
     scr.SetCursor(top + box.items[e.current].position, left + 1, false);
   }
-  scr.Fill(helpRow_, 1, helpRow_, kScreenCols, ' ', colors_.help);
-  scr.Put(helpRow_, 1, help.substr(0, kScreenCols), colors_.help);
+  scr.PutLine(helpRow_, help, colors_.help);
 }
 
 MenuChoice Menu::Choose() {
@@ -134,7 +119,7 @@ MenuChoice Menu::Choose() {
         for (auto& b : bar_) items.push_back(&b.item);
         pick = LetterMatch(items, k.code);
       }
-      if (k == keys::kEsc) return {current, 27};
+      if (k == keys::kEsc) return {current, kMenuEsc};
       if (!pick) continue;
       barIndex_ = *pick;
       Entry& chosen = bar_[barIndex_];
@@ -143,7 +128,7 @@ MenuChoice Menu::Choose() {
         continue;
       }
       if (k == keys::kDown) continue;
-      return {chosen.item.key, 13};
+      return {chosen.item.key, kMenuEnter};
     }
     // In the open box.
     MenuBox& box = *e.box;
@@ -155,23 +140,18 @@ MenuChoice Menu::Choose() {
       boxOpen_ = false;
       continue;
     }
-    if (k == keys::kEnter) return {box.items[e.current].key, 13};
+    if (k == keys::kEnter) return {box.items[e.current].key, kMenuEnter};
     if (!k.extended && k.code >= 32) {
       std::vector<const MenuItem*> items;
       for (auto& i : box.items) items.push_back(&i);
       if (const auto m = LetterMatch(items, k.code)) {
         e.current = *m;
-        return {box.items[e.current].key, 13};
+        return {box.items[e.current].key, kMenuEnter};
       }
     }
   }
 }
 
-void Menu::Erase() {
-  Screen& scr = Screen::Get();
-  std::size_t k = 0;
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c) scr.At(r, c) = beneath_[k++];
-}
+void Menu::Erase() { beneath_.Restore(); }
 
 }  // namespace velk
