@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text_format.hpp"
+#include "ui/cyclic_step.hpp"
 #include "ui/line_editor.hpp"
 #include "ui/screen.hpp"
 
@@ -28,12 +29,7 @@ int EntryScreen::FirstEditable() const {
 }
 
 int EntryScreen::Step(int from, int dir) const {
-  const int n = static_cast<int>(fields_.size());
-  for (int k = 1; k <= n; ++k) {
-    const int i = ((from + dir * k) % n + n) % n;
-    if (!fields_[i].isProtected) return i;
-  }
-  return from;
+  return CyclicStep(static_cast<int>(fields_.size()), from, dir, [&](int i) { return !fields_[i].isProtected; });
 }
 
 void EntryScreen::Draw(int current) {
@@ -81,7 +77,7 @@ EntryCommand EntryScreen::Edit(int& current) {
     // as it was shown keeps the variable as it was, so a value the field
     // cannot show in full is not cut to what it shows.
     const auto refused = [&] { return f.kind != FieldKind::kMarker && text != start && f.set && !f.set(text); };
-    if (k == keys::kEsc || k == keys::kCtrlBreak) return EntryCommand::kEscape;
+    if (IsEscape(k)) return EntryCommand::kEscape;
     if (k == keys::kCtrlK) {
       const Key next = scr.ReadKey();
       const bool done = next == keys::kCtrlD || next == keys::kCtrlQ ||

@@ -118,7 +118,7 @@ FilePick PickFile(const std::string& mask, int left, int top, int columns, const
       }
       scr.SetCursor(w.ScreenRow(sel / columns - first + 1), w.ScreenCol((sel % columns) * colWidth + 1), false);
       const Key k = scr.ReadKey();
-      if (k == keys::kEsc || k == keys::kCtrlBreak) return {"", PickStatus::kChosen};
+      if (IsEscape(k)) return {"", PickStatus::kChosen};
       if (k == keys::kRight && sel + 1 < n) ++sel;
       if (k == keys::kLeft && sel > 0) --sel;
       if (k == keys::kDown && sel + columns < n) sel += columns;

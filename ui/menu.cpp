@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ui/cyclic_step.hpp"
+
 namespace velk {
 
 Menu::Menu(MenuColors colors, ItemTextHook hook, std::vector<Key> exitKeys, int helpRow)
@@ -29,12 +31,7 @@ std::string Menu::Shown(const MenuItem& item) const {
 }
 
 int Menu::NextSelectable(const MenuBox& box, int from, int step) const {
-  const int n = static_cast<int>(box.items.size());
-  for (int k = 1; k <= n; ++k) {
-    const int i = ((from + step * k) % n + n) % n;
-    if (box.items[i].selectable) return i;
-  }
-  return from;
+  return CyclicStep(static_cast<int>(box.items.size()), from, step, [&](int i) { return box.items[i].selectable; });
 }
 
 std::optional<int> Menu::LetterMatch(const std::vector<const MenuItem*>& items, int code) const {
@@ -46,6 +43,14 @@ std::optional<int> Menu::LetterMatch(const std::vector<const MenuItem*>& items, 
       return static_cast<int>(i);
   }
   return std::nullopt;
+}
+
+void Menu::PutEntry(int row, int col, const std::string& text, std::uint8_t attr, std::size_t letter,
+                    bool markLetter) const {
+  Screen& scr = Screen::Get();
+  scr.Put(row, col, text, attr);
+  if (markLetter && letter < text.size())
+    scr.Put(row, col + static_cast<int>(letter), text.substr(letter, 1), colors_.letter);
 }
 
 void Menu::Draw() {
@@ -60,9 +65,8 @@ void Menu::Draw() {
     std::string text = Shown(it);
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     const bool hi = static_cast<int>(i) == barIndex_;
-    scr.Put(1, it.position, text, hi ? colors_.highlight : colors_.entry);
-    if (!hi && it.selectable && it.letterPosition <= static_cast<int>(text.size()))
-      scr.Put(1, it.position + it.letterPosition - 1, text.substr(it.letterPosition - 1, 1), colors_.letter);
+    PutEntry(1, it.position, text, hi ? colors_.highlight : colors_.entry,
+             static_cast<std::size_t>(it.letterPosition - 1), !hi && it.selectable);
   }
   std::string help = bar_[barIndex_].item.help;
   Entry& e = bar_[barIndex_];
@@ -85,8 +89,9 @@ void Menu::Draw() {
       t.resize(width, ' ');
       const int row = top + it.position;
       const bool hi = static_cast<int>(i) == e.current;
-      scr.Put(row, left + 1, t, hi ? colors_.highlight : (it.selectable ? colors_.entry : colors_.unselectable));
-      if (!hi && it.selectable) scr.Put(row, left + 1 + it.letterPosition, t.substr(it.letterPosition, 1), colors_.letter);
+      // In a box the text keeps the hook's blank in front.
+      PutEntry(row, left + 1, t, hi ? colors_.highlight : (it.selectable ? colors_.entry : colors_.unselectable),
+               static_cast<std::size_t>(it.letterPosition), !hi && it.selectable);
     }
     DrawShadow(left, top, right, bottom, colors_.shadow);
     help = box.items[e.current].help;

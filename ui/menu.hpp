@@ -71,6 +71,10 @@ class Menu {
     int current = 0;
   };
   void Draw();
+  // Writes an entry's text at (row, col) in attr, the selection letter (the
+  // character at index letter) in the letter colour when markLetter holds.
+  void PutEntry(int row, int col, const std::string& text, std::uint8_t attr, std::size_t letter,
+                bool markLetter) const;
   std::string Shown(const MenuItem& item) const;
   int NextSelectable(const MenuBox& box, int from, int step) const;
   std::optional<int> LetterMatch(const std::vector<const MenuItem*>& items, int code) const;

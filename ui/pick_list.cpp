@@ -28,7 +28,7 @@ std::optional<int> PickFrom(const std::vector<std::string>& items, int left, int
     scr.SetCursor(w.ScreenRow(sel - first + 1), w.ScreenCol(1), false);
     const Key k = scr.ReadKey();
     if (k == keys::kEnter) return sel;
-    if (k == keys::kEsc || k == keys::kCtrlBreak) return std::nullopt;
+    if (IsEscape(k)) return std::nullopt;
     if (k == keys::kUp && sel > 0) --sel;
     if (k == keys::kDown && sel < n - 1) ++sel;
     if (k == keys::kHome) sel = 0;

@@ -121,7 +121,7 @@ bool AskYesNo(int row, int col, char yes, char no, bool current, std::string_vie
   Screen::Get().SetCursor(win.ScreenRow(1), win.ScreenCol(p + 1));
   const std::string set{yes, no};
   const Key k = ReadChar(set);
-  if (k == keys::kEnter || k == keys::kEsc || k == keys::kCtrlBreak) return current;
+  if (k == keys::kEnter || IsEscape(k)) return current;
   return k.code == std::toupper(static_cast<unsigned char>(yes));
 }
 

@@ -49,6 +49,9 @@ constexpr Key kAltX{45, true};
 constexpr Key kBackTab{15, true};
 }  // namespace keys
 
+// Esc or Ctrl-Break: a key that leaves a window without taking what it shows.
+constexpr bool IsEscape(Key k) { return k == keys::kEsc || k == keys::kCtrlBreak; }
+
 // The key code a menu reports: the character, or scan code + 128.
 constexpr int MenuKeyCode(Key k) { return k.extended ? k.code + 128 : k.code; }
 
