@@ -29,8 +29,8 @@ constexpr int kNameWindowLength = 66;
 // refused with a message rather than cut short where it is kept.
 bool NameFits(const std::string& name, const char* refused) {
   if (static_cast<int>(name.size()) <= decltype(CfgFileName)::kMax) return true;
-  ShowMessageLine(std::string(refused) + ": the file name has " + std::to_string(name.size()) + " characters, more than the " +
-          std::to_string(decltype(CfgFileName)::kMax) + " allowed");
+  ShowMessageLine(std::string(refused) + ": the file name has " + std::to_string(name.size()) +
+                  " characters, more than the " + std::to_string(decltype(CfgFileName)::kMax) + " allowed");
   return false;
 }
 

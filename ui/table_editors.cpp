@@ -14,7 +14,6 @@ namespace velk {
 
 namespace {
 
-constexpr WindowColors kTableColors{};
 constexpr EntryColors kFieldColors{0x1B, 0x4F, 0x14, 0x17};
 constexpr std::uint8_t kHeadingAttr = 0x1B;
 // The prompts of the protected index and kind-name fields take their colour.
@@ -103,7 +102,8 @@ void EditLoop(EntryScreen& screen, int& index, int first, int last, Load load, S
 
 void InitialValueTable() {
   SimCommon& s = Sim;
-  Window w(5, 5, 76, 10, " Initialize SS(" + kDot + "), DD(" + kDot + "), and XX(" + kDot + ") ", kTableColors, kPopUpWindow);
+  Window w(5, 5, 76, 10, " Initialize SS(" + kDot + "), DD(" + kDot + "), and XX(" + kDot + ") ", WindowColors{},
+           kPopUpWindow);
   w.Write(1, 1, "index         SS(" + kDot + ")                 DD(" + kDot + ")                 XX(" + kDot + ")",
           kHeadingAttr);
   w.Write(2, 1, "-----  -------------------   -------------------   -------------------", kHeadingAttr);
@@ -122,7 +122,7 @@ void InitialValueTable() {
 
 void RecordedVarTable() {
   SimCommon& s = Sim;
-  Window w(5, 5, 42, 10, " Variables to Record ", kTableColors, kPopUpWindow);
+  Window w(5, 5, 42, 10, " Variables to Record ", WindowColors{}, kPopUpWindow);
   w.Write(1, 1, "index  Variable   Description    ", kHeadingAttr);
   w.Write(2, 1, "-----  --------   ---------------", kHeadingAttr);
   w.Write(3, 1, "   1)  TNOW       Simulated Time ");
@@ -172,7 +172,7 @@ std::string ThresholdText(const StateEventSpec& e) {
 
 void StateEventTable() {
   SimCommon& s = Sim;
-  Window w(5, 5, 76, 10, " d(" + kDot + ")/dT threshold crossings ", kTableColors, kPopUpWindow);
+  Window w(5, 5, 76, 10, " d(" + kDot + ")/dT threshold crossings ", WindowColors{}, kPopUpWindow);
   w.Write(1, 1, "index  Variable   Direction   Tolerance       Threshold    ", kHeadingAttr);
   w.Write(2, 1, "-----  --------   ---------   -------------   -------------", kHeadingAttr);
   w.Write(3, 5, ")", kProtectedPromptAttr);

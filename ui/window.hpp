@@ -12,6 +12,8 @@
 
 namespace velk {
 
+// The defaults are the colours of the prompt windows, the table editors and
+// the About box.
 struct WindowColors {
   std::uint8_t text = 0x1B;
   std::uint8_t frame = 0x14;
