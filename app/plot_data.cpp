@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/cp437.hpp"
+#include "base/text_format.hpp"
 
 namespace ecoplot {
 
@@ -26,12 +27,6 @@ bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 bool AllBlank(std::string_view s) { return std::all_of(s.begin(), s.end(), IsBlank); }
-
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \r");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \r") - b + 1);
-}
 
 // A piece of the file as UTF-8 for a message: shortened, and with no byte
 // that a terminal would take as a control.
@@ -161,7 +156,8 @@ Item DataReader::HeaderLine() {
   } else if (StartsWith(line, "; C") && line.size() >= 24 && line[7] == ':') {
     if (header_.columns.size() >= static_cast<std::size_t>(kMaxColumns))
       return Damaged("more than " + std::to_string(kMaxColumns) + " column definitions");
-    header_.columns.push_back(Trim(velk::Cp437ToUtf8(line_.substr(9, 15))));
+    // The name as UTF-8 holds no CR to trim: CP437's byte 13 is a note there.
+    header_.columns.push_back(std::string(velk::TrimBlanks(velk::Cp437ToUtf8(line_.substr(9, 15)))));
   } else if (line == ";$DATA") {
     if (declared_ < 0) return Damaged("the header has no ; COLUMNS= line");
     if (declared_ != static_cast<int>(header_.columns.size()))

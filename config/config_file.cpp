@@ -80,7 +80,8 @@ CfgRead ReadConfigFile(const std::string& path) {
   if (bytes.size() < kCfgSignature.size() ||
       std::memcmp(bytes.data(), kCfgSignature.data(), kCfgSignature.size()) != 0) {
     r.status = CfgRead::kNoSignature;
-    r.error = "not a configuration file (it does not begin with the signature \"VELK 5.01 Common\")";
+    r.error = "not a configuration file (it does not begin with the signature \"" + std::string(kCfgSignatureText) +
+              "\")";
     return r;
   }
   r.status = CfgRead::kOk;

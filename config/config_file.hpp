@@ -8,11 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "base/version.hpp"
 #include "sim/sim_common.hpp"
 
 namespace velk {
 
-inline constexpr std::string_view kCfgSignature{"VELK 5.01 Common\x1A", 17};
+// The signature: its text with the version, then a Ctrl-Z.
+inline constexpr std::string_view kCfgSignatureHead = "VELK ";
+inline constexpr std::string_view kCfgSignatureTail = " Common";
+inline constexpr std::string_view kCfgSignatureEnd = "\x1A";
+inline constexpr std::string_view kCfgSignatureText = kJoined<kCfgSignatureHead, kVersion, kCfgSignatureTail>;
+inline constexpr std::string_view kCfgSignature = kJoined<kCfgSignatureText, kCfgSignatureEnd>;
+static_assert(kCfgSignature.size() == 17);
 constexpr int kCfgFileBytes = 6616;
 // The most a load reads: one byte past a whole file. What follows could never
 // be loaded, and a file that never ends (a device) is not read on for ever.

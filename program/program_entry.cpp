@@ -16,6 +16,7 @@
 #include "base/runtime_error.hpp"
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
+#include "base/version.hpp"
 #include "calendar/event_calendar.hpp"
 #include "config/config_file.hpp"
 #include "config/overrides.hpp"
@@ -181,7 +182,7 @@ std::optional<int> Parse(int argc, char** argv, const ModelDefinition& m, Option
       Usage(stdout, m);
       return kExitOk;
     } else if (a == "--version") {
-      std::printf("%s (VELK 5.01)\n", m.programName);
+      std::printf("%s (VELK %.*s)\n", m.programName, static_cast<int>(kVersion.size()), kVersion.data());
       return kExitOk;
     } else if (a == "--batch") {
       o.batch = true;

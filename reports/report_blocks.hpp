@@ -5,6 +5,7 @@
 
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
+#include "base/version.hpp"
 
 namespace velk {
 
@@ -13,7 +14,7 @@ inline constexpr char kFormFeed[] = "\f";
 // The title block: the spaced title, the version line and two empty lines.
 inline void TitleBlock(TextOut& out, std::string_view title) {
   out << Blanks(24) << title << kEol;
-  out << Blanks(24) << "VELK VERSION " << "5.01" << " / OCT 1991 (MS-DOS 3.x+)" << kEol << kEol << kEol;
+  out << Blanks(24) << "VELK VERSION " << kVersion << " / OCT 1991 (MS-DOS 3.x+)" << kEol << kEol << kEol;
 }
 
 }  // namespace velk

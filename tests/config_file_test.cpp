@@ -443,13 +443,13 @@ TEST_F(ConfigFile, ThePickerAnswersNamesAndMasks) {
   {
     ScriptedKeys none;  // answered without a list
     const FilePick existing = PickFile(In("eco.cfg"), 10, 5, 4, colors, 0x07);
-    EXPECT_EQ(existing.status, 0);
+    EXPECT_EQ(existing.status, PickStatus::kChosen);
     EXPECT_EQ(existing.name, In("eco.cfg"));
     const FilePick fresh = PickFile(In("NEW.CFG"), 10, 5, 4, colors, 0x07);
-    EXPECT_EQ(fresh.status, 3);
+    EXPECT_EQ(fresh.status, PickStatus::kNewName);
     EXPECT_EQ(fresh.name, In("NEW.CFG"));
-    EXPECT_EQ(PickFile(In("missing/NEW.CFG"), 10, 5, 4, colors, 0x07).status, 1);
-    EXPECT_EQ(PickFile(In("sub/*.CFG"), 10, 5, 4, colors, 0x07).status, 2);
+    EXPECT_EQ(PickFile(In("missing/NEW.CFG"), 10, 5, 4, colors, 0x07).status, PickStatus::kNoPath);
+    EXPECT_EQ(PickFile(In("sub/*.CFG"), 10, 5, 4, colors, 0x07).status, PickStatus::kNoMatch);
     EXPECT_EQ(none.Asked(), 0);
   }
 
@@ -484,7 +484,7 @@ TEST_F(ConfigFile, ThePickerAnswersNamesAndMasks) {
   keys.PressUntil(keys::kRight, [] { return testing::TextInAttr(0x61, 6, 24).find("B3.Cfg") != std::string::npos; })
       .Press(keys::kEnter);
   const FilePick chosen = PickFile(mask, 10, 5, 4, colors, 0x07);
-  EXPECT_EQ(chosen.status, 0);
+  EXPECT_EQ(chosen.status, PickStatus::kChosen);
   EXPECT_EQ(chosen.name, In("B3.Cfg"));
 
   // More files than the window holds: the list scrolls to the one chosen,
@@ -496,7 +496,7 @@ TEST_F(ConfigFile, ThePickerAnswersNamesAndMasks) {
   keys.PressUntil(keys::kRight, highlighted("sub")).Press(keys::kEnter);
   keys.PressUntil(keys::kDown, highlighted("F8")).PressUntil(keys::kRight, highlighted("F88.CFG")).Press(keys::kEnter);
   const FilePick deep = PickFile(mask, 10, 5, 4, colors, 0x07);
-  EXPECT_EQ(deep.status, 0);
+  EXPECT_EQ(deep.status, PickStatus::kChosen);
   EXPECT_EQ(fs::path(deep.name), dir_ / "sub" / "F88.CFG");
   EXPECT_TRUE(keys.Done());
 }

@@ -10,28 +10,15 @@
 #include <cstring>
 #include <vector>
 
+#include "base/text_format.hpp"
 #include "config/config_file.hpp"
 #include "sim/sim_common.hpp"
 #include "ui/file_picker.hpp"
 #include "ui/prompts.hpp"
-#include "ui/screen.hpp"
 
 namespace velk {
 
 namespace {
-
-constexpr PickColors kPickColors{0x17, 0x1E, 0x6F, 0x61};
-
-// A one-line message on the help row, shown until a key is pressed.
-void Message(const std::string& text) {
-  Screen& scr = Screen::Get();
-  std::vector<Cell> saved;
-  for (int c = 1; c <= kScreenCols; ++c) saved.push_back(scr.At(kScreenRows, c));
-  scr.Fill(kScreenRows, 1, kScreenRows, kScreenCols, ' ', 0x4F);
-  scr.Put(kScreenRows, 1, text.substr(0, kScreenCols), 0x4F);
-  scr.ReadKey();
-  for (int c = 1; c <= kScreenCols; ++c) scr.At(kScreenRows, c) = saved[c - 1];
-}
 
 // The name window takes 66 characters; a longer default (a loaded name of
 // up to 79) widens it to the default's length, so the name is offered whole
@@ -42,8 +29,8 @@ constexpr int kNameWindowLength = 66;
 // refused with a message rather than cut short where it is kept.
 bool NameFits(const std::string& name, const char* refused) {
   if (static_cast<int>(name.size()) <= decltype(CfgFileName)::kMax) return true;
-  Message(std::string(refused) + ": the file name has " + std::to_string(name.size()) + " characters, more than the " +
-          std::to_string(decltype(CfgFileName)::kMax) + " allowed");
+  ShowMessageLine(std::string(refused) + ": the file name has " + std::to_string(name.size()) +
+                  " characters, more than the " + std::to_string(decltype(CfgFileName)::kMax) + " allowed");
   return false;
 }
 
@@ -52,16 +39,14 @@ bool AskName(int row, const std::string& defaultName, const char* title, std::st
   const std::string start = defaultName.empty() ? "*.CFG" : defaultName;
   bool entered = false;
   const int length = std::max(kNameWindowLength, static_cast<int>(start.size()));
-  std::string text = AskString(row, 5, length, start, title, "", entered);
+  const std::string text = AskString(row, 5, length, start, title, "", entered);
   if (!entered) return false;
   // Blanks around the name are the field's, not the name's.
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  const FilePick pick = PickFile(text, 10, row, 4, kPickColors, 0x07);
+  const FilePick pick = PickFile(std::string(TrimBlanks(text)), 10, row, 4, PickColors{}, 0x07);
   name = pick.name;
   if (name.empty()) return false;
-  if (pick.status == 0) return true;
-  if (pick.status == 3) {
+  if (pick.status == PickStatus::kChosen) return true;
+  if (pick.status == PickStatus::kNewName) {
     isNew = true;
     return true;
   }
@@ -83,8 +68,6 @@ std::string ReadConfiguration(const std::string& name) {
   return "";
 }
 
-void ShowMessageLine(const std::string& text) { Message(text); }
-
 void SaveConfiguration() {
   std::string name;
   bool isNew = false;
@@ -92,7 +75,7 @@ void SaveConfiguration() {
   const std::string saved = ForceCfgExtension(name);
   if (!NameFits(saved, "not saved")) return;
   const std::string why = WriteConfiguration(saved);
-  if (!why.empty()) Message(why);
+  if (!why.empty()) ShowMessageLine(why);
 }
 
 void LoadConfiguration() {
@@ -102,12 +85,12 @@ void LoadConfiguration() {
   if (!NameFits(name, "not loaded")) return;
   // A directory, a device or a pipe is not read, nor offered as the name next.
   if (auto why = NotARegularFile(name)) {
-    Message("cannot load " + name + ": " + *why);
+    ShowMessageLine("cannot load " + name + ": " + *why);
     return;
   }
   CfgFileName = name;
   const std::string why = ReadConfiguration(name);
-  if (!why.empty()) Message(why);
+  if (!why.empty()) ShowMessageLine(why);
 }
 
 }  // namespace velk

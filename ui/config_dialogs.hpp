@@ -20,7 +20,4 @@ void LoadConfiguration();
 // a row counted but not yet filled in, still loads.
 std::string ReadConfiguration(const std::string& name);
 
-// A one-line message on the bottom row, shown until a key is pressed.
-void ShowMessageLine(const std::string& text);
-
 }  // namespace velk

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text_format.hpp"
+#include "ui/cyclic_step.hpp"
 #include "ui/line_editor.hpp"
 #include "ui/screen.hpp"
 
@@ -28,12 +29,7 @@ int EntryScreen::FirstEditable() const {
 }
 
 int EntryScreen::Step(int from, int dir) const {
-  const int n = static_cast<int>(fields_.size());
-  for (int k = 1; k <= n; ++k) {
-    const int i = ((from + dir * k) % n + n) % n;
-    if (!fields_[i].isProtected) return i;
-  }
-  return from;
+  return CyclicStep(static_cast<int>(fields_.size()), from, dir, [&](int i) { return !fields_[i].isProtected; });
 }
 
 void EntryScreen::Draw(int current) {
@@ -49,9 +45,9 @@ void EntryScreen::Draw(int current) {
   }
 }
 
-int EntryScreen::Edit(int& current) {
+EntryCommand EntryScreen::Edit(int& current) {
   Screen& scr = Screen::Get();
-  if (fields_.empty()) return kCmdEscape;
+  if (fields_.empty()) return EntryCommand::kEscape;
   if (current < 0 || current >= static_cast<int>(fields_.size()) || fields_[current].isProtected)
     current = FirstEditable();
   const std::vector<Key> exits{keys::kTab,  keys::kBackTab, keys::kUp,        keys::kDown, keys::kPgUp,
@@ -61,10 +57,10 @@ int EntryScreen::Edit(int& current) {
     EntryField& f = fields_[current];
     Key k;
     std::string text, start;
-    if (f.kind == EntryField::kMarker) {
+    if (f.kind == FieldKind::kMarker) {
       scr.SetCursor(f.row, f.col);
       k = scr.ReadKey();
-      if (k == keys::kEnter) return kCmdMarker;
+      if (k == keys::kEnter) return EntryCommand::kMarker;
     } else {
       EditOptions o;
       o.maxLength = f.width;
@@ -77,27 +73,30 @@ int EntryScreen::Edit(int& current) {
       k = r.endKey;
       text = r.text;
     }
-    if (k == keys::kEsc || k == keys::kCtrlBreak) return kCmdEscape;
+    // The field's text goes into its variable, unless refused. A text left
+    // as it was shown keeps the variable as it was, so a value the field
+    // cannot show in full is not cut to what it shows.
+    const auto refused = [&] { return f.kind != FieldKind::kMarker && text != start && f.set && !f.set(text); };
+    if (IsEscape(k)) return EntryCommand::kEscape;
     if (k == keys::kCtrlK) {
       const Key next = scr.ReadKey();
-      const bool done = !next.extended && (next.code == 'd' || next.code == 'D' || next.code == 'q' ||
-                                           next.code == 'Q' || next.code == 4 || next.code == 17);
+      const bool done = next == keys::kCtrlD || next == keys::kCtrlQ ||
+                        (!next.extended && (next.code == 'd' || next.code == 'D' || next.code == 'q' ||
+                                            next.code == 'Q'));
       if (!done) {
-        if (f.kind != EntryField::kMarker && text != start && f.set && !f.set(text)) scr.Beep();
+        if (refused()) scr.Beep();
         continue;
       }
       k = keys::kCtrlEnter;
     }
-    // Leaving the field: its text goes into its variable, unless refused. A
-    // text left as it was shown keeps the variable as it was, so a value the
-    // field cannot show in full is not cut to what it shows.
-    if (f.kind != EntryField::kMarker && text != start && f.set && !f.set(text)) {
+    // Leaving the field.
+    if (refused()) {
       scr.Beep();
       continue;
     }
-    if (k == keys::kPgDn) return kCmdPgDn;
-    if (k == keys::kPgUp) return kCmdPgUp;
-    if (k == keys::kCtrlEnter) return kCmdDone;
+    if (k == keys::kPgDn) return EntryCommand::kPgDn;
+    if (k == keys::kPgUp) return EntryCommand::kPgUp;
+    if (k == keys::kCtrlEnter) return EntryCommand::kDone;
     if (k == keys::kUp || k == keys::kBackTab)
       current = Step(current, -1);
     else if (k == keys::kEnter || k == keys::kTab || k == keys::kDown)

@@ -1,8 +1,5 @@
 // Entry screens: a set of fields, each with its own picture, edited one
-// after another. Editing ends with a command:
-//   26 PgDn, 27 PgUp, 43 Ctrl-Enter (or Ctrl-J, Ctrl-K D, Ctrl-K Q),
-//   44 Esc or Ctrl-Break (the change to the field being edited is dropped),
-//   32 Enter on a marker field.
+// after another until a command ends the editing.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +9,14 @@
 
 namespace velk {
 
-enum EntryCommand { kCmdPgDn = 26, kCmdPgUp = 27, kCmdDone = 43, kCmdEscape = 44, kCmdMarker = 32 };
+// The command that ends an edit, by the entry screen's command codes.
+enum class EntryCommand {
+  kPgDn = 26,
+  kPgUp = 27,
+  kDone = 43,    // Ctrl-Enter (or Ctrl-J, Ctrl-K D, Ctrl-K Q)
+  kEscape = 44,  // Esc or Ctrl-Break: the change to the field being edited is dropped
+  kMarker = 32,  // Enter on a marker field
+};
 
 struct EntryColors {
   std::uint8_t prompt = 0x1B;
@@ -21,8 +25,10 @@ struct EntryColors {
   std::uint8_t protectedField = 0x17;
 };
 
+enum class FieldKind { kInteger, kReal, kText, kMarker };
+
 struct EntryField {
-  enum Kind { kInteger, kReal, kText, kMarker } kind = kText;
+  FieldKind kind = FieldKind::kText;
   int row = 1, col = 1;  // screen position of the field
   int width = 1;
   std::uint8_t pad = ' ';
@@ -39,7 +45,7 @@ class EntryScreen {
   int Add(EntryField f);
   // Edits from field `current` (0-based); on return `current` is the field
   // the cursor was on.
-  int Edit(int& current);
+  EntryCommand Edit(int& current);
   // Draws every field (the current one in the cursor colour).
   void Draw(int current);
   int FirstEditable() const;

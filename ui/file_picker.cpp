@@ -76,19 +76,19 @@ FilePick PickFile(const std::string& mask, int left, int top, int columns, const
                   std::uint8_t shadowAttr) {
   std::string dir, pattern;
   if (!HasWildcards(mask)) {
-    if (!mask.empty() && Exists(mask) && !IsDir(mask)) return {mask, 0};
+    if (!mask.empty() && Exists(mask) && !IsDir(mask)) return {mask, PickStatus::kChosen};
     if (mask.empty() || IsDir(mask)) {
       dir = mask;
       if (!dir.empty() && dir.back() != '/') dir.push_back('/');
       pattern.assign(1, '*');
     } else {
       Split(mask, dir, pattern);
-      if (dir.empty() || IsDir(dir)) return {mask, 3};
-      return {"", 1};
+      if (dir.empty() || IsDir(dir)) return {mask, PickStatus::kNewName};
+      return {"", PickStatus::kNoPath};
     }
   } else {
     Split(mask, dir, pattern);
-    if (!dir.empty() && !IsDir(dir)) return {"", 1};
+    if (!dir.empty() && !IsDir(dir)) return {"", PickStatus::kNoPath};
   }
 
   const int colWidth = 15;
@@ -97,14 +97,11 @@ FilePick PickFile(const std::string& mask, int left, int top, int columns, const
   for (;;) {
     std::vector<Listed> items = List(dir, pattern);
     const bool anyFile = std::any_of(items.begin(), items.end(), [](const Listed& l) { return !l.dir; });
-    if (items.empty() || (!anyFile && items.size() == 1 && items[0].name == "..")) return {"", 2};
-    gWindowOptions.shadow = true;
-    gWindowOptions.shadowAttr = shadowAttr;
-    gWindowOptions.explode = false;
+    if (items.empty() || (!anyFile && items.size() == 1 && items[0].name == "..")) return {"", PickStatus::kNoMatch};
     std::string title(" ");
     title.append(dir).append(pattern).append(" ");
     Window w(left, top, left + columns * colWidth + 1, top + rows + 1, title,
-             WindowColors{colors.text, colors.frame, colors.header});
+             WindowColors{colors.text, colors.frame, colors.header}, {.shadow = true, .shadowAttr = shadowAttr});
     const int n = static_cast<int>(items.size());
     int sel = 0, first = 0;
     bool relist = false;
@@ -121,7 +118,7 @@ FilePick PickFile(const std::string& mask, int left, int top, int columns, const
       }
       scr.SetCursor(w.ScreenRow(sel / columns - first + 1), w.ScreenCol((sel % columns) * colWidth + 1), false);
       const Key k = scr.ReadKey();
-      if (k == keys::kEsc || k == keys::kCtrlBreak) return {"", 0};
+      if (IsEscape(k)) return {"", PickStatus::kChosen};
       if (k == keys::kRight && sel + 1 < n) ++sel;
       if (k == keys::kLeft && sel > 0) --sel;
       if (k == keys::kDown && sel + columns < n) sel += columns;
@@ -132,7 +129,7 @@ FilePick PickFile(const std::string& mask, int left, int top, int columns, const
       if (k == keys::kEnd) sel = n - 1;
       if (k == keys::kEnter) {
         const Listed& it = items[sel];
-        if (!it.dir) return {dir + it.name, 0};
+        if (!it.dir) return {dir + it.name, PickStatus::kChosen};
         dir.append(it.name).push_back('/');
         relist = true;
       }

@@ -1,7 +1,5 @@
 // The file picker: a file name, or a mask with the wildcards * and ?, gives
-// a file. Statuses: 0 a file chosen, 3 a new file name in an existing
-// directory, 1 a path that does not exist, 2 nothing matches; 4 and 5 (no
-// room for the list) do not arise here.
+// a file, or tells why it gives none.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +10,18 @@
 
 namespace velk {
 
+// How a pick ended. The values are those of the picker's status codes; 4
+// and 5 (no room for the list) do not arise here.
+enum class PickStatus {
+  kChosen = 0,   // a file chosen, or none (an empty name) when the list was left with Esc
+  kNoPath = 1,   // the path does not exist
+  kNoMatch = 2,  // nothing matches the mask
+  kNewName = 3,  // a new file name in an existing directory
+};
+
 struct FilePick {
   std::string name;
-  int status = 0;
+  PickStatus status = PickStatus::kChosen;
 };
 
 FilePick PickFile(const std::string& mask, int left, int top, int columns, const PickColors& colors,

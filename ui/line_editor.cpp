@@ -45,7 +45,7 @@ EditResult EditLine(int row, int col, std::string_view text, const EditOptions& 
       k = scr.ReadKey();
     }
     if (k == keys::kEnter) return {buf, false, k};
-    if (k == keys::kEsc || k == keys::kCtrlBreak) return {std::string(text), true, k};
+    if (IsEscape(k)) return {std::string(text), true, k};
     if (IsExit(o, k)) return {buf, false, k};
     if (!k.extended && k.code >= 32) {
       if (fresh) {
@@ -107,7 +107,7 @@ std::optional<long> ReadInteger(int row, int col, int width, long value, long lo
 Key ReadChar(std::string_view set) {
   for (;;) {
     Key k = Screen::Get().ReadKey();
-    if (k == keys::kEnter || k == keys::kEsc || k == keys::kCtrlBreak) return k;
+    if (k == keys::kEnter || IsEscape(k)) return k;
     if (k.extended) continue;
     const int up = (k.code < 128) ? std::toupper(k.code) : k.code;
     for (char c : set)

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ui/cyclic_step.hpp"
+
 namespace velk {
 
 Menu::Menu(MenuColors colors, ItemTextHook hook, std::vector<Key> exitKeys, int helpRow)
-    : colors_(colors), hook_(std::move(hook)), exitKeys_(std::move(exitKeys)), helpRow_(helpRow) {
-  Screen& scr = Screen::Get();
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c) beneath_.push_back(scr.At(r, c));
-}
+    : colors_(colors),
+      hook_(std::move(hook)),
+      exitKeys_(std::move(exitKeys)),
+      helpRow_(helpRow),
+      beneath_(1, 1, kScreenRows, kScreenCols) {}
 
 void Menu::AddBarEntry(MenuItem item, std::optional<MenuBox> box) { bar_.push_back({std::move(item), std::move(box), 0}); }
 
@@ -29,12 +31,7 @@ std::string Menu::Shown(const MenuItem& item) const {
 }
 
 int Menu::NextSelectable(const MenuBox& box, int from, int step) const {
-  const int n = static_cast<int>(box.items.size());
-  for (int k = 1; k <= n; ++k) {
-    const int i = ((from + step * k) % n + n) % n;
-    if (box.items[i].selectable) return i;
-  }
-  return from;
+  return CyclicStep(static_cast<int>(box.items.size()), from, step, [&](int i) { return box.items[i].selectable; });
 }
 
 std::optional<int> Menu::LetterMatch(const std::vector<const MenuItem*>& items, int code) const {
@@ -48,11 +45,17 @@ std::optional<int> Menu::LetterMatch(const std::vector<const MenuItem*>& items, 
   return std::nullopt;
 }
 
+void Menu::PutEntry(int row, int col, const std::string& text, std::uint8_t attr, std::size_t letter,
+                    bool markLetter) const {
+  Screen& scr = Screen::Get();
+  scr.Put(row, col, text, attr);
+  if (markLetter && letter < text.size())
+    scr.Put(row, col + static_cast<int>(letter), text.substr(letter, 1), colors_.letter);
+}
+
 void Menu::Draw() {
   Screen& scr = Screen::Get();
-  std::size_t k = 0;
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c) scr.At(r, c) = beneath_[k++];
+  beneath_.Restore();
   // The bar.
   scr.Fill(1, 1, 1, kScreenCols, ' ', colors_.entry);
   for (std::size_t i = 0; i < bar_.size(); ++i) {
@@ -62,9 +65,8 @@ void Menu::Draw() {
     std::string text = Shown(it);
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     const bool hi = static_cast<int>(i) == barIndex_;
-    scr.Put(1, it.position, text, hi ? colors_.highlight : colors_.entry);
-    if (!hi && it.selectable && it.letterPosition <= static_cast<int>(text.size()))
-      scr.Put(1, it.position + it.letterPosition - 1, text.substr(it.letterPosition - 1, 1), colors_.letter);
+    PutEntry(1, it.position, text, hi ? colors_.highlight : colors_.entry,
+             static_cast<std::size_t>(it.letterPosition - 1), !hi && it.selectable);
   }
   std::string help = bar_[barIndex_].item.help;
   Entry& e = bar_[barIndex_];
@@ -80,34 +82,22 @@ void Menu::Draw() {
     const int left = box.left, top = box.top;
     const int right = left + width + 1, bottom = top + static_cast<int>(box.items.size()) + 1;
     // Frame, entries and shadow.
-    const auto fr = [&](int r, int c, std::uint8_t ch) {
-      if (scr.Inside(r, c)) scr.At(r, c) = Cell{ch, colors_.frame};
-    };
-    fr(top, left, box.frame[0]);
-    fr(bottom, left, box.frame[1]);
-    fr(top, right, box.frame[2]);
-    fr(bottom, right, box.frame[3]);
-    for (int c = left + 1; c < right; ++c) fr(top, c, box.frame[4]), fr(bottom, c, box.frame[4]);
-    for (int r = top + 1; r < bottom; ++r) fr(r, left, box.frame[5]), fr(r, right, box.frame[5]);
+    DrawFrame(left, top, right, bottom, box.frame, colors_.frame);
     for (std::size_t i = 0; i < box.items.size(); ++i) {
       const MenuItem& it = box.items[i];
       std::string t = texts[i];
       t.resize(width, ' ');
       const int row = top + it.position;
       const bool hi = static_cast<int>(i) == e.current;
-      scr.Put(row, left + 1, t, hi ? colors_.highlight : (it.selectable ? colors_.entry : colors_.unselectable));
-      if (!hi && it.selectable) scr.Put(row, left + 1 + it.letterPosition, t.substr(it.letterPosition, 1), colors_.letter);
+      // In a box the text keeps the hook's blank in front.
+      PutEntry(row, left + 1, t, hi ? colors_.highlight : (it.selectable ? colors_.entry : colors_.unselectable),
+               static_cast<std::size_t>(it.letterPosition), !hi && it.selectable);
     }
-    for (int r = top + 1; r <= bottom + 1; ++r)
-      for (int c = right + 1; c <= right + 2; ++c)
-        if (scr.Inside(r, c)) scr.At(r, c).attr = colors_.shadow;
-    for (int c = left + 2; c <= right + 2; ++c)
-      if (scr.Inside(bottom + 1, c)) scr.At(bottom + 1, c).attr = colors_.shadow;
+    DrawShadow(left, top, right, bottom, colors_.shadow);
     help = box.items[e.current].help;
     scr.SetCursor(top + box.items[e.current].position, left + 1, false);
   }
-  scr.Fill(helpRow_, 1, helpRow_, kScreenCols, ' ', colors_.help);
-  scr.Put(helpRow_, 1, help.substr(0, kScreenCols), colors_.help);
+  scr.PutLine(helpRow_, help, colors_.help);
 }
 
 MenuChoice Menu::Choose() {
@@ -134,7 +124,7 @@ MenuChoice Menu::Choose() {
         for (auto& b : bar_) items.push_back(&b.item);
         pick = LetterMatch(items, k.code);
       }
-      if (k == keys::kEsc) return {current, 27};
+      if (k == keys::kEsc) return {current, kMenuEsc};
       if (!pick) continue;
       barIndex_ = *pick;
       Entry& chosen = bar_[barIndex_];
@@ -146,7 +136,7 @@ MenuChoice Menu::Choose() {
       // The highlight and the help line are on the chosen entry while its
       // window is open.
       Draw();
-      return {chosen.item.key, 13};
+      return {chosen.item.key, kMenuEnter};
     }
     // In the open box.
     MenuBox& box = *e.box;
@@ -158,7 +148,7 @@ MenuChoice Menu::Choose() {
       boxOpen_ = false;
       continue;
     }
-    if (k == keys::kEnter) return {box.items[e.current].key, 13};
+    if (k == keys::kEnter) return {box.items[e.current].key, kMenuEnter};
     if (!k.extended && k.code >= 32) {
       std::vector<const MenuItem*> items;
       for (auto& i : box.items) items.push_back(&i);
@@ -167,17 +157,12 @@ MenuChoice Menu::Choose() {
         // the entry before its window opens, as with the arrows and Enter.
         e.current = *m;
         Draw();
-        return {box.items[e.current].key, 13};
+        return {box.items[e.current].key, kMenuEnter};
       }
     }
   }
 }
 
-void Menu::Erase() {
-  Screen& scr = Screen::Get();
-  std::size_t k = 0;
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c) scr.At(r, c) = beneath_[k++];
-}
+void Menu::Erase() { beneath_.Restore(); }
 
 }  // namespace velk

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/screen.hpp"
-#include "ui/window.hpp"
+#include "ui/frame.hpp"
 
 namespace velk {
 
@@ -40,9 +40,14 @@ struct MenuBox {
   std::vector<MenuItem> items;
 };
 
+// The ending keys of a choice: Enter, Esc, or one of the menu's extra exit
+// keys, each as MenuKeyCode gives it.
+inline constexpr int kMenuEnter = MenuKeyCode(keys::kEnter);
+inline constexpr int kMenuEsc = MenuKeyCode(keys::kEsc);
+
 struct MenuChoice {
-  int key = 0;        // the chosen (or current) entry's key
-  int endingKey = 13; // 13 Enter, 27 Esc, or an extra key as scan code + 128
+  int key = 0;                 // the chosen (or current) entry's key
+  int endingKey = kMenuEnter;  // how the choice ended
 };
 
 using ItemTextHook = std::function<std::string(int key, const std::string& text)>;
@@ -66,6 +71,10 @@ class Menu {
     int current = 0;
   };
   void Draw();
+  // Writes an entry's text at (row, col) in attr, the selection letter (the
+  // character at index letter) in the letter colour when markLetter holds.
+  void PutEntry(int row, int col, const std::string& text, std::uint8_t attr, std::size_t letter,
+                bool markLetter) const;
   std::string Shown(const MenuItem& item) const;
   int NextSelectable(const MenuBox& box, int from, int step) const;
   std::optional<int> LetterMatch(const std::vector<const MenuItem*>& items, int code) const;
@@ -77,7 +86,7 @@ class Menu {
   std::vector<Entry> bar_;
   int barIndex_ = 0;
   bool boxOpen_ = false;
-  std::vector<Cell> beneath_;
+  SavedArea beneath_;  // the whole screen as it was when the menu was made
 };
 
 }  // namespace velk

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "ui/screen.hpp"
-#include "ui/window.hpp"
 
 namespace velk {
 
-int PickFrom(const std::vector<std::string>& items, int left, int top, int right, int bottom, int current,
-             const PickColors& colors, const std::string& header) {
-  if (items.empty()) return -1;
-  Window w(left, top, right, bottom, header, WindowColors{colors.text, colors.frame, colors.header});
+std::optional<int> PickFrom(const std::vector<std::string>& items, int left, int top, int right, int bottom,
+                            int current, const PickColors& colors, const WindowOptions& options,
+                            const std::string& header) {
+  if (items.empty()) return std::nullopt;
+  Window w(left, top, right, bottom, header, WindowColors{colors.text, colors.frame, colors.header}, options);
   const int rows = w.InnerHeight();
   const int n = static_cast<int>(items.size());
   int sel = std::clamp(current, 0, n - 1);
@@ -28,7 +28,7 @@ int PickFrom(const std::vector<std::string>& items, int left, int top, int right
     scr.SetCursor(w.ScreenRow(sel - first + 1), w.ScreenCol(1), false);
     const Key k = scr.ReadKey();
     if (k == keys::kEnter) return sel;
-    if (k == keys::kEsc || k == keys::kCtrlBreak) return -1;
+    if (IsEscape(k)) return std::nullopt;
     if (k == keys::kUp && sel > 0) --sel;
     if (k == keys::kDown && sel < n - 1) ++sel;
     if (k == keys::kHome) sel = 0;

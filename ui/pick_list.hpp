@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "ui/window.hpp"
 
 namespace velk {
 
@@ -14,10 +17,11 @@ struct PickColors {
   std::uint8_t highlight = 0x61;
 };
 
-// Shows items in a window with corners (left, top) and (right, bottom), the
-// highlight on `current` (0-based). Returns the chosen index, or -1 when the
-// list was left without Enter.
-int PickFrom(const std::vector<std::string>& items, int left, int top, int right, int bottom, int current,
-             const PickColors& colors, const std::string& header = "");
+// Shows items in a window with corners (left, top) and (right, bottom),
+// opened as options say, the highlight on `current` (0-based). Returns the
+// chosen index, or nothing when the list was left without Enter.
+std::optional<int> PickFrom(const std::vector<std::string>& items, int left, int top, int right, int bottom,
+                            int current, const PickColors& colors, const WindowOptions& options,
+                            const std::string& header = "");
 
 }  // namespace velk

@@ -7,46 +7,46 @@
 #include "sim/sim_common.hpp"
 #include "ui/line_editor.hpp"
 #include "ui/pick_list.hpp"
+#include "ui/screen.hpp"
 #include "ui/window.hpp"
 
 namespace velk {
 
 namespace {
 
-constexpr WindowColors kPromptColors{0x1B, 0x14, 0x4F};
 constexpr std::uint8_t kEditAttr = 0x14;
-constexpr PickColors kPickColors{0x17, 0x1E, 0x6F, 0x61};
-
-// Every prompt window and pick list explodes open and casts a shadow.
-void PromptOptions() {
-  gWindowOptions.explode = true;
-  gWindowOptions.explodeDelayMs = 10;
-  gWindowOptions.shadow = true;
-  gWindowOptions.shadowAttr = 0x08;
-}
 
 int PromptLength(std::string_view prompt) { return static_cast<int>(prompt.size()); }
 
+// A prompt window: one inner row of width w at (row, col), the prompt text
+// at its start.
+class PromptWindow : public Window {
+ public:
+  PromptWindow(int row, int col, int w, std::string_view title, std::string_view prompt)
+      : Window(col, row, col + w + 2, row + 2, title, WindowColors{}, kPopUpWindow) {
+    Write(1, 1, prompt);
+  }
+};
+
+// The inner width of a prompt window for a prompt of length p and room more
+// columns after it: as wide as they need, or to column 78 at most.
+int PromptWidth(int p, int col, int room) { return p + col + room > 78 ? 76 - col : p + room; }
+
 int Pick(const std::vector<std::string>& names, int row, int col, int current) {
-  PromptOptions();
-  const int chosen = PickFrom(names, col, row, col + 6, row + 6, current, kPickColors);
-  return chosen < 0 ? current : chosen;
+  return PickFrom(names, col, row, col + 6, row + 6, current, PickColors{}, kPopUpWindow).value_or(current);
 }
 
 }  // namespace
 
-int AskStringWidth(int p, int col, int maxLength) { return p + col + maxLength + 2 > 78 ? 76 - col : p + maxLength + 2; }
-int AskRealWidth(int p, int col) { return p + col + 16 > 78 ? 76 - col : p + 16; }
+int AskStringWidth(int p, int col, int maxLength) { return PromptWidth(p, col, maxLength + 2); }
+int AskRealWidth(int p, int col) { return PromptWidth(p, col, 16); }
 int IntegerFieldWidth(long high) {
   int d = 1;
   for (long h = high; h > 1; h /= 10) ++d;
   return d;
 }
-int AskIntegerWidth(int p, int col, long high) {
-  const int d = IntegerFieldWidth(high);
-  return p + col + d + 2 > 78 ? 76 - col : p + d + 2;
-}
-int AskYesNoWidth(int p, int col) { return p + col + 3 > 78 ? 76 - col : p + 3; }
+int AskIntegerWidth(int p, int col, long high) { return PromptWidth(p, col, IntegerFieldWidth(high) + 2); }
+int AskYesNoWidth(int p, int col) { return PromptWidth(p, col, 3); }
 
 std::string AskRealText(double v) {
   // The bounds as the values are stored: 1.0E-5 itself is shown fixed.
@@ -58,9 +58,7 @@ std::string AskString(int row, int col, int maxLength, std::string_view current,
                       std::string_view prompt, bool& entered) {
   const int p = PromptLength(prompt);
   const int w = AskStringWidth(p, col, maxLength);
-  PromptOptions();
-  Window win(col, row, col + w + 2, row + 2, title, kPromptColors);
-  win.Write(1, 1, prompt);
+  PromptWindow win(row, col, w, title, prompt);
   EditOptions o;
   o.maxLength = maxLength;
   o.width = w - p - 2;
@@ -79,10 +77,7 @@ std::string AskString(int row, int col, int maxLength, std::string_view current,
 double AskReal(int row, int col, double low, double high, double current, std::string_view title,
                std::string_view prompt) {
   const int p = PromptLength(prompt);
-  const int w = AskRealWidth(p, col);
-  PromptOptions();
-  Window win(col, row, col + w + 2, row + 2, title, kPromptColors);
-  win.Write(1, 1, prompt);
+  PromptWindow win(row, col, AskRealWidth(p, col), title, prompt);
   EditOptions o;
   o.maxLength = 14;
   o.width = 14;
@@ -107,10 +102,7 @@ double AskReal(int row, int col, double low, double high, double current, std::s
 
 long AskInteger(int row, int col, long low, long high, long current, std::string_view title, std::string_view prompt) {
   const int p = PromptLength(prompt);
-  const int w = AskIntegerWidth(p, col, high);
-  PromptOptions();
-  Window win(col, row, col + w + 2, row + 2, title, kPromptColors);
-  win.Write(1, 1, prompt);
+  PromptWindow win(row, col, AskIntegerWidth(p, col, high), title, prompt);
   const auto v = ReadInteger(win.ScreenRow(1), win.ScreenCol(p + 1), IntegerFieldWidth(high), current, low, high,
                              kEditAttr, p);
   return v ? *v : current;
@@ -124,17 +116,22 @@ bool AskYesNo(int row, int col, char yes, char no, bool current, std::string_vie
   full += no;
   full += ") ";
   const int p = PromptLength(full);
-  const int w = AskYesNoWidth(p, col);
-  PromptOptions();
-  Window win(col, row, col + w + 2, row + 2, title, kPromptColors);
-  win.Write(1, 1, full);
+  PromptWindow win(row, col, AskYesNoWidth(p, col), title, full);
   const std::string answer = std::string("[") + (current ? yes : no) + "]";
   win.Write(1, p, answer, kEditAttr);
   Screen::Get().SetCursor(win.ScreenRow(1), win.ScreenCol(p + 1));
   const std::string set{yes, no};
   const Key k = ReadChar(set);
-  if (k == keys::kEnter || k == keys::kEsc || k == keys::kCtrlBreak) return current;
+  if (k == keys::kEnter || IsEscape(k)) return current;
   return k.code == std::toupper(static_cast<unsigned char>(yes));
+}
+
+void ShowMessageLine(std::string_view text) {
+  Screen& scr = Screen::Get();
+  const SavedArea line(kScreenRows, 1, kScreenRows, kScreenCols);
+  scr.PutLine(kScreenRows, text, 0x4F);
+  scr.ReadKey();
+  line.Restore();
 }
 
 int PickPriority(int row, int col, int current) {

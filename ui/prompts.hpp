@@ -17,6 +17,10 @@ double AskReal(int row, int col, double low, double high, double current, std::s
 long AskInteger(int row, int col, long low, long high, long current, std::string_view title, std::string_view prompt);
 bool AskYesNo(int row, int col, char yes, char no, bool current, std::string_view title, std::string_view prompt);
 
+// A one-line message on the bottom row, shown until a key is pressed; the
+// row is then as it was.
+void ShowMessageLine(std::string_view text);
+
 int PickPriority(int row, int col, int current);
 int PickVarKind(int row, int col, int current, int count);
 int PickDirection(int row, int col, int current);

@@ -4,6 +4,7 @@
 #include <curses.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -109,6 +110,11 @@ void Screen::PutKeep(int row, int col, std::string_view text) {
   }
 }
 
+void Screen::PutLine(int row, std::string_view text, std::uint8_t attr) {
+  Fill(row, 1, row, kScreenCols, ' ', attr);
+  Put(row, 1, text, attr);
+}
+
 void Screen::Fill(int top, int left, int bottom, int right, std::uint8_t ch, std::uint8_t attr) {
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c)
@@ -202,6 +208,23 @@ void Screen::Pause(int ms) {
   if (!active_ || keys_ != nullptr) return;
   Refresh();
   napms(ms);
+}
+
+SavedArea::SavedArea(int top, int left, int bottom, int right)
+    : top_(std::max(top, 1)),
+      left_(std::max(left, 1)),
+      bottom_(std::min(bottom, kScreenRows)),
+      right_(std::min(right, kScreenCols)) {
+  const Screen& scr = Screen::Get();
+  for (int r = top_; r <= bottom_; ++r)
+    for (int c = left_; c <= right_; ++c) cells_.push_back(scr.At(r, c));
+}
+
+void SavedArea::Restore() const {
+  Screen& scr = Screen::Get();
+  std::size_t k = 0;
+  for (int r = top_; r <= bottom_; ++r)
+    for (int c = left_; c <= right_; ++c) scr.At(r, c) = cells_[k++];
 }
 
 void RestoreTerminal() { Screen::Get().End(); }

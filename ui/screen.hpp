@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace velk {
 
@@ -48,8 +49,11 @@ constexpr Key kAltX{45, true};
 constexpr Key kBackTab{15, true};
 }  // namespace keys
 
+// Esc or Ctrl-Break: a key that leaves a window without taking what it shows.
+constexpr bool IsEscape(Key k) { return k == keys::kEsc || k == keys::kCtrlBreak; }
+
 // The key code a menu reports: the character, or scan code + 128.
-inline int MenuKeyCode(Key k) { return k.extended ? k.code + 128 : k.code; }
+constexpr int MenuKeyCode(Key k) { return k.extended ? k.code + 128 : k.code; }
 
 // A source of keys, so that tests can drive the screens without a terminal.
 class KeySource {
@@ -77,6 +81,8 @@ class Screen {
   void Put(int row, int col, std::string_view text, std::uint8_t attr);
   // Writes keeping each cell's attribute.
   void PutKeep(int row, int col, std::string_view text);
+  // Fills a whole row with blanks in attr and writes text on it from column 1.
+  void PutLine(int row, std::string_view text, std::uint8_t attr);
   void Fill(int top, int left, int bottom, int right, std::uint8_t ch, std::uint8_t attr);
   void SetCursor(int row, int col, bool visible = true);
 
@@ -104,6 +110,20 @@ class Screen {
   int cursorRow_ = 1, cursorCol_ = 1;
   bool cursorVisible_ = false;
   KeySource* keys_ = nullptr;
+};
+
+// The cells of a rectangle of the screen (1-based corners, inclusive, cut
+// to the screen), kept to be put back: what lies beneath a window, a menu or
+// a message line.
+class SavedArea {
+ public:
+  SavedArea(int top, int left, int bottom, int right);
+  // Puts the kept cells back; the area can be restored again.
+  void Restore() const;
+
+ private:
+  int top_, left_, bottom_, right_;
+  std::vector<Cell> cells_;
 };
 
 // Restores the terminal when the program leaves full-screen mode out of

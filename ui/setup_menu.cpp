@@ -5,6 +5,7 @@
 
 #include "base/runtime_error.hpp"
 #include "base/text_format.hpp"
+#include "base/version.hpp"
 #include "config/setup_check.hpp"
 #include "sim/name_tables.hpp"
 #include "sim/sim_common.hpp"
@@ -255,11 +256,8 @@ std::string ValueText(int key, const std::string& text) {
 }  // namespace
 
 void AboutBox() {
-  gWindowOptions.explode = true;
-  gWindowOptions.shadow = true;
-  gWindowOptions.shadowAttr = 0x08;
-  Window w(10, 10, 71, 19, " VELK ", WindowColors{0x1B, 0x14, 0x4F});
-  w.Write(1, 1, Blanks(23) + "\x1AVersion:5.01\x1B");
+  Window w(10, 10, 71, 19, " VELK ", WindowColors{}, kPopUpWindow);
+  w.Write(1, 1, Blanks(23) + "\x1AVersion:" + std::string(kVersion) + "\x1B");
   static const char* const kLines[] = {
       "Velk provides for continuous & discrete event simulations",
       "by processing upto 100 difference or differential equations",
@@ -269,9 +267,7 @@ void AboutBox() {
       "possible.",
   };
   for (int i = 0; i < 6; ++i) w.Write(2 + i, 2, kLines[i]);
-  w.Write(8, 50, "[ANY KEY]", 0x4F);
-  Screen::Get().SetCursor(w.ScreenRow(8), w.ScreenCol(50), false);
-  Screen::Get().ReadKey();
+  w.WaitForKey(8, 50, "[ANY KEY]", 0x4F);
 }
 
 void SetupMenu() {
@@ -283,8 +279,8 @@ void SetupMenu() {
   BuildTree(menu);
   for (;;) {
     MenuChoice c = menu.Choose();
-    if (c.endingKey == 173) c = {39, 13};  // Alt-X: Quit
-    if (c.endingKey != 13) continue;
+    if (c.endingKey == MenuKeyCode(keys::kAltX)) c = {39, kMenuEnter};  // Alt-X: Quit
+    if (c.endingKey != kMenuEnter) continue;
     if (c.key == 39) {
       menu.Erase();
       LeaveScreen(savedAttr);
