@@ -4,7 +4,7 @@ SANITIZE  ?= OFF
 JOBS      ?= $(shell nproc)
 CMAKEFLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_SANITIZE=$(SANITIZE)
 
-.PHONY: all build run test test-cluster bench fuzz deps clean
+.PHONY: all build run test test-cluster install bench fuzz deps clean
 
 all: build
 
@@ -17,11 +17,18 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what it runs.
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target eco
 	./$(BUILD)/eco
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# eco, eco-plot, the framework's libraries and headers and its CMake package.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The README's Slurm sweep on a one-node cluster started on this machine (as
 # root; it starts daemons, so it is not part of make test).
