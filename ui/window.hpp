@@ -32,6 +32,8 @@ struct WindowOptions {
   std::uint8_t shadowAttr = 0x08;
 };
 extern WindowOptions gWindowOptions;
+// Puts the options back as at program start.
+inline void ResetWindowOptions() { gWindowOptions = WindowOptions{}; }
 
 class Window {
  public:

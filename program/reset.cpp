@@ -1,0 +1,30 @@
+#include "program/reset.hpp"
+
+#include "base/clock.hpp"
+#include "base/interrupt.hpp"
+#include "base/text_file.hpp"
+#include "calendar/event_calendar.hpp"
+#include "integration/integrator.hpp"
+#include "program/program_entry.hpp"
+#include "sim/model_hooks.hpp"
+#include "ui/screen.hpp"
+#include "ui/window.hpp"
+
+namespace velk {
+
+void ResetAll() {
+  Screen::Get().Reset();
+  ResetWindowOptions();
+  RestoreSignalHandlers();
+  // The files are closed while the signal note still says how they may be.
+  ResetSimCommon();
+  gPendingSignal = 0;
+  Hooks = ModelHooks{};
+  UseCalendarIndex(true);
+  StartLocalErrorCount();
+  SetClock(nullptr);
+  Console.Reset();
+  ForgetBatchInput();
+}
+
+}  // namespace velk
