@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar/event_calendar.hpp"
+#include "program/reset.hpp"
 #include "sim/block_layout.hpp"
 #include "sim/sim_common.hpp"
 
@@ -29,8 +29,8 @@ int At(int block, int offset) { return kBlockStart[block] + offset; }
 
 class BlockLayout : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSimCommon(); }
-  void TearDown() override { ResetSimCommon(); }
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
 };
 
 TEST_F(BlockLayout, StoredFieldsTileEveryBlockWithoutGapsOrOverlaps) {

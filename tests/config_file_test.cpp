@@ -21,6 +21,7 @@
 #include "calendar/event_calendar.hpp"
 #include "config/config_file.hpp"
 #include "config/setup_check.hpp"
+#include "program/reset.hpp"
 #include "scripted_keys.hpp"
 #include "sim/block_layout.hpp"
 #include "sim/sim_common.hpp"
@@ -113,8 +114,7 @@ class FileImage {
 class ConfigFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSimCommon();
-    testing::ClearScreen();
+    ResetAll();
     dir_ = test_files::MakeScratchDir("velk_cfg");
     ASSERT_FALSE(dir_.empty());
   }
@@ -122,7 +122,7 @@ class ConfigFile : public ::testing::Test {
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir_, ec);
-    ResetSimCommon();
+    ResetAll();
   }
   std::string In(const std::string& name) const { return (dir_ / name).string(); }
 

@@ -12,6 +12,7 @@
 #include "base/text_file.hpp"
 #include "calendar/calendar_list.hpp"
 #include "calendar/event_calendar.hpp"
+#include "program/reset.hpp"
 #include "program_end.hpp"
 #include "report_fixture.hpp"
 #include "reports/error_report.hpp"
@@ -49,7 +50,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 class ErrorReport : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSimCommon();
+    ResetAll();
     Heap.Reset(54321);
     Sim.TNOW = 12.5;
     Sim.EventsScheduled = 3;
@@ -57,7 +58,7 @@ class ErrorReport : public ::testing::Test {
     RprtFileName = "C:\\RUNS\\A B.RPT";
     DataFileName = "D:ECO.DAT";
   }
-  void TearDown() override { ResetSimCommon(); }
+  void TearDown() override { ResetAll(); }
 
   static std::string Report(std::int16_t code) {
     StringOut out;

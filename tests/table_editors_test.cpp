@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar/event_calendar.hpp"
+#include "program/reset.hpp"
 #include "scripted_keys.hpp"
 #include "sim/block_layout.hpp"
 #include "sim/sim_common.hpp"
@@ -61,11 +61,12 @@ void ExpectPickList(const std::vector<std::string>& names, const std::string& hi
 
 class TableEditor : public ::testing::Test {
  protected:
+  // The keys are made with the fixture, before the reset takes them off.
   void SetUp() override {
-    ResetSimCommon();
-    testing::ClearScreen();
+    ResetAll();
+    Screen::Get().SetKeySource(&keys);
   }
-  void TearDown() override { ResetSimCommon(); }
+  void TearDown() override { ResetAll(); }
   // Whether the editor's window is gone and the screen is as before.
   static bool ScreenRestored() {
     for (int r = 1; r <= kScreenRows; ++r)
