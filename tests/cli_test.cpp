@@ -19,6 +19,7 @@
 #include "config/config_file.hpp"
 #include "executive/run_driver.hpp"
 #include "model/eco_model.hpp"
+#include "block_offsets.hpp"
 #include "sim/sim_common.hpp"
 #include "test_files.hpp"
 
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using namespace velk::block_offsets;
 using velk::test_files::FileNames;
 using velk::test_files::MakeScratchDir;
 using velk::test_files::ReadFile;
@@ -35,19 +37,13 @@ const std::string kB32(32, ' ');
 
 // A configuration file: the signature and an all-zero image of the eight
 // blocks, with the given bytes put at their file offsets.
-Bytes Config(std::vector<std::pair<int, Bytes>> puts, std::size_t size = 6616) {
-  Bytes file(6616, 0);
-  const std::string sig = "VELK 5.01 Common\x1A";
-  std::copy(sig.begin(), sig.end(), file.begin());
-  for (const auto& [at, b] : puts) std::copy(b.begin(), b.end(), file.begin() + at);
+Bytes Config(std::vector<std::pair<Place, Bytes>> puts, std::size_t size = kFileBytes) {
+  Bytes file(kFileBytes, 0);
+  std::copy(kSignature.begin(), kSignature.end(), file.begin());
+  for (const auto& [at, b] : puts) std::copy(b.begin(), b.end(), file.begin() + FileAt(at));
   file.resize(size);
   return file;
 }
-constexpr int kRunNumberAt = 17 + 2;
-constexpr int kNumberOfRunsAt = 17 + 4;
-constexpr int kUserNameAt = 23;
-constexpr int kNumDDAt = 115 + 24;
-constexpr int kNumRecordedAt = 5663;
 
 struct Result {
   int status = -1;
@@ -222,12 +218,16 @@ INSTANTIATE_TEST_SUITE_P(
     Files, EcoRefusedFile,
     ::testing::Values(Refused{"a text file", Bytes{'h', 'e', 'l', 'l', 'o', '\r', '\n'}},
                       Refused{"an empty file", Bytes{}},
-                      Refused{"a signature without its end byte", Config({}, 16)},
-                      Refused{"a damaged signature", Config({{9, {'X'}}})},
-                      Refused{"NumDD 200", Config({{kRunNumberAt, {1, 0}}, {kNumberOfRunsAt, {1, 0}},
-                                                   {kNumDDAt, {200, 0}}})},
-                      Refused{"NumRecorded 51", Config({{kNumRecordedAt, {51, 0}}})},
-                      Refused{"a user name of 200 characters", Config({{kUserNameAt, {200}}})}));
+                      Refused{"a signature without its end byte", Config({}, kSignatureBytes - 1)},
+                      Refused{"a damaged signature", [] {
+                        Bytes file = Config({});
+                        file[9] = 'X';
+                        return file;
+                      }()},
+                      Refused{"NumDD 200", Config({{kRunNumber, {1, 0}}, {kNumberOfRuns, {1, 0}},
+                                                   {kNumDD, {200, 0}}})},
+                      Refused{"NumRecorded 51", Config({{kNumRecorded, {51, 0}}})},
+                      Refused{"a user name of 200 characters", Config({{kUserName, {200}}})}));
 
 TEST_F(EcoProgram, AMissingBatchFileIsRefused) {
   const Result r = Eco("--batch '" + (aside_ / "NONE.CFG").string() + "'");
@@ -256,17 +256,17 @@ TEST_P(EcoBatchFile, LoadsIntoTheFirstRun) {
 INSTANTIATE_TEST_SUITE_P(
     Files, EcoBatchFile,
     ::testing::Values(
-        Accepted{"runs 1 to 3", Config({{kRunNumberAt, {1, 0}}, {kNumberOfRunsAt, {3, 0}}}), 3},
-        Accepted{"runs 2 to 3", Config({{kRunNumberAt, {2, 0}}, {kNumberOfRunsAt, {3, 0}}}), 2},
-        Accepted{"run 5 of 1", Config({{kRunNumberAt, {5, 0}}, {kNumberOfRunsAt, {1, 0}}}), 1},
+        Accepted{"runs 1 to 3", Config({{kRunNumber, {1, 0}}, {kNumberOfRuns, {3, 0}}}), 3},
+        Accepted{"runs 2 to 3", Config({{kRunNumber, {2, 0}}, {kNumberOfRuns, {3, 0}}}), 2},
+        Accepted{"run 5 of 1", Config({{kRunNumber, {5, 0}}, {kNumberOfRuns, {1, 0}}}), 1},
         // A file that ends early loads what it holds.
         Accepted{"blocks 1 and part of 2",
-                 Config({{kRunNumberAt, {1, 0}}, {kNumberOfRunsAt, {2, 0}}, {kUserNameAt, {3, 'A', 'B', 'C'}}},
-                        17 + 6 + 4),
+                 Config({{kRunNumber, {1, 0}}, {kNumberOfRuns, {2, 0}}, {kUserName, {3, 'A', 'B', 'C'}}},
+                        FileAt(kUserName + 4)),
                  2},
-        Accepted{"the signature alone", Config({}, 17), 1},
+        Accepted{"the signature alone", Config({}, kSignatureBytes), 1},
         // Bytes past a whole file are not read.
-        Accepted{"a file longer than a whole one", Config({{kRunNumberAt, {1, 0}}, {kNumberOfRunsAt, {2, 0}}}, 100000),
+        Accepted{"a file longer than a whole one", Config({{kRunNumber, {1, 0}}, {kNumberOfRuns, {2, 0}}}, 100000),
                  2}));
 
 // ---------------------------------------------------------------------------
@@ -381,14 +381,12 @@ TEST_F(EcoProgram, WhatTheRunDoesNotReadIsNotRefused) {
 TEST_F(EcoProgram, ALaterRunThatCannotGoEndsTheProgramWithTheFilesWhole) {
   // Run 1 has no equations and does not read its state event; run 2 is
   // initialised again and has ECO's equations.
-  constexpr int kEchoInputAt = 23 + 32, kRunSimulationAt = 23 + 33, kReinitializeAt = 23 + 35;
-  constexpr int kNumStateEventsAt = 3758 + 1900;
-  const Result r = Eco("--batch " + Aside("IN.CFG", Config({{kRunNumberAt, {1, 0}},
-                                                            {kNumberOfRunsAt, {2, 0}},
-                                                            {kEchoInputAt, {1}},
-                                                            {kRunSimulationAt, {1}},
-                                                            {kReinitializeAt, {1}},
-                                                            {kNumStateEventsAt, {1, 0}}})));
+  const Result r = Eco("--batch " + Aside("IN.CFG", Config({{kRunNumber, {1, 0}},
+                                                            {kNumberOfRuns, {2, 0}},
+                                                            {kEchoInput, {1}},
+                                                            {kRunSimulation, {1}},
+                                                            {kReinitialize, {1}},
+                                                            {kNumStateEvents, {1, 0}}})));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "eco: run 2: StateEvents(1).VarIndex is 0: 1 to 100\n");
   const std::vector<std::string> lines = ConsoleLines(r.out);
