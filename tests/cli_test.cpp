@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "block_offsets.hpp"
 #include "calendar/event_calendar.hpp"
 #include "config/config_file.hpp"
+#include "eco_run_dirs.hpp"
 #include "executive/run_driver.hpp"
 #include "model/eco_model.hpp"
-#include "block_offsets.hpp"
 #include "sim/sim_common.hpp"
 #include "test_files.hpp"
 
@@ -28,12 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using namespace velk::block_offsets;
+using velk::test_files::B;
 using velk::test_files::FileNames;
-using velk::test_files::MakeScratchDir;
 using velk::test_files::ReadFile;
 using velk::test_files::WriteBytes;
 
-const std::string kB32(32, ' ');
 
 // A configuration file: the signature and an all-zero image of the eight
 // blocks, with the given bytes put at their file offsets.
@@ -50,15 +50,9 @@ struct Result {
   std::string out, err;
 };
 
-class EcoProgram : public ::testing::Test {
+class EcoProgram : public velk::test_files::EcoRunDirs {
  protected:
-  void SetUp() override {
-    root_ = MakeScratchDir("velk_cli");
-    ASSERT_FALSE(root_.empty());
-    fs::create_directory(run_ = root_ / "run");
-    fs::create_directory(aside_ = root_ / "aside");
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  EcoProgram() : EcoRunDirs("velk_cli") {}
 
   // Runs eco in the run directory; its output is kept aside. A run that
   // would not end is stopped after a minute.
@@ -77,8 +71,6 @@ class EcoProgram : public ::testing::Test {
     WriteBytes(aside_ / name, content);
     return "'" + (aside_ / name).string() + "'";
   }
-
-  fs::path root_, run_, aside_;
 };
 
 // The console lines, each of which must end in CR LF.
@@ -146,7 +138,7 @@ TEST_F(EcoProgram, AReportFileThatCannotBeCreatedEndsWithError1008OnStandardErro
   EXPECT_TRUE(RunFiles().empty());  // in particular no data file
   EXPECT_TRUE(std::regex_match(r.out, std::regex("[0-9]+\r\n"))) << r.out;
   EXPECT_NE(r.err.find(std::string(44, ' ') + "V E L K   E R R O R   R E P O R T\r\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("\r\n" + kB32 + "VELK PROCESSOR ERROR  1008 RprtFileName INVALID\r\n" + kB32 +
+  EXPECT_NE(r.err.find("\r\n" + B(32) + "VELK PROCESSOR ERROR  1008 RprtFileName INVALID\r\n" + B(32) +
                        "UNABLE TO OPEN FILE: \"no_such_dir/x.rpt\"\r\n"),
             std::string::npos)
       << r.err;
@@ -159,14 +151,14 @@ TEST_F(EcoProgram, ADataFileThatCannotBeCreatedEndsWithError1009InTheReport) {
   const std::string report = ReadFile(run_ / "ECO.RPT");
   // Nothing was written before the report; there is no calendar yet.
   const std::string head = "\r\n\r\n" + std::string(44, ' ') + "V E L K   E R R O R   R E P O R T\r\n\r\n\r\n" +
-                           kB32 + "SIMULATION TERMINATED AT       0.0000\r\n\r\n" + kB32 +
-                           "    0  EVENTS SCHEDULED\r\n" + kB32 + "    0  EVENTS EXECUTED\r\n" + kB32 +
-                           "    0  EVENTS REMAINING ON CALENDAR\r\n\r\n" + kB32 +
+                           B(32) + "SIMULATION TERMINATED AT       0.0000\r\n\r\n" + B(32) +
+                           "    0  EVENTS SCHEDULED\r\n" + B(32) + "    0  EVENTS EXECUTED\r\n" + B(32) +
+                           "    0  EVENTS REMAINING ON CALENDAR\r\n\r\n" + B(32) +
                            "MEMORY AVAILABLE FOR CALENDAR       ";
   ASSERT_EQ(report.substr(0, head.size()), head);
   const std::size_t digits = report.find_first_not_of("0123456789", head.size());
   ASSERT_GT(digits, head.size());
-  const std::string tail = "\r\n\r\n" + kB32 + "VELK PROCESSOR ERROR  1009 DataFileName INVALID\r\n" + kB32 +
+  const std::string tail = "\r\n\r\n" + B(32) + "VELK PROCESSOR ERROR  1009 DataFileName INVALID\r\n" + B(32) +
                            "UNABLE TO OPEN FILE: \"no_such_dir/x.dat\"\r\n";
   EXPECT_EQ(report.substr(digits, tail.size()), tail);
 }
