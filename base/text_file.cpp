@@ -152,6 +152,15 @@ void ConsoleOut::Flush() {
   pending_.clear();
 }
 
+void ConsoleOut::Reset() {
+  sink_ = nullptr;
+  Flush();
+  pending_.clear();
+  lineWise_ = -1;
+  lost_ = false;
+  silent_ = false;
+}
+
 void ConsoleOut::Write(std::string_view text) noexcept {
   if (lost_) return;
   std::fflush(stdout);  // what went out through the C library before comes first

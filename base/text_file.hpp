@@ -81,6 +81,9 @@ class ConsoleOut : public TextOut {
   void Silence(bool on) { silent_ = on; }
   // Whether console output has been given up after a failing write.
   bool Lost() const { return lost_; }
+  // Back as at program start: what is held goes out to standard output, and
+  // output is taken again after a failing write.
+  void Reset();
 
  private:
   void Write(std::string_view text) noexcept;

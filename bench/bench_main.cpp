@@ -17,6 +17,7 @@
 
 #include "base/text_file.hpp"
 #include "bench_support.hpp"
+#include "program/reset.hpp"
 
 namespace velk_bench {
 
@@ -40,6 +41,11 @@ std::string ScratchFile(const std::string& name) { return gScratchDir + "/" + na
 std::string& ConsoleSink() {
   static std::string sink;
   return sink;
+}
+
+void FreshProgram() {
+  velk::ResetAll();
+  velk::Console.CaptureInto(&ConsoleSink());
 }
 
 std::vector<std::string>& Notes() {
@@ -153,7 +159,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
 
   MakeScratchDir();
-  velk::Console.CaptureInto(&ConsoleSink());
+  FreshProgram();
 
   RegisterIntegratorBenchmarks();
   RegisterEcoRunBenchmarks();

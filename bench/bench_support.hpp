@@ -37,6 +37,10 @@ std::string ScratchFile(const std::string& name);
 // benchmarks clear it now and then.
 std::string& ConsoleSink();
 
+// The framework's state as at program start, the console still going to the
+// sink.
+void FreshProgram();
+
 // Remarks for the raw figures (such as a reduced amount of work).
 std::vector<std::string>& Notes();
 

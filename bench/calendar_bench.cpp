@@ -72,7 +72,7 @@ void VelkEvent(std::int16_t code) {
 }
 
 void SetUpVelkCalendar(long k, long releases) {
-  ResetSimCommon();  // destroys the calendar of the previous run
+  FreshProgram();  // destroys the calendar of the previous run
   SetProjectDefaults();
   INITRUN();
   SimCommon& s = Sim;
@@ -83,7 +83,6 @@ void SetUpVelkCalendar(long k, long releases) {
   s.PrintDiscreteRelease = false;
   s.EndTime = 1.0E10;  // far beyond the last event; the routine stops the run
   s.TNOW = 0;
-  Hooks = ModelHooks{};
   Hooks.EventHook = VelkEvent;
   Lcg starts{kStartSeed};
   for (long i = 0; i < k; ++i) SCHEDUL(1, StartTime(starts, k));
@@ -181,7 +180,7 @@ long ReleasesPerRun(long k) {
                   k, n, kReleases, perEvent * 1e6, perEvent * double(kReleases), kReleases);
     Notes().push_back(note);
   }
-  ResetSimCommon();
+  FreshProgram();
   gReleasesPerRun[k] = n;
   return n;
 }
@@ -202,7 +201,7 @@ void BM_VelkCalendar(benchmark::State& state, long k) {
     total += double(Sim.EventsExecuted);
     state.ResumeTiming();
   }
-  ResetSimCommon();  // the clock stops with the loop
+  FreshProgram();  // the clock stops with the loop
   if (state.iterations() > 0) SetWork(state, total / double(state.iterations()));
 }
 

@@ -47,10 +47,9 @@ int CountDataLines(const std::string& path) {
 }
 
 void VelkEcoRun() {
-  ResetSimCommon();
+  FreshProgram();
   RprtFileName = ScratchFile("ECO.RPT");
   DataFileName = ScratchFile("ECO.DAT");
-  Hooks = ModelHooks{};
   Hooks.EventHook = eco::Events;
   Hooks.InitHook = eco::InitialValues;
   Hooks.DerivHook = eco::Equations;

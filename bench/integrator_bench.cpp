@@ -195,8 +195,7 @@ struct OdeChain {
 // ---------------------------------------------------------------------------
 
 void SetUpSimCommonStep() {
-  ResetSimCommon();
-  Hooks = ModelHooks{};
+  FreshProgram();
   Hooks.DerivHook = ChainEquations;
   SimCommon& s = Sim;
   s.NumDD = static_cast<std::int16_t>(gChain);

@@ -131,7 +131,7 @@ void MeasureRss(MemoryFigures& m) {
 
 void MeasureEntrySize(MemoryFigures& m) {
   using namespace velk;
-  ResetSimCommon();
+  FreshProgram();
   SetProjectDefaults();
   INITRUN();
   Sim.TNOW = 0;
@@ -151,7 +151,7 @@ void MeasureEntrySize(MemoryFigures& m) {
     if (!m.entryCounts.empty()) m.entryCounts += ", ";
     m.entryCounts += std::to_string(n);
   }
-  ResetSimCommon();
+  FreshProgram();
   m.entryMeasured = true;
 }
 

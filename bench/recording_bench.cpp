@@ -33,7 +33,7 @@ constexpr int kLinesPerFile = 4096;
 double ColumnValue(int i) { return std::sin(1.7 * i) * std::pow(10.0, (i % 8) - 3); }
 
 void SetUpRecording() {
-  ResetSimCommon();
+  FreshProgram();
   SimCommon& s = Sim;
   for (int i = 1; i <= kMaxEquations; ++i) {
     s.SS(i) = ColumnValue(i);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar/event_calendar.hpp"
+#include "program/reset.hpp"
 #include "config/config_file.hpp"
 #include "fuzz_common.hpp"
 #include "sim/sim_common.hpp"
@@ -73,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "config_fuzz: a saved set-up loads back differently\n");
     std::abort();
   }
-  velk::ResetSimCommon();
+  velk::ResetAll();
   return 0;
 }

@@ -6,8 +6,9 @@
 #include "base/clock.hpp"
 #include "executive/run_driver.hpp"
 #include "model/eco_model.hpp"
+#include "program/reset.hpp"
 #include "sim/sim_common.hpp"
-#if __has_include("setup/setup_check.hpp")
+#if __has_include("config/setup_check.hpp")
 #include "calendar/event_calendar.hpp"
 #include "config/setup_check.hpp"
 #define VELK_FUZZ_SETUP_CHECK 1
@@ -19,7 +20,7 @@ namespace velk::fuzz {
 // shows them, on a fixed date so that every input meets the same state.
 inline void StartFromBatchDefaults() {
   static const FixedClock clock({1987, 3, 14}, {12, 0});
-  ResetSimCommon();
+  ResetAll();
   SetClock(&clock);
   SetProjectDefaults();
   INITRUN();

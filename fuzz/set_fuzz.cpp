@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar/event_calendar.hpp"
+#include "program/reset.hpp"
 #include "config/overrides.hpp"
 #include "fuzz_common.hpp"
 #include "sim/sim_common.hpp"
@@ -54,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   velk::fuzz::CheckWholeSetup(velk::Sim);
   for (const std::string& line : velk::FieldListing())
     if (line.empty()) std::abort();
-  velk::ResetSimCommon();
+  velk::ResetAll();
   return 0;
 }

@@ -49,7 +49,7 @@ bool gBatchImagePending = false;
 std::vector<Override> gOverrides;
 bool gOverridesPending = false;
 
-const char* gProgramName = "velk";
+const char* gProgramName = ModelDefinition{}.programName;
 
 // The batch front end: no screen; the first run takes the configuration file
 // named on the command line and the overrides, later runs go as they are.
@@ -250,6 +250,14 @@ bool FitsName(const std::optional<std::string>& name, const char* what, const Mo
 }
 
 }  // namespace
+
+void ForgetBatchInput() {
+  gBatchImage.clear();
+  gBatchImagePending = false;
+  gOverrides.clear();
+  gOverridesPending = false;
+  gProgramName = ModelDefinition{}.programName;
+}
 
 int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   Options o;

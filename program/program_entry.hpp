@@ -32,4 +32,8 @@ constexpr int kExitUsage = 2;    // bad command line or a refused input file
 // Runs the program with its command line; returns the exit status.
 int RunProgram(int argc, char** argv, const ModelDefinition& model);
 
+// Forgets the configuration image, the overrides and the program name a
+// program was run with, as at program start.
+void ForgetBatchInput();
+
 }  // namespace velk

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "calendar/event_calendar.hpp"
+#include "block_offsets.hpp"
+#include "program/reset.hpp"
 #include "sim/block_layout.hpp"
 #include "sim/sim_common.hpp"
 
@@ -21,20 +22,17 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Where each block starts in an image of all eight blocks (a configuration
-// file holds the same image behind its 17-byte signature).
-constexpr int kBlockStart[9] = {0, 0, 6, 48, 96, 98, 141, 3741, 5646};
-
-int At(int block, int offset) { return kBlockStart[block] + offset; }
+using namespace block_offsets;
+namespace se = state_event;
+namespace rv = recorded_var;
 
 class BlockLayout : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSimCommon(); }
-  void TearDown() override { ResetSimCommon(); }
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
 };
 
 TEST_F(BlockLayout, StoredFieldsTileEveryBlockWithoutGapsOrOverlaps) {
-  const int stored[8] = {6, 42, 48, 2, 43, 3600, 1905, 953};
   int total = 0;
   for (int b = 1; b <= 8; ++b) {
     std::vector<const FieldLayout*> fields;
@@ -46,20 +44,19 @@ TEST_F(BlockLayout, StoredFieldsTileEveryBlockWithoutGapsOrOverlaps) {
       EXPECT_EQ(f->offset, next) << "block " << b << " field " << f->name;
       next = f->offset + f->size;
     }
-    EXPECT_EQ(next, stored[b - 1]) << "block " << b;
+    EXPECT_EQ(next, kBlockImageBytes[b]) << "block " << b;
     SimCommon s;
-    EXPECT_EQ(BlockImage(s, b).size(), std::size_t(stored[b - 1])) << "block " << b;
-    total += stored[b - 1];
+    EXPECT_EQ(BlockImage(s, b).size(), std::size_t(kBlockImageBytes[b])) << "block " << b;
+    total += kBlockImageBytes[b];
   }
-  EXPECT_EQ(total, 6599);
-  EXPECT_EQ(FullImage(Sim).size(), 6599u);
+  EXPECT_EQ(total, kImageBytes);
+  EXPECT_EQ(FullImage(Sim).size(), std::size_t(kImageBytes));
 }
 
 struct Placement {
   const char* what;
   std::function<void(SimCommon&)> set;
-  int block;
-  int offset;
+  Place at;
   Bytes bytes;
 };
 
@@ -69,97 +66,102 @@ TEST_F(BlockLayout, EachFieldLandsAtItsOffset) {
   const Bytes one{0x81, 0, 0, 0, 0, 0}, minusTwo{0x82, 0, 0, 0, 0, 0x80}, half{0x80, 0, 0, 0, 0, 0};
   const Bytes big{0xC3, 0xAC, 0xC5, 0xEB, 0x78, 0x2D}, tiny{0x70, 0x1B, 0x47, 0xAC, 0xC5, 0x27};
   const std::vector<Placement> table = {
-      {"DumpEntryCount", [](SimCommon& s) { s.DumpEntryCount = 0x0102; }, 1, 0, {0x02, 0x01}},
-      {"RunNumber", [](SimCommon& s) { s.RunNumber = -2; }, 1, 2, {0xFE, 0xFF}},
-      {"NumberOfRuns", [](SimCommon& s) { s.NumberOfRuns = 0xABCD; }, 1, 4, {0xCD, 0xAB}},
-      {"UserName", [](SimCommon& s) { s.UserName = "---NAME---"; }, 2, 0,
+      {"DumpEntryCount", [](SimCommon& s) { s.DumpEntryCount = 0x0102; }, kDumpEntryCount, {0x02, 0x01}},
+      {"RunNumber", [](SimCommon& s) { s.RunNumber = -2; }, kRunNumber, {0xFE, 0xFF}},
+      {"NumberOfRuns", [](SimCommon& s) { s.NumberOfRuns = 0xABCD; }, kNumberOfRuns, {0xCD, 0xAB}},
+      {"UserName", [](SimCommon& s) { s.UserName = "---NAME---"; }, kUserName,
        {10, '-', '-', '-', 'N', 'A', 'M', 'E', '-', '-', '-'}},
-      {"ProjectTitle", [](SimCommon& s) { s.ProjectTitle = "P/1"; }, 2, 16, {3, 'P', '/', '1'}},
-      {"EchoInput", [](SimCommon& s) { s.EchoInput = true; }, 2, 32, {1}},
-      {"RunSimulation", [](SimCommon& s) { s.RunSimulation = true; }, 2, 33, {1}},
-      {"PrintSummary", [](SimCommon& s) { s.PrintSummary = true; }, 2, 34, {1}},
-      {"Reinitialize", [](SimCommon& s) { s.Reinitialize = true; }, 2, 35, {1}},
-      {"ProjectDate", [](SimCommon& s) { s.ProjectDate = 109573; }, 2, 36, {0x05, 0xAC, 0x01, 0x00}},
-      {"SecondaryPriority", [](SimCommon& s) { s.SecondaryPriority = 3; }, 2, 40, {3}},
-      {"StopFlag", [](SimCommon& s) { s.StopFlag = true; }, 2, 41, {1}},
-      {"StartTime", [](SimCommon& s) { s.StartTime = 1.0; }, 3, 0, one},
-      {"EndTime", [](SimCommon& s) { s.EndTime = 1.0E20; }, 3, 6, big},
-      {"NextStep", [](SimCommon& s) { s.NextStep = 0.5; }, 3, 12, half},
-      {"LastTime", [](SimCommon& s) { s.LastTime = -2.0; }, 3, 18, minusTwo},
-      {"TNOW", [](SimCommon& s) { s.TNOW = 1.0; }, 3, 24, one},
-      {"NextEventTime", [](SimCommon& s) { s.NextEventTime = 1.0E20; }, 3, 30, big},
-      {"NextSaveTime", [](SimCommon& s) { s.NextSaveTime = 0.5; }, 3, 36, half},
-      {"StepTaken", [](SimCommon& s) { s.StepTaken = 1.0E-5; }, 3, 42, tiny},
-      {"NumAttributes", [](SimCommon& s) { s.NumAttributes = 0x0164; }, 4, 0, {0x64, 0x01}},
-      {"RecordDelta", [](SimCommon& s) { s.RecordDelta = 1.0; }, 5, 0, one},
-      {"MaxStep", [](SimCommon& s) { s.MaxStep = 0.5; }, 5, 6, half},
-      {"MinStep", [](SimCommon& s) { s.MinStep = -2.0; }, 5, 12, minusTwo},
-      {"StepSize", [](SimCommon& s) { s.StepSize = 1.0E20; }, 5, 18, big},
-      {"NumDD", [](SimCommon& s) { s.NumDD = 0x0105; }, 5, 24, {0x05, 0x01}},
-      {"NumSS", [](SimCommon& s) { s.NumSS = 0x0206; }, 5, 26, {0x06, 0x02}},
-      {"NumEquations", [](SimCommon& s) { s.NumEquations = -1; }, 5, 28, {0xFF, 0xFF}},
-      {"AbsError", [](SimCommon& s) { s.AbsError = 1.0E-5; }, 5, 30, tiny},
-      {"RelError", [](SimCommon& s) { s.RelError = 1.0; }, 5, 36, one},
-      {"PrintDiscreteRelease", [](SimCommon& s) { s.PrintDiscreteRelease = true; }, 5, 42, {1}},
-      {"DD(1)", [](SimCommon& s) { s.DD(1) = 1.0; }, 6, 0, one},
-      {"PrevDD(2)", [](SimCommon& s) { s.PrevDD(2) = 1.0; }, 6, 606, one},
-      {"SS(1)", [](SimCommon& s) { s.SS(1) = -2.0; }, 6, 1200, minusTwo},
-      {"PrevSS(100)", [](SimCommon& s) { s.PrevSS(100) = 0.5; }, 6, 2394, half},
-      {"XX(100)", [](SimCommon& s) { s.XX(100) = 1.0; }, 6, 2994, one},
-      {"PrevXX(1)", [](SimCommon& s) { s.PrevXX(1) = 1.0; }, 6, 3000, one},
-      {"PrevXX(100)", [](SimCommon& s) { s.PrevXX(100) = 1.0; }, 6, 3594, one},
-      {"StateEvents(1).EventCode", [](SimCommon& s) { s.StateEvents(1).EventCode = -3; }, 7, 0, {0xFD, 0xFF}},
-      {"StateEvents(1).VarKind", [](SimCommon& s) { s.StateEvents(1).VarKind = 2; }, 7, 2, {2}},
-      {"StateEvents(1).VarIndex", [](SimCommon& s) { s.StateEvents(1).VarIndex = 0x0163; }, 7, 3, {0x63, 0x01}},
-      {"StateEvents(1).Direction", [](SimCommon& s) { s.StateEvents(1).Direction = 2; }, 7, 5, {2}},
-      {"StateEvents(1).ThresholdKind", [](SimCommon& s) { s.StateEvents(1).ThresholdKind = 3; }, 7, 6, {3}},
-      {"StateEvents(2).Tolerance", [](SimCommon& s) { s.StateEvents(2).Tolerance = 0.5; }, 7, 19 + 7, half},
-      {"StateEvents(2).ThresholdValue", [](SimCommon& s) { s.StateEvents(2).SetThresholdValue(-2.0); }, 7,
-       19 + 13, minusTwo},
-      {"StateEvents(100).ThresholdIndex", [](SimCommon& s) { s.StateEvents(100).SetThresholdIndex(0x0207); }, 7,
-       19 * 99 + 13, {0x07, 0x02}},
-      {"NumStateEvents", [](SimCommon& s) { s.NumStateEvents = 0x0203; }, 7, 1900, {0x03, 0x02}},
-      {"PrintStateRelease", [](SimCommon& s) { s.PrintStateRelease = true; }, 7, 1902, {1}},
-      {"StateEventsExecuted", [](SimCommon& s) { s.StateEventsExecuted = 0x0405; }, 7, 1903, {0x05, 0x04}},
-      {"NumRecorded", [](SimCommon& s) { s.NumRecorded = 0x0107; }, 8, 0, {0x07, 0x01}},
-      {"RecordAtEvents", [](SimCommon& s) { s.RecordAtEvents = true; }, 8, 2, {1}},
-      {"RecordedVars(1).VarKind", [](SimCommon& s) { s.RecordedVars(1).VarKind = 1; }, 8, 3, {1}},
-      {"RecordedVars(2).VarIndex", [](SimCommon& s) { s.RecordedVars(2).VarIndex = 0x0305; }, 8, 3 + 19 + 1,
+      {"ProjectTitle", [](SimCommon& s) { s.ProjectTitle = "P/1"; }, kProjectTitle, {3, 'P', '/', '1'}},
+      {"EchoInput", [](SimCommon& s) { s.EchoInput = true; }, kEchoInput, {1}},
+      {"RunSimulation", [](SimCommon& s) { s.RunSimulation = true; }, kRunSimulation, {1}},
+      {"PrintSummary", [](SimCommon& s) { s.PrintSummary = true; }, kPrintSummary, {1}},
+      {"Reinitialize", [](SimCommon& s) { s.Reinitialize = true; }, kReinitialize, {1}},
+      {"ProjectDate", [](SimCommon& s) { s.ProjectDate = 109573; }, kProjectDate, {0x05, 0xAC, 0x01, 0x00}},
+      {"SecondaryPriority", [](SimCommon& s) { s.SecondaryPriority = 3; }, kSecondaryPriority, {3}},
+      {"StopFlag", [](SimCommon& s) { s.StopFlag = true; }, kStopFlag, {1}},
+      {"StartTime", [](SimCommon& s) { s.StartTime = 1.0; }, kStartTime, one},
+      {"EndTime", [](SimCommon& s) { s.EndTime = 1.0E20; }, kEndTime, big},
+      {"NextStep", [](SimCommon& s) { s.NextStep = 0.5; }, kNextStep, half},
+      {"LastTime", [](SimCommon& s) { s.LastTime = -2.0; }, kLastTime, minusTwo},
+      {"TNOW", [](SimCommon& s) { s.TNOW = 1.0; }, kTNOW, one},
+      {"NextEventTime", [](SimCommon& s) { s.NextEventTime = 1.0E20; }, kNextEventTime, big},
+      {"NextSaveTime", [](SimCommon& s) { s.NextSaveTime = 0.5; }, kNextSaveTime, half},
+      {"StepTaken", [](SimCommon& s) { s.StepTaken = 1.0E-5; }, kStepTaken, tiny},
+      {"NumAttributes", [](SimCommon& s) { s.NumAttributes = 0x0164; }, kNumAttributes, {0x64, 0x01}},
+      {"RecordDelta", [](SimCommon& s) { s.RecordDelta = 1.0; }, kRecordDelta, one},
+      {"MaxStep", [](SimCommon& s) { s.MaxStep = 0.5; }, kMaxStep, half},
+      {"MinStep", [](SimCommon& s) { s.MinStep = -2.0; }, kMinStep, minusTwo},
+      {"StepSize", [](SimCommon& s) { s.StepSize = 1.0E20; }, kStepSize, big},
+      {"NumDD", [](SimCommon& s) { s.NumDD = 0x0105; }, kNumDD, {0x05, 0x01}},
+      {"NumSS", [](SimCommon& s) { s.NumSS = 0x0206; }, kNumSS, {0x06, 0x02}},
+      {"NumEquations", [](SimCommon& s) { s.NumEquations = -1; }, kNumEquations, {0xFF, 0xFF}},
+      {"AbsError", [](SimCommon& s) { s.AbsError = 1.0E-5; }, kAbsError, tiny},
+      {"RelError", [](SimCommon& s) { s.RelError = 1.0; }, kRelError, one},
+      {"PrintDiscreteRelease", [](SimCommon& s) { s.PrintDiscreteRelease = true; }, kPrintDiscreteRelease, {1}},
+      {"DD(1)", [](SimCommon& s) { s.DD(1) = 1.0; }, Element(kDD, 1), one},
+      {"PrevDD(2)", [](SimCommon& s) { s.PrevDD(2) = 1.0; }, Element(kPrevDD, 2), one},
+      {"SS(1)", [](SimCommon& s) { s.SS(1) = -2.0; }, Element(kSS, 1), minusTwo},
+      {"PrevSS(100)", [](SimCommon& s) { s.PrevSS(100) = 0.5; }, Element(kPrevSS, 100), half},
+      {"XX(100)", [](SimCommon& s) { s.XX(100) = 1.0; }, Element(kXX, 100), one},
+      {"PrevXX(1)", [](SimCommon& s) { s.PrevXX(1) = 1.0; }, Element(kPrevXX, 1), one},
+      {"PrevXX(100)", [](SimCommon& s) { s.PrevXX(100) = 1.0; }, Element(kPrevXX, 100), one},
+      {"StateEvents(1).EventCode", [](SimCommon& s) { s.StateEvents(1).EventCode = -3; },
+       StateEvent(1) + se::kEventCode, {0xFD, 0xFF}},
+      {"StateEvents(1).VarKind", [](SimCommon& s) { s.StateEvents(1).VarKind = 2; }, StateEvent(1) + se::kVarKind, {2}},
+      {"StateEvents(1).VarIndex", [](SimCommon& s) { s.StateEvents(1).VarIndex = 0x0163; },
+       StateEvent(1) + se::kVarIndex, {0x63, 0x01}},
+      {"StateEvents(1).Direction", [](SimCommon& s) { s.StateEvents(1).Direction = 2; },
+       StateEvent(1) + se::kDirection, {2}},
+      {"StateEvents(1).ThresholdKind", [](SimCommon& s) { s.StateEvents(1).ThresholdKind = 3; },
+       StateEvent(1) + se::kThresholdKind, {3}},
+      {"StateEvents(2).Tolerance", [](SimCommon& s) { s.StateEvents(2).Tolerance = 0.5; },
+       StateEvent(2) + se::kTolerance, half},
+      {"StateEvents(2).ThresholdValue", [](SimCommon& s) { s.StateEvents(2).SetThresholdValue(-2.0); },
+       StateEvent(2) + se::kThreshold, minusTwo},
+      {"StateEvents(100).ThresholdIndex", [](SimCommon& s) { s.StateEvents(100).SetThresholdIndex(0x0207); },
+       StateEvent(100) + se::kThreshold, {0x07, 0x02}},
+      {"NumStateEvents", [](SimCommon& s) { s.NumStateEvents = 0x0203; }, kNumStateEvents, {0x03, 0x02}},
+      {"PrintStateRelease", [](SimCommon& s) { s.PrintStateRelease = true; }, kPrintStateRelease, {1}},
+      {"StateEventsExecuted", [](SimCommon& s) { s.StateEventsExecuted = 0x0405; }, kStateEventsExecuted, {0x05, 0x04}},
+      {"NumRecorded", [](SimCommon& s) { s.NumRecorded = 0x0107; }, kNumRecorded, {0x07, 0x01}},
+      {"RecordAtEvents", [](SimCommon& s) { s.RecordAtEvents = true; }, kRecordAtEvents, {1}},
+      {"RecordedVars(1).VarKind", [](SimCommon& s) { s.RecordedVars(1).VarKind = 1; },
+       RecordedVar(1) + rv::kVarKind, {1}},
+      {"RecordedVars(2).VarIndex", [](SimCommon& s) { s.RecordedVars(2).VarIndex = 0x0305; },
+       RecordedVar(2) + rv::kVarIndex,
        {0x05, 0x03}},
-      {"RecordedVars(2).Title", [](SimCommon& s) { s.RecordedVars(2).Title = "Plants"; }, 8, 3 + 19 + 3,
+      {"RecordedVars(2).Title", [](SimCommon& s) { s.RecordedVars(2).Title = "Plants"; }, RecordedVar(2) + rv::kTitle,
        {6, 'P', 'l', 'a', 'n', 't', 's'}},
-      {"RecordedVars(50).Title", [](SimCommon& s) { s.RecordedVars(50).Title = "Solar Energy xyz"; }, 8,
-       3 + 19 * 49 + 3, {15, 'S', 'o', 'l', 'a', 'r', ' ', 'E', 'n', 'e', 'r', 'g', 'y', ' ', 'x', 'y'}},
+      {"RecordedVars(50).Title", [](SimCommon& s) { s.RecordedVars(50).Title = "Solar Energy xyz"; },
+       RecordedVar(50) + rv::kTitle, {15, 'S', 'o', 'l', 'a', 'r', ' ', 'E', 'n', 'e', 'r', 'g', 'y', ' ', 'x', 'y'}},
   };
-  const Bytes zero(6599, 0);
+  const Bytes zero(kImageBytes, 0);
   for (const Placement& p : table) {
     SimCommon s;
     ASSERT_EQ(FullImage(s), zero);
     p.set(s);
     Bytes want = zero;
-    std::copy(p.bytes.begin(), p.bytes.end(), want.begin() + At(p.block, p.offset));
+    std::copy(p.bytes.begin(), p.bytes.end(), want.begin() + ImageAt(p.at));
     EXPECT_EQ(FullImage(s), want) << p.what;
-    const Bytes block = BlockImage(s, p.block);
-    EXPECT_TRUE(std::equal(p.bytes.begin(), p.bytes.end(), block.begin() + p.offset)) << p.what;
+    const Bytes block = BlockImage(s, p.at.block);
+    EXPECT_TRUE(std::equal(p.bytes.begin(), p.bytes.end(), block.begin() + p.at.offset)) << p.what;
   }
 }
 
 // Reading an image: the fields take the values their bytes stand for.
 TEST_F(BlockLayout, LoadedBytesReadAsTheirFields) {
-  Bytes image(6599, 0);
-  auto put = [&](int block, int offset, const Bytes& b) {
-    std::copy(b.begin(), b.end(), image.begin() + At(block, offset));
-  };
-  put(1, 2, {0x05, 0x00});
-  put(1, 4, {0xFF, 0xFF});
-  put(2, 16, {2, 'X', 'Y'});
-  put(2, 32, {0x07});  // any non-zero byte reads as true
-  put(3, 24, {0x82, 0, 0, 0, 0, 0x80});
-  put(3, 30, {0x00, 0x12, 0x34, 0x56, 0x78, 0x9A});  // exponent 0: zero
-  put(5, 24, {0x05, 0x00});
-  put(6, 1200, {0xC3, 0xAC, 0xC5, 0xEB, 0x78, 0x2D});
-  put(7, 19 + 7, {0x70, 0x1B, 0x47, 0xAC, 0xC5, 0x27});
-  put(8, 3 + 19 + 3, {3, 'A', 'B', 'C'});
+  Bytes image(kImageBytes, 0);
+  auto put = [&](Place p, const Bytes& b) { std::copy(b.begin(), b.end(), image.begin() + ImageAt(p)); };
+  put(kRunNumber, {0x05, 0x00});
+  put(kNumberOfRuns, {0xFF, 0xFF});
+  put(kProjectTitle, {2, 'X', 'Y'});
+  put(kEchoInput, {0x07});  // any non-zero byte reads as true
+  put(kTNOW, {0x82, 0, 0, 0, 0, 0x80});
+  put(kNextEventTime, {0x00, 0x12, 0x34, 0x56, 0x78, 0x9A});  // exponent 0: zero
+  put(kNumDD, {0x05, 0x00});
+  put(Element(kSS, 1), {0xC3, 0xAC, 0xC5, 0xEB, 0x78, 0x2D});
+  put(StateEvent(2) + se::kTolerance, {0x70, 0x1B, 0x47, 0xAC, 0xC5, 0x27});
+  put(RecordedVar(2) + rv::kTitle, {3, 'A', 'B', 'C'});
   SimCommon s;
   s.NextEventTime = 7.0;
   LoadFullImage(s, image.data(), image.size());
@@ -175,38 +177,38 @@ TEST_F(BlockLayout, LoadedBytesReadAsTheirFields) {
   EXPECT_EQ(s.StateEvents(2).Tolerance, 1.0E-5_r);
   EXPECT_EQ(s.RecordedVars(2).Title, "ABC");
   // The system writes only 0 and 1 for a boolean.
-  EXPECT_EQ(FullImage(s)[At(2, 32)], 1);
+  EXPECT_EQ(FullImage(s)[ImageAt(kEchoInput)], 1);
 }
 
 // Makes random bytes a valid image: every 6-byte real has a non-zero
 // exponent byte (or is all zero), every boolean is 0 or 1. Everything else
 // -- string bytes past the length, the threshold overlay -- may be anything.
 void MakeValid(Bytes& image, std::mt19937& rng) {
-  auto real = [&](int block, int offset) {
-    std::uint8_t* r = image.data() + At(block, offset);
+  auto real = [&](Place p) {
+    std::uint8_t* r = image.data() + ImageAt(p);
     if (rng() % 8 == 0)
       std::fill(r, r + 6, 0);
     else if (r[0] == 0)
       r[0] = 0x81;
   };
-  auto boolean = [&](int block, int offset) { image[At(block, offset)] &= 1; };
-  for (int k = 0; k < 8; ++k) real(3, 6 * k);
-  for (int off : {0, 6, 12, 18, 30, 36}) real(5, off);
-  for (int k = 0; k < 600; ++k) real(6, 6 * k);
-  for (int i = 0; i < 100; ++i) real(7, 19 * i + 7);
-  for (int off : {32, 33, 34, 35, 41}) boolean(2, off);
-  boolean(5, 42);
-  boolean(7, 1902);
-  boolean(8, 2);
-  image[At(2, 0)] %= 16;
-  image[At(2, 16)] %= 16;
-  for (int i = 0; i < 50; ++i) image[At(8, 3 + 19 * i + 3)] %= 16;
+  auto boolean = [&](Place p) { image[ImageAt(p)] &= 1; };
+  for (Place p : {kStartTime, kEndTime, kNextStep, kLastTime, kTNOW, kNextEventTime, kNextSaveTime, kStepTaken,
+                  kRecordDelta, kMaxStep, kMinStep, kStepSize, kAbsError, kRelError})
+    real(p);
+  for (int i = 1; i <= 600; ++i) real(Element(kDD, i));  // the six arrays one after the other
+  for (int i = 1; i <= 100; ++i) real(StateEvent(i) + se::kTolerance);
+  for (Place p : {kEchoInput, kRunSimulation, kPrintSummary, kReinitialize, kStopFlag, kPrintDiscreteRelease,
+                  kPrintStateRelease, kRecordAtEvents})
+    boolean(p);
+  image[ImageAt(kUserName)] %= 16;
+  image[ImageAt(kProjectTitle)] %= 16;
+  for (int i = 1; i <= 50; ++i) image[ImageAt(RecordedVar(i) + rv::kTitle)] %= 16;
 }
 
 TEST_F(BlockLayout, ValidImagesSurviveALoadByteForByte) {
   std::mt19937 rng(6599);
   for (int round = 0; round < 20; ++round) {
-    Bytes image(6599);
+    Bytes image(kImageBytes);
     for (auto& b : image) b = static_cast<std::uint8_t>(rng());
     MakeValid(image, rng);
     SimCommon s;
@@ -223,8 +225,8 @@ TEST_F(BlockLayout, LoadKeepsTheUnstoredPartOfBlock4) {
   s.EventsExecuted = 4;
   s.nsim = 2;
   s.EventsScheduled = 9;
-  Bytes image(6599, 0);
-  image[At(4, 0)] = 7;
+  Bytes image(kImageBytes, 0);
+  image[ImageAt(kNumAttributes)] = 7;
   LoadFullImage(s, image.data(), image.size());
   EXPECT_EQ(s.NumAttributes, 7);
   EXPECT_EQ(s.Attributes(3), 2.0);
@@ -254,7 +256,8 @@ TEST_F(BlockLayout, ThresholdValueAndIndexShareTheirBytes) {
   s.StateEvents(1).SetThresholdIndex(0x0100);
   s.StateEvents(1).Threshold[2] = 0xEE;
   const Bytes image = FullImage(s);
-  EXPECT_EQ(Bytes(image.begin() + At(7, 13), image.begin() + At(7, 19)), (Bytes{0x00, 0x01, 0xEE, 0, 0, 0}));
+  const int threshold = ImageAt(StateEvent(1) + se::kThreshold);
+  EXPECT_EQ(Bytes(image.begin() + threshold, image.begin() + threshold + 6), (Bytes{0x00, 0x01, 0xEE, 0, 0, 0}));
   SimCommon t;
   LoadFullImage(t, image.data(), image.size());
   EXPECT_EQ(t.StateEvents(1).ThresholdIndex(), 0x0100);
@@ -274,7 +277,7 @@ TEST_F(BlockLayout, AShortImageReplacesOnlyTheBytesItHolds) {
   s.NumDD = 6;
   const Bytes image = FullImage(from);
   // Up to and including the first byte of TNOW.
-  const std::size_t cut = At(3, 24) + 1;
+  const std::size_t cut = ImageAt(kTNOW) + 1;
   const Bytes before = FullImage(s);
   LoadFullImage(s, image.data(), cut);
   EXPECT_EQ(s.RunNumber, 4);
@@ -324,8 +327,7 @@ SimCommon ValidSetUp() {
 
 struct Damage {
   const char* what;
-  int block;
-  int offset;
+  Place at;
   Bytes bytes;
   bool refused;
   friend void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }
@@ -338,46 +340,46 @@ TEST_P(ImageRanges, RefusesOnlyWhatARunCannotTake) {
   const SimCommon good = ValidSetUp();
   ASSERT_FALSE(CheckImageRanges(good).has_value()) << *CheckImageRanges(good);
   Bytes image = FullImage(good);
-  std::copy(d.bytes.begin(), d.bytes.end(), image.begin() + At(d.block, d.offset));
+  std::copy(d.bytes.begin(), d.bytes.end(), image.begin() + ImageAt(d.at));
   SimCommon s;
   LoadFullImage(s, image.data(), image.size());
   EXPECT_EQ(CheckImageRanges(s).has_value(), d.refused) << d.what;
 }
 
-constexpr int kSE2 = 19;             // StateEvents(2) within block 7
-constexpr int kRV2 = 3 + 19;         // RecordedVars(2) within block 8
-constexpr int kRV4 = 3 + 3 * 19;     // RecordedVars(4): not in use
 
 INSTANTIATE_TEST_SUITE_P(
     Damaged, ImageRanges,
     ::testing::Values(
-        Damage{"NumDD 101", 5, 24, {101, 0}, true}, Damage{"NumDD -1", 5, 24, {0xFF, 0xFF}, true},
-        Damage{"NumSS 101", 5, 26, {101, 0}, true}, Damage{"NumAttributes 101", 4, 0, {101, 0}, true},
-        Damage{"NumStateEvents 101", 7, 1900, {101, 0}, true},
-        Damage{"NumStateEvents -1", 7, 1900, {0xFF, 0xFF}, true},
-        Damage{"NumRecorded 51", 8, 0, {51, 0}, true}, Damage{"NumRecorded -1", 8, 0, {0xFF, 0xFF}, true},
-        Damage{"UserName length 16", 2, 0, {16}, true}, Damage{"ProjectTitle length 255", 2, 16, {255}, true},
-        Damage{"RecordedVars(2).Title length 16", 8, kRV2 + 3, {16}, true},
-        Damage{"SecondaryPriority 4", 2, 40, {4}, true},
-        Damage{"StateEvents(2).VarKind 4", 7, kSE2 + 2, {4}, true},
-        Damage{"StateEvents(2).VarIndex 101", 7, kSE2 + 3, {101, 0}, true},
-        Damage{"StateEvents(2).Direction 3", 7, kSE2 + 5, {3}, true},
-        Damage{"StateEvents(2).ThresholdKind 4", 7, kSE2 + 6, {4}, true},
-        Damage{"StateEvents(2).ThresholdIndex 101", 7, kSE2 + 13, {101, 0}, true},
-        Damage{"RecordedVars(2).VarKind 3", 8, kRV2, {3}, true},
-        Damage{"RecordedVars(3).VarIndex 101", 8, kRV2 + 19 + 1, {101, 0}, true},
+        Damage{"NumDD 101", kNumDD, {101, 0}, true}, Damage{"NumDD -1", kNumDD, {0xFF, 0xFF}, true},
+        Damage{"NumSS 101", kNumSS, {101, 0}, true}, Damage{"NumAttributes 101", kNumAttributes, {101, 0}, true},
+        Damage{"NumStateEvents 101", kNumStateEvents, {101, 0}, true},
+        Damage{"NumStateEvents -1", kNumStateEvents, {0xFF, 0xFF}, true},
+        Damage{"NumRecorded 51",
+               kNumRecorded, {51, 0}, true}, Damage{"NumRecorded -1", kNumRecorded, {0xFF, 0xFF}, true},
+        Damage{"UserName length 16",
+               kUserName, {16}, true}, Damage{"ProjectTitle length 255", kProjectTitle, {255}, true},
+        Damage{"RecordedVars(2).Title length 16", RecordedVar(2) + rv::kTitle, {16}, true},
+        Damage{"SecondaryPriority 4", kSecondaryPriority, {4}, true},
+        Damage{"StateEvents(2).VarKind 4", StateEvent(2) + se::kVarKind, {4}, true},
+        Damage{"StateEvents(2).VarIndex 101", StateEvent(2) + se::kVarIndex, {101, 0}, true},
+        Damage{"StateEvents(2).Direction 3", StateEvent(2) + se::kDirection, {3}, true},
+        Damage{"StateEvents(2).ThresholdKind 4", StateEvent(2) + se::kThresholdKind, {4}, true},
+        Damage{"StateEvents(2).ThresholdIndex 101", StateEvent(2) + se::kThreshold, {101, 0}, true},
+        Damage{"RecordedVars(2).VarKind 3", RecordedVar(2) + rv::kVarKind, {3}, true},
+        Damage{"RecordedVars(3).VarIndex 101", RecordedVar(3) + rv::kVarIndex, {101, 0}, true},
         // Accepted: values at the ends of their ranges, and bytes no run reads.
         // An untouched row (all zero bytes) loads; a run that reaches it stops then.
-        Damage{"StateEvents(2).ThresholdIndex 0", 7, kSE2 + 13, {0, 0}, false},
-        Damage{"NumRecorded 50", 8, 0, {50, 0}, false}, Damage{"NumDD 0", 5, 24, {0, 0}, false},
-        Damage{"UserName length 15", 2, 0, {15}, false},
-        Damage{"RecordedVars(1), the time column, kind 9", 8, 3, {9, 0xFF, 0xFF}, false},
-        Damage{"RecordedVars(4) kind 7 past NumRecorded", 8, kRV4, {7, 0xFF, 0xFF}, false},
-        Damage{"StateEvents(3) kind 9 past NumStateEvents", 7, 2 * 19 + 2, {9, 0xFF, 0xFF, 9, 9}, false},
+        Damage{"StateEvents(2).ThresholdIndex 0", StateEvent(2) + se::kThreshold, {0, 0}, false},
+        Damage{"NumRecorded 50", kNumRecorded, {50, 0}, false}, Damage{"NumDD 0", kNumDD, {0, 0}, false},
+        Damage{"UserName length 15", kUserName, {15}, false},
+        Damage{"RecordedVars(1), the time column, kind 9", RecordedVar(1) + rv::kVarKind, {9, 0xFF, 0xFF}, false},
+        Damage{"RecordedVars(4) kind 7 past NumRecorded", RecordedVar(4) + rv::kVarKind, {7, 0xFF, 0xFF}, false},
+        Damage{"StateEvents(3) kind 9 past NumStateEvents", StateEvent(3) + se::kVarKind, {9, 0xFF, 0xFF, 9, 9}, false},
         // Kind 3 is the run's own illegal-variable error, not a damaged file.
-        Damage{"StateEvents(2).VarKind 3", 7, kSE2 + 2, {3}, false},
+        Damage{"StateEvents(2).VarKind 3", StateEvent(2) + se::kVarKind, {3}, false},
         // A constant threshold (kind 3) of 0 has index bytes 0.
-        Damage{"StateEvents(2) constant threshold 0", 7, kSE2 + 6, {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false}),
+        Damage{"StateEvents(2) constant threshold 0",
+               StateEvent(2) + se::kThresholdKind, {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false}),
     [](const ::testing::TestParamInfo<Damage>& p) {
       std::string n = p.param.what;
       for (char& c : n)

@@ -73,7 +73,6 @@ class CalendarIndex : public report_test::ReportFixture, public ::testing::WithP
     WriteCalendarDump(dump);
     ReportFile.Close();
     DataFile.Close();
-    UseCalendarIndex(true);
     return report_test::ReadFile(dir_ / "ECO.RPT") + dump.text();
   }
 };

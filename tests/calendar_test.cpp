@@ -198,10 +198,6 @@ class CalendarScan : public Calendar, public ::testing::WithParamInterface<bool>
     UseCalendarIndex(GetParam());
     Begin(kMemoryBudget);
   }
-  void TearDown() override {
-    UseCalendarIndex(true);
-    Calendar::TearDown();
-  }
 };
 
 TEST_P(CalendarScan, EmptyCalendarGivesTheFarTimeAndNoEntries) {

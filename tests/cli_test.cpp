@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "block_offsets.hpp"
 #include "calendar/event_calendar.hpp"
 #include "config/config_file.hpp"
+#include "eco_run_dirs.hpp"
 #include "executive/run_driver.hpp"
 #include "model/eco_model.hpp"
 #include "sim/sim_common.hpp"
@@ -26,43 +28,31 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using namespace velk::block_offsets;
+using velk::test_files::B;
 using velk::test_files::FileNames;
-using velk::test_files::MakeScratchDir;
 using velk::test_files::ReadFile;
 using velk::test_files::WriteBytes;
 
-const std::string kB32(32, ' ');
 
 // A configuration file: the signature and an all-zero image of the eight
 // blocks, with the given bytes put at their file offsets.
-Bytes Config(std::vector<std::pair<int, Bytes>> puts, std::size_t size = 6616) {
-  Bytes file(6616, 0);
-  const std::string sig = "VELK 5.01 Common\x1A";
-  std::copy(sig.begin(), sig.end(), file.begin());
-  for (const auto& [at, b] : puts) std::copy(b.begin(), b.end(), file.begin() + at);
+Bytes Config(std::vector<std::pair<Place, Bytes>> puts, std::size_t size = kFileBytes) {
+  Bytes file(kFileBytes, 0);
+  std::copy(kSignature.begin(), kSignature.end(), file.begin());
+  for (const auto& [at, b] : puts) std::copy(b.begin(), b.end(), file.begin() + FileAt(at));
   file.resize(size);
   return file;
 }
-constexpr int kRunNumberAt = 17 + 2;
-constexpr int kNumberOfRunsAt = 17 + 4;
-constexpr int kUserNameAt = 23;
-constexpr int kNumDDAt = 115 + 24;
-constexpr int kNumRecordedAt = 5663;
 
 struct Result {
   int status = -1;
   std::string out, err;
 };
 
-class EcoProgram : public ::testing::Test {
+class EcoProgram : public velk::test_files::EcoRunDirs {
  protected:
-  void SetUp() override {
-    root_ = MakeScratchDir("velk_cli");
-    ASSERT_FALSE(root_.empty());
-    fs::create_directory(run_ = root_ / "run");
-    fs::create_directory(aside_ = root_ / "aside");
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  EcoProgram() : EcoRunDirs("velk_cli") {}
 
   // Runs eco in the run directory; its output is kept aside. A run that
   // would not end is stopped after a minute.
@@ -81,8 +71,6 @@ class EcoProgram : public ::testing::Test {
     WriteBytes(aside_ / name, content);
     return "'" + (aside_ / name).string() + "'";
   }
-
-  fs::path root_, run_, aside_;
 };
 
 // The console lines, each of which must end in CR LF.
@@ -150,7 +138,7 @@ TEST_F(EcoProgram, AReportFileThatCannotBeCreatedEndsWithError1008OnStandardErro
   EXPECT_TRUE(RunFiles().empty());  // in particular no data file
   EXPECT_TRUE(std::regex_match(r.out, std::regex("[0-9]+\r\n"))) << r.out;
   EXPECT_NE(r.err.find(std::string(44, ' ') + "V E L K   E R R O R   R E P O R T\r\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("\r\n" + kB32 + "VELK PROCESSOR ERROR  1008 RprtFileName INVALID\r\n" + kB32 +
+  EXPECT_NE(r.err.find("\r\n" + B(32) + "VELK PROCESSOR ERROR  1008 RprtFileName INVALID\r\n" + B(32) +
                        "UNABLE TO OPEN FILE: \"no_such_dir/x.rpt\"\r\n"),
             std::string::npos)
       << r.err;
@@ -163,14 +151,14 @@ TEST_F(EcoProgram, ADataFileThatCannotBeCreatedEndsWithError1009InTheReport) {
   const std::string report = ReadFile(run_ / "ECO.RPT");
   // Nothing was written before the report; there is no calendar yet.
   const std::string head = "\r\n\r\n" + std::string(44, ' ') + "V E L K   E R R O R   R E P O R T\r\n\r\n\r\n" +
-                           kB32 + "SIMULATION TERMINATED AT       0.0000\r\n\r\n" + kB32 +
-                           "    0  EVENTS SCHEDULED\r\n" + kB32 + "    0  EVENTS EXECUTED\r\n" + kB32 +
-                           "    0  EVENTS REMAINING ON CALENDAR\r\n\r\n" + kB32 +
+                           B(32) + "SIMULATION TERMINATED AT       0.0000\r\n\r\n" + B(32) +
+                           "    0  EVENTS SCHEDULED\r\n" + B(32) + "    0  EVENTS EXECUTED\r\n" + B(32) +
+                           "    0  EVENTS REMAINING ON CALENDAR\r\n\r\n" + B(32) +
                            "MEMORY AVAILABLE FOR CALENDAR       ";
   ASSERT_EQ(report.substr(0, head.size()), head);
   const std::size_t digits = report.find_first_not_of("0123456789", head.size());
   ASSERT_GT(digits, head.size());
-  const std::string tail = "\r\n\r\n" + kB32 + "VELK PROCESSOR ERROR  1009 DataFileName INVALID\r\n" + kB32 +
+  const std::string tail = "\r\n\r\n" + B(32) + "VELK PROCESSOR ERROR  1009 DataFileName INVALID\r\n" + B(32) +
                            "UNABLE TO OPEN FILE: \"no_such_dir/x.dat\"\r\n";
   EXPECT_EQ(report.substr(digits, tail.size()), tail);
 }
@@ -222,12 +210,16 @@ INSTANTIATE_TEST_SUITE_P(
     Files, EcoRefusedFile,
     ::testing::Values(Refused{"a text file", Bytes{'h', 'e', 'l', 'l', 'o', '\r', '\n'}},
                       Refused{"an empty file", Bytes{}},
-                      Refused{"a signature without its end byte", Config({}, 16)},
-                      Refused{"a damaged signature", Config({{9, {'X'}}})},
-                      Refused{"NumDD 200", Config({{kRunNumberAt, {1, 0}}, {kNumberOfRunsAt, {1, 0}},
-                                                   {kNumDDAt, {200, 0}}})},
-                      Refused{"NumRecorded 51", Config({{kNumRecordedAt, {51, 0}}})},
-                      Refused{"a user name of 200 characters", Config({{kUserNameAt, {200}}})}));
+                      Refused{"a signature without its end byte", Config({}, kSignatureBytes - 1)},
+                      Refused{"a damaged signature", [] {
+                        Bytes file = Config({});
+                        file[9] = 'X';
+                        return file;
+                      }()},
+                      Refused{"NumDD 200", Config({{kRunNumber, {1, 0}}, {kNumberOfRuns, {1, 0}},
+                                                   {kNumDD, {200, 0}}})},
+                      Refused{"NumRecorded 51", Config({{kNumRecorded, {51, 0}}})},
+                      Refused{"a user name of 200 characters", Config({{kUserName, {200}}})}));
 
 TEST_F(EcoProgram, AMissingBatchFileIsRefused) {
   const Result r = Eco("--batch '" + (aside_ / "NONE.CFG").string() + "'");
@@ -256,17 +248,17 @@ TEST_P(EcoBatchFile, LoadsIntoTheFirstRun) {
 INSTANTIATE_TEST_SUITE_P(
     Files, EcoBatchFile,
     ::testing::Values(
-        Accepted{"runs 1 to 3", Config({{kRunNumberAt, {1, 0}}, {kNumberOfRunsAt, {3, 0}}}), 3},
-        Accepted{"runs 2 to 3", Config({{kRunNumberAt, {2, 0}}, {kNumberOfRunsAt, {3, 0}}}), 2},
-        Accepted{"run 5 of 1", Config({{kRunNumberAt, {5, 0}}, {kNumberOfRunsAt, {1, 0}}}), 1},
+        Accepted{"runs 1 to 3", Config({{kRunNumber, {1, 0}}, {kNumberOfRuns, {3, 0}}}), 3},
+        Accepted{"runs 2 to 3", Config({{kRunNumber, {2, 0}}, {kNumberOfRuns, {3, 0}}}), 2},
+        Accepted{"run 5 of 1", Config({{kRunNumber, {5, 0}}, {kNumberOfRuns, {1, 0}}}), 1},
         // A file that ends early loads what it holds.
         Accepted{"blocks 1 and part of 2",
-                 Config({{kRunNumberAt, {1, 0}}, {kNumberOfRunsAt, {2, 0}}, {kUserNameAt, {3, 'A', 'B', 'C'}}},
-                        17 + 6 + 4),
+                 Config({{kRunNumber, {1, 0}}, {kNumberOfRuns, {2, 0}}, {kUserName, {3, 'A', 'B', 'C'}}},
+                        FileAt(kUserName + 4)),
                  2},
-        Accepted{"the signature alone", Config({}, 17), 1},
+        Accepted{"the signature alone", Config({}, kSignatureBytes), 1},
         // Bytes past a whole file are not read.
-        Accepted{"a file longer than a whole one", Config({{kRunNumberAt, {1, 0}}, {kNumberOfRunsAt, {2, 0}}}, 100000),
+        Accepted{"a file longer than a whole one", Config({{kRunNumber, {1, 0}}, {kNumberOfRuns, {2, 0}}}, 100000),
                  2}));
 
 // ---------------------------------------------------------------------------
@@ -381,14 +373,12 @@ TEST_F(EcoProgram, WhatTheRunDoesNotReadIsNotRefused) {
 TEST_F(EcoProgram, ALaterRunThatCannotGoEndsTheProgramWithTheFilesWhole) {
   // Run 1 has no equations and does not read its state event; run 2 is
   // initialised again and has ECO's equations.
-  constexpr int kEchoInputAt = 23 + 32, kRunSimulationAt = 23 + 33, kReinitializeAt = 23 + 35;
-  constexpr int kNumStateEventsAt = 3758 + 1900;
-  const Result r = Eco("--batch " + Aside("IN.CFG", Config({{kRunNumberAt, {1, 0}},
-                                                            {kNumberOfRunsAt, {2, 0}},
-                                                            {kEchoInputAt, {1}},
-                                                            {kRunSimulationAt, {1}},
-                                                            {kReinitializeAt, {1}},
-                                                            {kNumStateEventsAt, {1, 0}}})));
+  const Result r = Eco("--batch " + Aside("IN.CFG", Config({{kRunNumber, {1, 0}},
+                                                            {kNumberOfRuns, {2, 0}},
+                                                            {kEchoInput, {1}},
+                                                            {kRunSimulation, {1}},
+                                                            {kReinitialize, {1}},
+                                                            {kNumStateEvents, {1, 0}}})));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "eco: run 2: StateEvents(1).VarIndex is 0: 1 to 100\n");
   const std::vector<std::string> lines = ConsoleLines(r.out);

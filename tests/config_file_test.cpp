@@ -18,9 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "block_offsets.hpp"
 #include "calendar/event_calendar.hpp"
 #include "config/config_file.hpp"
 #include "config/setup_check.hpp"
+#include "program/reset.hpp"
+#include "real48_reference.hpp"
 #include "scripted_keys.hpp"
 #include "sim/block_layout.hpp"
 #include "sim/sim_common.hpp"
@@ -39,60 +42,35 @@ using test_files::WriteBytes;
 using test_files::WriteText;
 using testing::ScriptedKeys;
 using testing::ScreenRow;
-
-// File offsets of the blocks, behind the 17-byte signature.
-constexpr int kB1 = 17, kB2 = 23, kB3 = 65, kB4 = 113, kB5 = 115, kB6 = 158, kB7 = 3758, kB8 = 5663;
-constexpr int kFileBytes = 6616;
-constexpr int kDD = 0, kPrevDD = 600, kSS = 1200, kPrevSS = 1800, kXX = 2400, kPrevXX = 3000;
-int El(int i) { return 6 * (i - 1); }
-int Event(int i) { return kB7 + 19 * (i - 1); }
-int Recorded(int i) { return kB8 + 3 + 19 * (i - 1); }
-
-// The 6-byte real by its definition: (-1)^s * 2^(e-129) * (1 + f/2^39),
-// e in byte 0, f in bytes 1..5 from the least significant byte, s in bit 7
-// of byte 5; zero is six zero bytes.
-Bytes Real48Of(double x) {
-  Bytes b(6, 0);
-  if (x == 0) return b;
-  int ex = 0;
-  const double fr = std::frexp(std::fabs(x), &ex);  // |x| = fr * 2^ex, 0.5 <= fr < 1
-  int e = ex + 128;                                 // |x| = 2fr * 2^(e-129)
-  auto f = static_cast<std::uint64_t>(std::llround(std::ldexp(2 * fr - 1, 39)));
-  if (f == (std::uint64_t(1) << 39)) f = 0, ++e;
-  b[0] = static_cast<std::uint8_t>(e);
-  for (int k = 0; k < 5; ++k) b[1 + k] = static_cast<std::uint8_t>(f >> (8 * k));
-  if (x < 0) b[5] |= 0x80;
-  return b;
-}
+using namespace block_offsets;
+using real48_reference::ImageOf;
 
 // A file image put together field by field; bytes that carry no meaning
 // (past a string's length, after a threshold index) are not compared.
 class FileImage {
  public:
   FileImage() : bytes_(kFileBytes, 0), compared_(kFileBytes, true) {
-    const std::string sig = "VELK 5.01 Common";
-    std::copy(sig.begin(), sig.end(), bytes_.begin());
-    bytes_[16] = 0x1A;
+    std::copy(kSignature.begin(), kSignature.end(), bytes_.begin());
   }
-  void Byte(int at, unsigned v) { bytes_.at(at) = static_cast<std::uint8_t>(v); }
-  void Word(int at, unsigned v) { Byte(at, v & 0xFF), Byte(at + 1, (v >> 8) & 0xFF); }
-  void Integer(int at, int v) { Word(at, static_cast<unsigned>(v) & 0xFFFF); }
-  void LongInt(int at, long v) {
+  void Byte(Place at, unsigned v) { bytes_.at(FileAt(at)) = static_cast<std::uint8_t>(v); }
+  void Word(Place at, unsigned v) { Byte(at, v & 0xFF), Byte(at + 1, (v >> 8) & 0xFF); }
+  void Integer(Place at, int v) { Word(at, static_cast<unsigned>(v) & 0xFFFF); }
+  void LongInt(Place at, long v) {
     const auto u = static_cast<std::uint32_t>(v);
     Word(at, u & 0xFFFF), Word(at + 2, u >> 16);
   }
-  void Bool(int at, bool v) { Byte(at, v ? 1 : 0); }
-  void Str(int at, int n, const std::string& s) {
+  void Bool(Place at, bool v) { Byte(at, v ? 1 : 0); }
+  void Str(Place at, int n, const std::string& s) {
     Byte(at, static_cast<unsigned>(s.size()));
     for (std::size_t k = 0; k < s.size(); ++k) Byte(at + 1 + static_cast<int>(k), static_cast<unsigned char>(s[k]));
     Ignore(at + 1 + static_cast<int>(s.size()), n - static_cast<int>(s.size()));
   }
-  void R48(int at, double v) {
-    const Bytes b = Real48Of(v);
-    std::copy(b.begin(), b.end(), bytes_.begin() + at);
+  void R48(Place at, double v) {
+    const Real48Bytes b = ImageOf(v);
+    std::copy(b.begin(), b.end(), bytes_.begin() + FileAt(at));
   }
-  void Ignore(int at, int n) {
-    for (int k = 0; k < n; ++k) compared_.at(at + k) = false;
+  void Ignore(Place at, int n) {
+    for (int k = 0; k < n; ++k) compared_.at(FileAt(at + k)) = false;
   }
   // The offsets where actual differs, as text.
   std::string Differences(const Bytes& actual) const {
@@ -113,8 +91,7 @@ class FileImage {
 class ConfigFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSimCommon();
-    testing::ClearScreen();
+    ResetAll();
     dir_ = test_files::MakeScratchDir("velk_cfg");
     ASSERT_FALSE(dir_.empty());
   }
@@ -122,7 +99,7 @@ class ConfigFile : public ::testing::Test {
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir_, ec);
-    ResetSimCommon();
+    ResetAll();
   }
   std::string In(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -155,117 +132,104 @@ class ConfigFile : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST(Real48Reference, EncodesTheDocumentedExamples) {
-  const std::vector<std::pair<double, Bytes>> table = {
-      {1.0, {0x81, 0, 0, 0, 0, 0}},
-      {2.0, {0x82, 0, 0, 0, 0, 0}},
-      {0.5, {0x80, 0, 0, 0, 0, 0}},
-      {-1.0, {0x81, 0, 0, 0, 0, 0x80}},
-      {0.05, {0x7C, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}},
-      {1.0E-5, {0x70, 0x1B, 0x47, 0xAC, 0xC5, 0x27}},
-      {1.0E20, {0xC3, 0xAC, 0xC5, 0xEB, 0x78, 0x2D}},
-      {0.0, {0, 0, 0, 0, 0, 0}},
-  };
-  for (const auto& [x, want] : table) EXPECT_EQ(Real48Of(x), want) << x;
-}
-
 // Every field of every block is set to a value of its own (negative, large,
 // fractional, at both ends of the arrays) and must appear at its documented
 // place in its documented encoding; nothing else is in the file.
 TEST_F(ConfigFile, ASaveWritesTheSignatureAndEachFieldAtItsPlace) {
   SimCommon& s = Sim;
   FileImage want;
-  auto word = [&](std::uint16_t& f, int at, unsigned v) { f = static_cast<std::uint16_t>(v), want.Word(at, v); };
-  auto integer = [&](std::int16_t& f, int at, int v) { f = static_cast<std::int16_t>(v), want.Integer(at, v); };
-  auto byte = [&](std::uint8_t& f, int at, unsigned v) { f = static_cast<std::uint8_t>(v), want.Byte(at, v); };
-  auto boolean = [&](bool& f, int at, bool v) { f = v, want.Bool(at, v); };
-  auto real = [&](Real& f, int at, double v) { f = v, want.R48(at, v); };
-  auto text = [&](PString<15>& f, int at, const std::string& v) { f = v, want.Str(at, 15, v); };
+  auto word = [&](std::uint16_t& f, Place at, unsigned v) { f = static_cast<std::uint16_t>(v), want.Word(at, v); };
+  auto integer = [&](std::int16_t& f, Place at, int v) { f = static_cast<std::int16_t>(v), want.Integer(at, v); };
+  auto byte = [&](std::uint8_t& f, Place at, unsigned v) { f = static_cast<std::uint8_t>(v), want.Byte(at, v); };
+  auto boolean = [&](bool& f, Place at, bool v) { f = v, want.Bool(at, v); };
+  auto real = [&](Real& f, Place at, double v) { f = v, want.R48(at, v); };
+  auto text = [&](PString<15>& f, Place at, const std::string& v) { f = v, want.Str(at, 15, v); };
 
-  word(s.DumpEntryCount, kB1 + 0, 65535);
-  integer(s.RunNumber, kB1 + 2, 3);
-  word(s.NumberOfRuns, kB1 + 4, 40000);
+  word(s.DumpEntryCount, kDumpEntryCount, 65535);
+  integer(s.RunNumber, kRunNumber, 3);
+  word(s.NumberOfRuns, kNumberOfRuns, 40000);
 
-  text(s.UserName, kB2 + 0, "Ada Lovelace");
-  text(s.ProjectTitle, kB2 + 16, "ECO/1987-03 run");  // all 15 characters
-  boolean(s.EchoInput, kB2 + 32, false);
-  boolean(s.RunSimulation, kB2 + 33, true);
-  boolean(s.PrintSummary, kB2 + 34, false);
-  boolean(s.Reinitialize, kB2 + 35, true);
-  s.ProjectDate = 141234, want.LongInt(kB2 + 36, 141234);
-  byte(s.SecondaryPriority, kB2 + 40, 2);
-  boolean(s.StopFlag, kB2 + 41, true);
+  text(s.UserName, kUserName, "Ada Lovelace");
+  text(s.ProjectTitle, kProjectTitle, "ECO/1987-03 run");  // all 15 characters
+  boolean(s.EchoInput, kEchoInput, false);
+  boolean(s.RunSimulation, kRunSimulation, true);
+  boolean(s.PrintSummary, kPrintSummary, false);
+  boolean(s.Reinitialize, kReinitialize, true);
+  s.ProjectDate = 141234, want.LongInt(kProjectDate, 141234);
+  byte(s.SecondaryPriority, kSecondaryPriority, 2);
+  boolean(s.StopFlag, kStopFlag, true);
 
-  real(s.StartTime, kB3 + 0, 1.5);
-  real(s.EndTime, kB3 + 6, 12.25);
-  real(s.NextStep, kB3 + 12, 0.05);
-  real(s.LastTime, kB3 + 18, 0.3);
-  real(s.TNOW, kB3 + 24, 0.7);
-  real(s.NextEventTime, kB3 + 30, 1.0E20);
-  real(s.NextSaveTime, kB3 + 36, 0.75);
-  real(s.StepTaken, kB3 + 42, -0.125);
+  real(s.StartTime, kStartTime, 1.5);
+  real(s.EndTime, kEndTime, 12.25);
+  real(s.NextStep, kNextStep, 0.05);
+  real(s.LastTime, kLastTime, 0.3);
+  real(s.TNOW, kTNOW, 0.7);
+  real(s.NextEventTime, kNextEventTime, 1.0E20);
+  real(s.NextSaveTime, kNextSaveTime, 0.75);
+  real(s.StepTaken, kStepTaken, -0.125);
 
-  word(s.NumAttributes, kB4, 7);
+  word(s.NumAttributes, kNumAttributes, 7);
   s.Attributes(1) = 9;  // the unstored part of block 4
   s.EventsExecuted = 5;
   s.nsim = 2;
 
-  real(s.RecordDelta, kB5 + 0, 0.025);
-  real(s.MaxStep, kB5 + 6, 0.02);
-  real(s.MinStep, kB5 + 12, 0.0025);
-  real(s.StepSize, kB5 + 18, 1.0E20);
-  integer(s.NumDD, kB5 + 24, 5);
-  integer(s.NumSS, kB5 + 26, 1);
-  integer(s.NumEquations, kB5 + 28, 6);
-  real(s.AbsError, kB5 + 30, 1.0E-5);
-  real(s.RelError, kB5 + 36, 3.0E-4);
-  boolean(s.PrintDiscreteRelease, kB5 + 42, true);
+  real(s.RecordDelta, kRecordDelta, 0.025);
+  real(s.MaxStep, kMaxStep, 0.02);
+  real(s.MinStep, kMinStep, 0.0025);
+  real(s.StepSize, kStepSize, 1.0E20);
+  integer(s.NumDD, kNumDD, 5);
+  integer(s.NumSS, kNumSS, 1);
+  integer(s.NumEquations, kNumEquations, 6);
+  real(s.AbsError, kAbsError, 1.0E-5);
+  real(s.RelError, kRelError, 3.0E-4);
+  boolean(s.PrintDiscreteRelease, kPrintDiscreteRelease, true);
 
-  real(s.DD(1), kB6 + kDD + El(1), -4.03);
-  real(s.DD(100), kB6 + kDD + El(100), 17.87);
-  real(s.PrevDD(50), kB6 + kPrevDD + El(50), 2.0);
-  real(s.SS(1), kB6 + kSS + El(1), 0.83);
-  real(s.SS(6), kB6 + kSS + El(6), 95.9);
-  real(s.PrevSS(100), kB6 + kPrevSS + El(100), -1.0E-3);
-  real(s.XX(42), kB6 + kXX + El(42), 1234.5678);
-  real(s.PrevXX(1), kB6 + kPrevXX + El(1), 6.283185307176609);
+  real(s.DD(1), Element(kDD, 1), -4.03);
+  real(s.DD(100), Element(kDD, 100), 17.87);
+  real(s.PrevDD(50), Element(kPrevDD, 50), 2.0);
+  real(s.SS(1), Element(kSS, 1), 0.83);
+  real(s.SS(6), Element(kSS, 6), 95.9);
+  real(s.PrevSS(100), Element(kPrevSS, 100), -1.0E-3);
+  real(s.XX(42), Element(kXX, 42), 1234.5678);
+  real(s.PrevXX(1), Element(kPrevXX, 1), 6.283185307176609);
 
   // A state event with a constant threshold and one with a variable threshold.
   StateEventSpec& e1 = s.StateEvents(1);
-  integer(e1.EventCode, Event(1) + 0, 11);
-  byte(e1.VarKind, Event(1) + 2, 1);
-  word(e1.VarIndex, Event(1) + 3, 3);
-  byte(e1.Direction, Event(1) + 5, 2);
-  byte(e1.ThresholdKind, Event(1) + 6, 3);
-  real(e1.Tolerance, Event(1) + 7, 0.001);
-  e1.SetThresholdValue(2.5), want.R48(Event(1) + 13, 2.5);
+  integer(e1.EventCode, StateEvent(1) + state_event::kEventCode, 11);
+  byte(e1.VarKind, StateEvent(1) + state_event::kVarKind, 1);
+  word(e1.VarIndex, StateEvent(1) + state_event::kVarIndex, 3);
+  byte(e1.Direction, StateEvent(1) + state_event::kDirection, 2);
+  byte(e1.ThresholdKind, StateEvent(1) + state_event::kThresholdKind, 3);
+  real(e1.Tolerance, StateEvent(1) + state_event::kTolerance, 0.001);
+  e1.SetThresholdValue(2.5), want.R48(StateEvent(1) + state_event::kThreshold, 2.5);
   StateEventSpec& e2 = s.StateEvents(2);
-  integer(e2.EventCode, Event(2) + 0, -300);
-  byte(e2.VarKind, Event(2) + 2, 0);
-  word(e2.VarIndex, Event(2) + 3, 100);
-  byte(e2.Direction, Event(2) + 5, 1);
-  byte(e2.ThresholdKind, Event(2) + 6, 2);
-  real(e2.Tolerance, Event(2) + 7, 0);
-  e2.SetThresholdIndex(42), want.Word(Event(2) + 13, 42), want.Ignore(Event(2) + 15, 4);
-  integer(s.StateEvents(100).EventCode, Event(100), 0x1234);
-  integer(s.NumStateEvents, kB7 + 1900, 2);
-  boolean(s.PrintStateRelease, kB7 + 1902, false);
-  integer(s.StateEventsExecuted, kB7 + 1903, 9);
+  integer(e2.EventCode, StateEvent(2) + state_event::kEventCode, -300);
+  byte(e2.VarKind, StateEvent(2) + state_event::kVarKind, 0);
+  word(e2.VarIndex, StateEvent(2) + state_event::kVarIndex, 100);
+  byte(e2.Direction, StateEvent(2) + state_event::kDirection, 1);
+  byte(e2.ThresholdKind, StateEvent(2) + state_event::kThresholdKind, 2);
+  real(e2.Tolerance, StateEvent(2) + state_event::kTolerance, 0);
+  e2.SetThresholdIndex(42), want.Word(StateEvent(2) + state_event::kThreshold, 42);
+  want.Ignore(StateEvent(2) + state_event::kThreshold + 2, 4);
+  integer(s.StateEvents(100).EventCode, StateEvent(100), 0x1234);
+  integer(s.NumStateEvents, kNumStateEvents, 2);
+  boolean(s.PrintStateRelease, kPrintStateRelease, false);
+  integer(s.StateEventsExecuted, kStateEventsExecuted, 9);
 
-  integer(s.NumRecorded, kB8 + 0, 3);
-  boolean(s.RecordAtEvents, kB8 + 2, true);
-  want.Ignore(Recorded(1), 19);  // the time column's entry is never used
-  byte(s.RecordedVars(2).VarKind, Recorded(2) + 0, 1);
-  word(s.RecordedVars(2).VarIndex, Recorded(2) + 1, 5);
-  text(s.RecordedVars(2).Title, Recorded(2) + 3, "Environment");
-  byte(s.RecordedVars(3).VarKind, Recorded(3) + 0, 2);
-  word(s.RecordedVars(3).VarIndex, Recorded(3) + 1, 300);
-  text(s.RecordedVars(3).Title, Recorded(3) + 3, "");
-  text(s.RecordedVars(50).Title, Recorded(50) + 3, "Solar Energy");
+  integer(s.NumRecorded, kNumRecorded, 3);
+  boolean(s.RecordAtEvents, kRecordAtEvents, true);
+  want.Ignore(RecordedVar(1), recorded_var::kBytes);  // the time column's entry is never used
+  byte(s.RecordedVars(2).VarKind, RecordedVar(2) + recorded_var::kVarKind, 1);
+  word(s.RecordedVars(2).VarIndex, RecordedVar(2) + recorded_var::kVarIndex, 5);
+  text(s.RecordedVars(2).Title, RecordedVar(2) + recorded_var::kTitle, "Environment");
+  byte(s.RecordedVars(3).VarKind, RecordedVar(3) + recorded_var::kVarKind, 2);
+  word(s.RecordedVars(3).VarIndex, RecordedVar(3) + recorded_var::kVarIndex, 300);
+  text(s.RecordedVars(3).Title, RecordedVar(3) + recorded_var::kTitle, "");
+  text(s.RecordedVars(50).Title, RecordedVar(50) + recorded_var::kTitle, "Solar Energy");
 
   ASSERT_EQ(WriteConfiguration(In("SETUP.CFG")), "");
   const Bytes got = ReadBytes(dir_ / "SETUP.CFG");
-  ASSERT_EQ(got.size(), 6616u);
+  ASSERT_EQ(got.size(), static_cast<std::size_t>(kFileBytes));
   EXPECT_EQ(want.Differences(got), "");
   EXPECT_EQ(FileNames(dir_), std::set<std::string>{"SETUP.CFG"});
 }
@@ -305,7 +269,7 @@ TEST_F(ConfigFile, AnOldFileIsReplacedOnlyByACompleteNewOne) {
   // Replacing works, and leaves nothing else behind.
   WriteBytes(dir_ / "ECO.CFG", old);
   ASSERT_EQ(WriteConfiguration(In("ECO.CFG")), "");
-  EXPECT_EQ(ReadBytes(dir_ / "ECO.CFG").size(), 6616u);
+  EXPECT_EQ(ReadBytes(dir_ / "ECO.CFG").size(), static_cast<std::size_t>(kFileBytes));
   EXPECT_EQ(FileNames(dir_), std::set<std::string>{"ECO.CFG"});
 
   // A write that runs out of room mid-way.
@@ -356,11 +320,11 @@ TEST_F(ConfigFile, ALoadTakesOnlyFilesThatBeginWithTheSignature) {
   const Bytes before = FullImage(Sim);
 
   FileImage damaged;
-  damaged.Integer(kB5 + 24, 200);  // NumDD
+  damaged.Integer(kNumDD, 200);
   Bytes wrongMark = damaged.bytes();
-  wrongMark[kB5 + 24] = 4;
-  wrongMark[16] = 0x1B;  // the signature's last byte
-  const std::string sig = "VELK 5.01 Common";
+  wrongMark[FileAt(kNumDD)] = 4;
+  wrongMark[kSignatureBytes - 1] = 0x1B;  // the signature's last byte
+  const std::string sig(kSignature.substr(0, kSignatureBytes - 1));
   const std::vector<std::pair<std::string, Bytes>> table = {
       {"text", Bytes{'V', 'E', 'L', 'K', ' ', 'i', 's', ' ', 'n', 'o', 't', ' ', 'a', ' ', 's', 'e', 't', '-', 'u', 'p',
                      '\r', '\n', 'b', 'u', 't', ' ', 'a', ' ', 'n', 'o', 't', 'e', '\r', '\n'}},
@@ -389,9 +353,9 @@ TEST_F(ConfigFile, AFileEndingEarlyFillsOnlyWhatItHolds) {
 
   // Cut inside block 2, after the user name.
   FileImage cut;
-  cut.Word(kB1 + 0, 4), cut.Integer(kB1 + 2, 3), cut.Word(kB1 + 4, 2);
-  cut.Str(kB2, 15, "Anna");
-  Bytes file(cut.bytes().begin(), cut.bytes().begin() + kB2 + 5);
+  cut.Word(kDumpEntryCount, 4), cut.Integer(kRunNumber, 3), cut.Word(kNumberOfRuns, 2);
+  cut.Str(kUserName, 15, "Anna");
+  Bytes file(cut.bytes().begin(), cut.bytes().begin() + FileAt(kUserName + 5));
   WriteBytes(dir_ / "CUT.CFG", file);
   ASSERT_EQ(ReadConfiguration(In("CUT.CFG")), "");
   EXPECT_EQ(Sim.DumpEntryCount, 4);
@@ -404,10 +368,10 @@ TEST_F(ConfigFile, AFileEndingEarlyFillsOnlyWhatItHolds) {
 
   // Cut inside block 6, after SS(50).
   FileImage half;
-  half.Str(kB2, 15, "Bert");
-  half.Integer(kB5 + 24, 4);  // NumDD
-  for (int i = 1; i <= 100; ++i) half.R48(kB6 + kSS + El(i), i);
-  file.assign(half.bytes().begin(), half.bytes().begin() + kB6 + kSS + El(51));
+  half.Str(kUserName, 15, "Bert");
+  half.Integer(kNumDD, 4);  // NumDD
+  for (int i = 1; i <= 100; ++i) half.R48(Element(kSS, i), i);
+  file.assign(half.bytes().begin(), half.bytes().begin() + FileAt(Element(kSS, 51)));
   WriteBytes(dir_ / "HALF.CFG", file);
   ASSERT_EQ(ReadConfiguration(In("HALF.CFG")), "");
   EXPECT_EQ(Sim.UserName.str(), "Bert");
@@ -517,7 +481,7 @@ TEST_F(ConfigFile, SaveAndLoadThroughTheDialogue) {
   });
   keys.Type(In("SETUP")).Press(keys::kEnter);
   SaveConfiguration();
-  EXPECT_EQ(ReadBytes(dir_ / "SETUP.CFG").size(), 6616u);
+  EXPECT_EQ(ReadBytes(dir_ / "SETUP.CFG").size(), static_cast<std::size_t>(kFileBytes));
   EXPECT_EQ(CfgFileName.str(), "ECO.CFG");
 
   // Esc in the window does nothing; an existing file is replaced unasked.
@@ -568,7 +532,7 @@ TEST_F(ConfigFile, SaveAndLoadThroughTheDialogue) {
 
   // A damaged file is refused with a message on the bottom row.
   FileImage damaged;
-  damaged.Integer(kB5 + 24, 200);
+  damaged.Integer(kNumDD, 200);
   WriteBytes(dir_ / "BAD.CFG", damaged.bytes());
   keys.Type(In("BAD.CFG")).Press(keys::kEnter);
   keys.Then([] { EXPECT_NE(ScreenRow(25), std::string(80, ' ')); }).Press(Key{'x', false});
@@ -610,14 +574,14 @@ TEST_F(ConfigFile, AReadTakesOnlyARegularFile) {
 // length did before reads stopped one byte past that.
 TEST_F(ConfigFile, AFileLongerThanAWholeOneLoadsItsFirstBytes) {
   FileImage image;
-  image.Integer(kB1 + 2, 1), image.Word(kB1 + 4, 1);
-  image.Str(kB2, 15, "Long");
+  image.Integer(kRunNumber, 1), image.Word(kNumberOfRuns, 1);
+  image.Str(kUserName, 15, "Long");
   Bytes file = image.bytes();
   file.resize(kFileBytes + 100000, 0x5A);
   WriteBytes(dir_ / "LONG.CFG", file);
   const CfgRead r = ReadConfigFile(In("LONG.CFG"));
   ASSERT_EQ(r.status, CfgRead::kOk);
-  EXPECT_TRUE(r.image == Bytes(file.begin() + 17, file.begin() + kFileBytes));
+  EXPECT_TRUE(r.image == Bytes(file.begin() + kSignatureBytes, file.begin() + kFileBytes));
   EXPECT_EQ(NotARegularFile(In("LONG.CFG")), std::nullopt);
 }
 

@@ -14,6 +14,7 @@
 #include "calendar/event_calendar.hpp"
 #include "model/eco_model.hpp"
 #include "program/program_entry.hpp"
+#include "program/reset.hpp"
 #include "report_fixture.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/sim_common.hpp"
@@ -76,7 +77,13 @@ struct EquationCase {
   double solar, dd[5];
 };
 
-TEST(EcoModel, EquationsGiveTheSolarInputAndTheFiveDerivatives) {
+class EcoModel : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
+};
+
+TEST_F(EcoModel, EquationsGiveTheSolarInputAndTheFiveDerivatives) {
   const EquationCase cases[] = {
       {"initial values at 0", 0, {0.83, 0.003, 0.0001, 0, 0}, 95.9, {92.5551, 0.34479, 0.014085, 2.13486, 0.85097}},
       // Compartments 4 and 5 are read by no equation.
@@ -95,18 +102,15 @@ TEST(EcoModel, EquationsGiveTheSolarInputAndTheFiveDerivatives) {
     EXPECT_NEAR(SS(6), c.solar, 1.0E-9);
     for (int i = 1; i <= 5; ++i) EXPECT_NEAR(DD(i), c.dd[i - 1], 1.0E-10 * (1 + std::fabs(c.dd[i - 1]))) << i;
   }
-  ResetSimCommon();
 }
 
-TEST(EcoModel, InitialValuesLeaveTheSolarInputUntilTheFirstEvaluation) {
-  ResetSimCommon();
+TEST_F(EcoModel, InitialValuesLeaveTheSolarInputUntilTheFirstEvaluation) {
   eco::InitialValues();
   EXPECT_EQ(SS(6), 0);
   EXPECT_EQ(Sim.MinStep, 0.0025_r);
   EXPECT_EQ(Sim.AbsError, 0);
   EXPECT_EQ(Sim.NumDD, 5);
   EXPECT_EQ(Sim.NumSS, 1);
-  ResetSimCommon();
 }
 
 // A batch run of the whole program, which names its files after the model.

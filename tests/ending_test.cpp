@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "eco_run_dirs.hpp"
 #include "test_files.hpp"
 #include "tmux_session.hpp"
 
@@ -27,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using velk::e2e::PollUntil;
 using velk::e2e::Quote;
-using velk::test_files::MakeScratchDir;
 using velk::test_files::ReadFile;
 using velk::test_files::WriteText;
 
@@ -62,15 +62,9 @@ std::string WithoutTimeOfDay(std::string data) {
   return data;
 }
 
-class EcoEnding : public ::testing::Test {
+class EcoEnding : public velk::test_files::EcoRunDirs {
  protected:
-  void SetUp() override {
-    root_ = MakeScratchDir("velk_ending");
-    ASSERT_FALSE(root_.empty());
-    fs::create_directory(run_ = root_ / "run");
-    fs::create_directory(aside_ = root_ / "aside");
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  EcoEnding() : EcoRunDirs("velk_ending") {}
 
   // Starts eco in the run directory, its output aside; its process id.
   pid_t Start(const std::vector<std::string>& args) const {
@@ -135,8 +129,6 @@ class EcoEnding : public ::testing::Test {
     EXPECT_TRUE(std::regex_match(lines.back(), std::regex("( +-?[0-9]+\\.[0-9]{6})+\r\n"))) << lines.back();
     EXPECT_EQ(columns(lines.back()), columns(lines.front())) << lines.back();
   }
-
-  fs::path root_, run_, aside_;
 };
 
 // ---------------------------------------------------------------------------

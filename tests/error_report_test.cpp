@@ -12,6 +12,7 @@
 #include "base/text_file.hpp"
 #include "calendar/calendar_list.hpp"
 #include "calendar/event_calendar.hpp"
+#include "program/reset.hpp"
 #include "program_end.hpp"
 #include "report_fixture.hpp"
 #include "reports/error_report.hpp"
@@ -23,33 +24,33 @@ namespace {
 namespace fs = std::filesystem;
 
 using report_test::StringOut;
+using test_files::B;
 using test_files::ReadFile;
 
-const std::string kB32(32, ' ');
 
 // The report up to its message lines, for TNOW 12.5, 3 events scheduled and
 // 2 executed.
 std::string Head(const std::string& remaining, const std::string& memory, bool calendar) {
   std::string s = "\r\n\r\n" + std::string(44, ' ') + "V E L K   E R R O R   R E P O R T\r\n\r\n\r\n";
-  s += kB32 + "SIMULATION TERMINATED AT      12.5000\r\n\r\n";
-  s += kB32 + "    3  EVENTS SCHEDULED\r\n";
-  s += kB32 + "    2  EVENTS EXECUTED\r\n";
-  s += kB32 + remaining + "  EVENTS REMAINING ON CALENDAR\r\n\r\n";
-  s += kB32 + "MEMORY AVAILABLE FOR CALENDAR       " + memory + "\r\n";
-  if (calendar) s += kB32 + "CURRENT NUMBER OF CALENDAR ENTRIES  " + remaining + "\r\n";
+  s += B(32) + "SIMULATION TERMINATED AT      12.5000\r\n\r\n";
+  s += B(32) + "    3  EVENTS SCHEDULED\r\n";
+  s += B(32) + "    2  EVENTS EXECUTED\r\n";
+  s += B(32) + remaining + "  EVENTS REMAINING ON CALENDAR\r\n\r\n";
+  s += B(32) + "MEMORY AVAILABLE FOR CALENDAR       " + memory + "\r\n";
+  if (calendar) s += B(32) + "CURRENT NUMBER OF CALENDAR ENTRIES  " + remaining + "\r\n";
   return s + "\r\n";
 }
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string s;
-  for (const auto& l : lines) s += kB32 + l + "\r\n";
+  for (const auto& l : lines) s += B(32) + l + "\r\n";
   return s;
 }
 
 class ErrorReport : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSimCommon();
+    ResetAll();
     Heap.Reset(54321);
     Sim.TNOW = 12.5;
     Sim.EventsScheduled = 3;
@@ -57,7 +58,7 @@ class ErrorReport : public ::testing::Test {
     RprtFileName = "C:\\RUNS\\A B.RPT";
     DataFileName = "D:ECO.DAT";
   }
-  void TearDown() override { ResetSimCommon(); }
+  void TearDown() override { ResetAll(); }
 
   static std::string Report(std::int16_t code) {
     StringOut out;

@@ -17,6 +17,7 @@
 #include "calendar/calendar_list.hpp"
 #include "calendar/event_calendar.hpp"
 #include "executive/run_driver.hpp"
+#include "program/reset.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/sim_common.hpp"
 #include "test_files.hpp"
@@ -56,8 +57,7 @@ class ReportFixture : public ::testing::Test {
   explicit ReportFixture(const ScratchRun& scratch) : scratch_(scratch) {}
 
   void SetUp() override {
-    ResetSimCommon();
-    Hooks = ModelHooks{};
+    ResetAll();
     SetClock(&clock_);
     home_ = fs::current_path();
     dir_ = test_files::MakeScratchDir(scratch_.dirStem);
@@ -68,10 +68,7 @@ class ReportFixture : public ::testing::Test {
     DataFileName = scratch_.dataName;
   }
   void TearDown() override {
-    Console.CaptureInto(nullptr);
-    SetClock(nullptr);
-    Hooks = ModelHooks{};
-    ResetSimCommon();
+    ResetAll();
     fs::current_path(home_);
     fs::remove_all(dir_);
   }

@@ -16,6 +16,7 @@
 #include "base/memory_budget.hpp"
 #include "base/runtime_error.hpp"
 #include "base/text_file.hpp"
+#include "block_offsets.hpp"
 #include "calendar/calendar_list.hpp"
 #include "executive/run_driver.hpp"
 #include "program/program_entry.hpp"
@@ -30,10 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using test_files::ReadFile;
+using namespace block_offsets;
 
-// Where each block starts in the image of all eight blocks.
-constexpr int kBlockStart[9] = {0, 0, 6, 48, 96, 98, 141, 3741, 5646};
-int At(int block, int offset) { return kBlockStart[block] + offset; }
 
 const Bytes kBig{0xC3, 0xAC, 0xC5, 0xEB, 0x78, 0x2D};         // 1.0E20
 const Bytes kTenToThe18{0xBC, 0x76, 0x3A, 0x6B, 0x0B, 0x5E};  // 0.01 * 1.0E20
@@ -258,19 +257,17 @@ TEST_F(RunDriver, ProjectDefaultsClearEveryBlockAndSetTheirValues) {
   Sim.nsim = 1;
   PROJECTDEFAULTS();
 
-  Bytes want(6599, 0);
-  auto put = [&](int block, int offset, const Bytes& b) {
-    std::copy(b.begin(), b.end(), want.begin() + At(block, offset));
-  };
-  put(1, 2, {1, 0});                                                 // RunNumber
-  put(1, 4, {1, 0});                                                 // NumberOfRuns
-  put(2, 0, {10, '-', '-', '-', 'N', 'A', 'M', 'E', '-', '-', '-'});  // UserName
-  put(2, 16, {10, 'P', 'R', 'O', 'J', 'E', 'C', 'T', '/', 'N', 'O'});  // ProjectTitle
-  put(2, 32, {1, 1, 1, 1});                     // EchoInput, RunSimulation, PrintSummary, Reinitialize
-  put(2, 36, {0x12, 0x2D, 0x02, 0x00});         // ProjectDate: 15 June 1990 is day 142610
-  put(5, 42, {1});                              // PrintDiscreteRelease
-  put(7, 1902, {1});                            // PrintStateRelease
-  put(8, 2, {1});                               // RecordAtEvents
+  Bytes want(kImageBytes, 0);
+  auto put = [&](Place p, const Bytes& b) { std::copy(b.begin(), b.end(), want.begin() + ImageAt(p)); };
+  put(kRunNumber, {1, 0});
+  put(kNumberOfRuns, {1, 0});
+  put(kUserName, {10, '-', '-', '-', 'N', 'A', 'M', 'E', '-', '-', '-'});
+  put(kProjectTitle, {10, 'P', 'R', 'O', 'J', 'E', 'C', 'T', '/', 'N', 'O'});
+  put(kEchoInput, {1, 1, 1, 1});  // and RunSimulation, PrintSummary, Reinitialize
+  put(kProjectDate, {0x12, 0x2D, 0x02, 0x00});  // 15 June 1990 is day 142610
+  put(kPrintDiscreteRelease, {1});
+  put(kPrintStateRelease, {1});
+  put(kRecordAtEvents, {1});
   EXPECT_EQ(FullImage(Sim), want);
 
   EXPECT_EQ(Sim.Attributes(5), 0.0);
@@ -334,23 +331,21 @@ TEST_F(RunDriver, InitRunSetsTheRunFieldsAndKeepsTheSetUp) {
   s.SimultaneousEvents(1) = &released;
 
   Bytes want = FullImage(s);
-  auto put = [&](int block, int offset, const Bytes& b) {
-    std::copy(b.begin(), b.end(), want.begin() + At(block, offset));
-  };
-  auto zero = [&](int block, int offset, int n) { std::fill_n(want.begin() + At(block, offset), n, 0); };
-  put(2, 41, {0});        // StopFlag
-  zero(3, 0, 48);         // block 3, then the values that are not 0
-  put(3, 6, kBig);        // EndTime
-  put(3, 12, kTwentieth); // NextStep
-  put(3, 30, kBig);       // NextEventTime
-  put(5, 0, kBig);        // RecordDelta
-  put(5, 6, kBig);        // MaxStep
-  put(5, 12, kTenToThe18);  // MinStep
-  put(5, 18, kBig);       // StepSize
-  put(5, 30, kTiny);      // AbsError
-  put(5, 36, kTiny);      // RelError
-  zero(6, 0, 3600);
-  put(7, 1903, {0, 0});   // StateEventsExecuted
+  auto put = [&](Place p, const Bytes& b) { std::copy(b.begin(), b.end(), want.begin() + ImageAt(p)); };
+  auto zero = [&](int block) { std::fill_n(want.begin() + ImageAt({block, 0}), kBlockImageBytes[block], 0); };
+  put(kStopFlag, {0});
+  zero(3);  // block 3, then the values that are not 0
+  put(kEndTime, kBig);
+  put(kNextStep, kTwentieth);
+  put(kNextEventTime, kBig);
+  put(kRecordDelta, kBig);
+  put(kMaxStep, kBig);
+  put(kMinStep, kTenToThe18);
+  put(kStepSize, kBig);
+  put(kAbsError, kTiny);
+  put(kRelError, kTiny);
+  zero(6);
+  put(kStateEventsExecuted, {0, 0});
 
   INITRUN();
   EXPECT_EQ(FullImage(s), want);
@@ -416,13 +411,13 @@ TEST_F(ProgramEntry, WritesFreeMemoryBeforeAndAfterTheRunDriver) {
 // The batch file's image replaces every stored byte of the first run's
 // set-up, the last block included.
 TEST_F(ProgramEntry, TheBatchFileReachesEveryBlock) {
-  std::string file = "VELK 5.01 Common\x1A";
-  file.resize(6616, '\0');
-  auto put = [&](int block, int offset, const std::string& b) { file.replace(17 + At(block, offset), b.size(), b); };
-  put(1, 2, std::string("\x01\x00\x01\x00", 4));  // run 1 of 1
-  put(2, 0, "\x05" "FIRST");
-  put(6, 3594, std::string("\x80\0\0\0\0\0", 6));  // PrevXX(100) = 0.5
-  put(8, 3 + 19 * 49 + 3, "\x0F" "the last title.");
+  std::string file(kSignature);
+  file.resize(kFileBytes, '\0');
+  auto put = [&](Place p, const std::string& b) { file.replace(FileAt(p), b.size(), b); };
+  put(kRunNumber, std::string("\x01\x00\x01\x00", 4));  // run 1 of 1
+  put(kUserName, "\x05" "FIRST");
+  put(Element(kPrevXX, 100), std::string("\x80\0\0\0\0\0", 6));  // 0.5
+  put(RecordedVar(50) + recorded_var::kTitle, "\x0F" "the last title.");
   { std::ofstream(dir_ / "IN.CFG", std::ios::binary) << file; }
   gOnInit = [] {
     Sim.NumDD = 3;

@@ -97,8 +97,6 @@ inline std::string TextInAttr(std::uint8_t attr, int top = 1, int bottom = kScre
   return out;
 }
 
-inline void ClearScreen() { Screen::Get().Fill(1, 1, kScreenRows, kScreenCols, ' ', 0x07); }
-
 // The characters (CP437 bytes) of len cells from screen (row, col).
 inline std::string ScreenText(int row, int col, int len) {
   std::string out;

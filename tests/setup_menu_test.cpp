@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/cp437.hpp"
+#include "program/reset.hpp"
 #include "report_fixture.hpp"
 #include "ui/menu.hpp"
 #include "ui/prompts.hpp"
@@ -221,6 +222,7 @@ std::uint8_t CharAt(const Grid& g, int row, int col) { return g[(row - 1) * kScr
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetAll();
     // A backdrop that every window must give back when it closes.
     Screen& scr = Screen::Get();
     scr.Fill(1, 1, kScreenRows, kScreenCols, 0xB0, 0x70);
@@ -229,7 +231,7 @@ class ScreenTest : public ::testing::Test {
     scr.SetKeySource(&keys_);
   }
   void TearDown() override {
-    Screen::Get().SetKeySource(nullptr);
+    ResetAll();
     EXPECT_TRUE(keys_.AllUsed()) << "keys left over";
   }
   void Press(std::initializer_list<Key> ks) { keys_.keys.insert(keys_.keys.end(), ks); }

@@ -13,12 +13,14 @@
 #include <system_error>
 #include <vector>
 
+#include "block_offsets.hpp"
 #include "test_files.hpp"
 #include "tmux_session.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace velk::block_offsets;
 using namespace velk::e2e;
 using velk::test_files::ReadFile;
 using velk::test_files::WriteText;
@@ -166,16 +168,17 @@ TEST_F(TableSession, EditedRowsComeBackFromTheSavedFile) {
   Start();
   EditAllTables();
   Save("SETUP");
-  AwaitFile("SETUP.CFG", 6616);
+  AwaitFile("SETUP.CFG", kFileBytes);
   CloseBox("Execute");
 
   // The file holds the edits where the layout puts them.
   const std::string cfg = ReadFile(dir_ / "SETUP.CFG");
-  EXPECT_EQ(cfg.substr(0, 17), std::string("VELK 5.01 Common\x1A", 17));
-  EXPECT_EQ(cfg.substr(23, 7), std::string("\x06Tester"));                   // UserName
-  EXPECT_EQ(cfg.substr(158 + 1200, 6), std::string("\x82\0\0\0\0\x20", 6));  // SS(1) = 2.5
-  EXPECT_EQ(cfg.substr(3758 + 1900, 2), std::string("\x02\0", 2));           // NumStateEvents
-  EXPECT_EQ(cfg.substr(5663 + 3 + 19, 11), std::string("\x02\x09\0\x07" "Biomass", 11));  // RecordedVars(2)
+  auto at = [&](Place p, std::size_t n) { return cfg.substr(FileAt(p), n); };
+  EXPECT_EQ(cfg.substr(0, kSignatureBytes), kSignature);
+  EXPECT_EQ(at(kUserName, 7), std::string("\x06Tester"));
+  EXPECT_EQ(at(Element(kSS, 1), 6), std::string("\x82\0\0\0\0\x20", 6));  // 2.5
+  EXPECT_EQ(at(kNumStateEvents, 2), std::string("\x02\0", 2));
+  EXPECT_EQ(at(RecordedVar(2), 11), std::string("\x02\x09\0\x07" "Biomass", 11));
 
   // Change a field in every place, then load the file again.
   OpenBox("G", "User name:");
@@ -256,7 +259,7 @@ TEST_F(TableSession, ASavedSetUpRunsInBatchAsFromTheMenu) {
   Start();
   EditAllTables();
   Save("SETUP");
-  AwaitFile("SETUP.CFG", 6616);
+  AwaitFile("SETUP.CFG", kFileBytes);
   Keys("E");  // Execute, from the open File box
   Await("EXIT=0");
   const std::string menuReport = ReadFile(dir_ / "ECO.RPT");

@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "calendar/event_calendar.hpp"
+#include "program/reset.hpp"
 #include "scripted_keys.hpp"
 #include "sim/block_layout.hpp"
 #include "sim/sim_common.hpp"
+#include "test_files.hpp"
 #include "ui/table_editors.hpp"
 
 namespace velk {
 namespace {
 
+using test_files::B;
 using testing::AttrRun;
 using testing::ScreenRow;
 using testing::ScreenText;
@@ -30,7 +32,6 @@ const Key kDownKey = keys::kDown;
 // inner rows and columns count from the cell inside that corner.
 std::string Inner(int row, int col, int len) { return ScreenText(5 + row, 5 + col, len); }
 bool InnerAttr(int row, int col, int len, std::uint8_t attr) { return AttrRun(5 + row, 5 + col, len, attr); }
-std::string Blanks(int n) { return std::string(n, ' '); }
 
 // A frame from (left, top) to (right, bottom): its corners are drawn, the
 // cells just outside are not.
@@ -55,21 +56,22 @@ void ExpectTitle(int top, int left, int right, const std::string& title) {
 void ExpectPickList(const std::vector<std::string>& names, const std::string& highlighted) {
   for (std::size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(ScreenText(6 + static_cast<int>(i), 6, 3).substr(0, names[i].size()), names[i]);
-  EXPECT_EQ(ScreenText(6 + static_cast<int>(names.size()), 6, 3), Blanks(3)) << "one entry too many";
+  EXPECT_EQ(ScreenText(6 + static_cast<int>(names.size()), 6, 3), B(3)) << "one entry too many";
   EXPECT_NE(TextInAttr(0x61, 6, 11).find(highlighted), std::string::npos) << TextInAttr(0x61, 6, 11);
 }
 
 class TableEditor : public ::testing::Test {
  protected:
+  // The keys are made with the fixture, before the reset takes them off.
   void SetUp() override {
-    ResetSimCommon();
-    testing::ClearScreen();
+    ResetAll();
+    Screen::Get().SetKeySource(&keys);
   }
-  void TearDown() override { ResetSimCommon(); }
+  void TearDown() override { ResetAll(); }
   // Whether the editor's window is gone and the screen is as before.
   static bool ScreenRestored() {
     for (int r = 1; r <= kScreenRows; ++r)
-      if (ScreenRow(r) != Blanks(kScreenCols) || !AttrRun(r, 1, kScreenCols, 0x07)) return false;
+      if (ScreenRow(r) != B(kScreenCols) || !AttrRun(r, 1, kScreenCols, 0x07)) return false;
     return true;
   }
   ScriptedKeys keys;
@@ -262,7 +264,7 @@ TEST_F(RecordedVarEditor, WithOnlyTheTimeColumnNothingIsEditable) {
     const auto before = FullImage(Sim);
     keys.Then([] {
       ExpectRecordedHeadings();
-      EXPECT_EQ(Inner(4, 1, 19), Blanks(19));
+      EXPECT_EQ(Inner(4, 1, 19), B(19));
       EXPECT_EQ(Inner(4, 20, 5), "[ESC]");
       EXPECT_TRUE(InnerAttr(4, 20, 5, 0x4F));
       EXPECT_EQ(Inner(4, 25, 5), "exits");
@@ -351,7 +353,7 @@ TEST_F(StateEventEditor, WindowHeadingsAndRowTexts) {
     EXPECT_EQ(Inner(3, 9, 7), "SS(  3)");
     EXPECT_EQ(Inner(3, 22, 3), " + ");
     EXPECT_EQ(Inner(3, 31, 13), "0.500000000  ");
-    EXPECT_EQ(Inner(3, 47, 19), "2.500000000" + Blanks(8));
+    EXPECT_EQ(Inner(3, 47, 19), "2.500000000" + B(8));
     for (auto [col, len] : {std::pair{2, 4}, {9, 3}, {22, 3}, {31, 13}, {47, 19}})
       EXPECT_TRUE(InnerAttr(3, col, len, 0x17)) << "protected text and its prompt at " << col;
     EXPECT_TRUE(InnerAttr(3, 15, 1, 0x1B));
@@ -365,7 +367,7 @@ TEST_F(StateEventEditor, WindowHeadingsAndRowTexts) {
     EXPECT_EQ(Inner(3, 9, 7), "DD(100)");
     EXPECT_EQ(Inner(3, 22, 3), " - ");
     EXPECT_EQ(Inner(3, 31, 13), "150.00000    ");
-    EXPECT_EQ(Inner(3, 47, 19), "SS(  5)" + Blanks(12));
+    EXPECT_EQ(Inner(3, 47, 19), "SS(  5)" + B(12));
   });
   keys.Press(keys::kPgDn).Then([] { EXPECT_EQ(Inner(3, 2, 4), "  2)"); });
   keys.Press(keys::kEsc);
@@ -410,7 +412,7 @@ TEST_F(StateEventEditor, MarkersOpenTheirListsAndWindows) {
     EXPECT_EQ(ScreenText(6, 6, 7), "value: ");
   });
   keys.Type("-2.5").Press(keys::kEnter).Then([] {
-    EXPECT_EQ(Inner(3, 47, 19), "-2.500000000" + Blanks(7));
+    EXPECT_EQ(Inner(3, 47, 19), "-2.500000000" + B(7));
     // Nothing reaches SimCommon before the row is left.
     EXPECT_EQ(Sim.StateEvents(1).Direction, 0);
     EXPECT_EQ(Sim.StateEvents(1).ThresholdKind, 0);

@@ -84,6 +84,13 @@ void Screen::End() {
   std::fflush(stdout);
 }
 
+void Screen::Reset() {
+  End();
+  const bool setUp = setUp_;
+  *this = Screen();
+  setUp_ = setUp;
+}
+
 void Screen::WaitForSize() {
   while (LINES < kScreenRows || COLS < kScreenCols) {
     erase();

@@ -96,6 +96,11 @@ class Screen {
   // Keys come from source instead of the terminal (nullptr: the terminal).
   void SetKeySource(KeySource* source) { keys_ = source; }
 
+  // Back as at program start: full-screen mode left, the grid blank, the
+  // cursor, the text attribute and the key source as they were. A terminal
+  // once set up stays set up.
+  void Reset();
+
   std::uint8_t textAttr = 0x07;  // the current text attribute
 
  private:
