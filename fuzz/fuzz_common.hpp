@@ -1,18 +1,13 @@
 // What the fuzz targets share: the set-up a batch run of ECO starts from,
-// made the same for every input, and the check of the whole set-up when the
-// library has one.
+// made the same for every input, and the check of the whole set-up.
 #pragma once
 
 #include "base/clock.hpp"
+#include "config/setup_check.hpp"
 #include "executive/run_driver.hpp"
 #include "model/eco_model.hpp"
 #include "program/reset.hpp"
 #include "sim/sim_common.hpp"
-#if __has_include("config/setup_check.hpp")
-#include "calendar/event_calendar.hpp"
-#include "config/setup_check.hpp"
-#define VELK_FUZZ_SETUP_CHECK 1
-#endif
 
 namespace velk::fuzz {
 
@@ -28,14 +23,6 @@ inline void StartFromBatchDefaults() {
 }
 
 // The check of the set-up as it will run, whatever it answers.
-template <class S>
-void CheckWholeSetup([[maybe_unused]] const S& s) {
-#ifdef VELK_FUZZ_SETUP_CHECK
-  if constexpr (requires { velk::CheckSetup(s); })
-    (void)velk::CheckSetup(s);
-  else
-    static_assert(sizeof(S) == 0, "CheckSetup is expected to take the set-up it checks");
-#endif
-}
+inline void CheckWholeSetup(const SimCommon& s) { (void)CheckSetup(s); }
 
 }  // namespace velk::fuzz
