@@ -37,12 +37,12 @@ TEST_F(BlockLayout, StoredFieldsTileEveryBlockWithoutGapsOrOverlaps) {
   const int stored[8] = {6, 42, 48, 2, 43, 3600, 1905, 953};
   int total = 0;
   for (int b = 1; b <= 8; ++b) {
-    std::vector<const FieldLayout*> fields;
-    for (const auto& f : StoredFields())
-      if (f.block == b) fields.push_back(&f);
+    std::vector<const FieldDescriptor*> fields;
+    for (const FieldDescriptor* f : StoredFields())
+      if (f->block == b) fields.push_back(f);
     std::sort(fields.begin(), fields.end(), [](auto* x, auto* y) { return x->offset < y->offset; });
     int next = 0;
-    for (const FieldLayout* f : fields) {
+    for (const FieldDescriptor* f : fields) {
       EXPECT_EQ(f->offset, next) << "block " << b << " field " << f->name;
       next = f->offset + f->size;
     }
