@@ -190,7 +190,7 @@ std::string ToleranceText(double t) {
 }
 
 std::string ThresholdText(const StateEventSpec& e) {
-  if (e.ThresholdKind == 3) {
+  if (e.ThresholdKind == ThresholdKind::Constant) {
     const double v = e.ThresholdValue();
     const double a = v < 0 ? -v : v;
     if (a > 0.0001 && a < 999999) return Trimmed(Fix(v, 19, 9));
@@ -233,7 +233,7 @@ void StateEventTable() {
             break;
           case 9: {
             row.ThresholdKind = static_cast<std::uint8_t>(PickVarKind(kPopRow, kPopCol, row.ThresholdKind, 4));
-            if (row.ThresholdKind == 3) {
+            if (row.ThresholdKind == ThresholdKind::Constant) {
               row.SetThresholdValue(
                   AskReal(kPopRow, kPopCol, 0, 0, row.ThresholdValue(), " Constant ", "value: "));
             } else {
