@@ -43,8 +43,12 @@ MenuItem FieldItem(int pos, MenuKey key) {
   return Item(pos, f.menuText, key, f.help);
 }
 
-// A rule between groups of entries.
-MenuItem Rule(int pos, const char* text, MenuKey key) { return Item(pos, text, key, ""); }
+// A rule between groups of entries; it cannot be chosen.
+MenuItem Rule(int pos, const char* text, MenuKey key) {
+  MenuItem it = Item(pos, text, key, "");
+  it.selectable = false;
+  return it;
+}
 
 MenuBox Box(int left, int top, std::vector<MenuItem> items) {
   MenuBox b;
@@ -55,62 +59,74 @@ MenuBox Box(int left, int top, std::vector<MenuItem> items) {
   return b;
 }
 
-void BuildTree(Menu& m) {
+struct BarEntry {
+  MenuItem item;
+  std::optional<MenuBox> box;
+};
+
+// The bar's entries and the boxes they open.
+const std::vector<BarEntry>& Tree() {
   using K = MenuKey;
-  m.AddBarEntry(Item(1, "-?-", K::About, "About Velk"));
-  m.AddBarEntry(Item(7, "File", K::File, ""), Box(kFileLeft, 2, {
-      Item(1, "Save", K::Save, "Save a set of initial conditions to a file."),
-      Item(2, "Load", K::Load, "Load a set of initial conditions from a file."),
-      Rule(3, ".......", K::FileRule1),
-      Item(4, "Execute", K::Execute, "Execute simulation."),
-      Rule(5, ".......", K::FileRule2),
-      Item(6, "Quit", K::Quit, "Return to DOS without executing the simulation."),
-  }));
-  m.AddBarEntry(Item(14, "Generator", K::Generator, "Set user name, simulation title, file names & control switches."), Box(kGeneratorLeft, 2, {
-      FieldItem(1, K::UserName),
-      FieldItem(2, K::ProjectTitle),
-      Rule(3, "..........................", K::GeneratorRule1),
-      FieldItem(4, K::EchoInput),
-      FieldItem(5, K::PrintSummary),
-      FieldItem(6, K::RunSimulation),
-      FieldItem(7, K::Reinitialize),
-      Rule(8, "..........................", K::GeneratorRule2),
-      Item(9, "Report file:..............", K::ReportFileItem, "Name of file to write report."),
-      Item(10, "Data file:  ..............", K::DataFileItem, "Name of file to write data."),
-  }));
-  m.AddBarEntry(Item(27, "Continuous", K::Continuous, "Set starting & stopping times, time steps, integration controls."), Box(kContinuousLeft, 2, {
-      FieldItem(1, K::StartTime),
-      FieldItem(2, K::EndTime),
-      FieldItem(3, K::NextStep),
-      FieldItem(4, K::MinStep),
-      FieldItem(5, K::MaxStep),
-      FieldItem(6, K::RecordDelta),
-      FieldItem(7, K::AbsError),
-      FieldItem(8, K::RelError),
-      Rule(9, ".............................", K::ContinuousRule),
-      FieldItem(10, K::NumDD),
-      FieldItem(11, K::NumSS),
-  }));
-  m.AddBarEntry(Item(41, "Intlc", K::Intlc, "Set initial values for user values (XX) and d()/dt equations."));
-  m.AddBarEntry(Item(50, "Record", K::Record, "Select and title values to be recorded."), Box(kRecordLeft, 2, {
-      FieldItem(1, K::NumRecorded),
-      FieldItem(2, K::RecordAtEvents),
-      Rule(3, "..............................", K::RecordRule),
-      Item(4, "Edit record variables", K::EditRecordedVars, "Edit the variables and labels to be recorded."),
-  }));
-  m.AddBarEntry(Item(60, "State Event", K::StateEvent, "Set thresholds for d()/dt equations."), Box(kStateEventLeft, 2, {
-      FieldItem(1, K::NumStateEvents),
-      FieldItem(2, K::PrintStateRelease),
-      Rule(3, ".........................................", K::StateEventRule),
-      Item(4, "Edit state event list", K::EditStateEvents, ""),
-  }));
-  m.AddBarEntry(Item(73, "Discrete", K::Discrete, "Set parameters for discrete event simualations."), Box(kDiscreteLeft, 2, {
-      FieldItem(1, K::NumAttributes),
-      FieldItem(2, K::PriorityRanking),
-      Rule(3, "............................................", K::DiscreteRule),
-      FieldItem(4, K::PrintDiscreteRelease),
-  }));
-  for (int key = static_cast<int>(K::FileRule1); key <= static_cast<int>(K::DiscreteRule); ++key) m.SetUnselectable(key);
+  static const std::vector<BarEntry> tree{
+      {Item(1, "-?-", K::About, "About Velk"), std::nullopt},
+      {Item(7, "File", K::File, ""), Box(kFileLeft, 2, {
+          Item(1, "Save", K::Save, "Save a set of initial conditions to a file."),
+          Item(2, "Load", K::Load, "Load a set of initial conditions from a file."),
+          Rule(3, ".......", K::FileRule1),
+          Item(4, "Execute", K::Execute, "Execute simulation."),
+          Rule(5, ".......", K::FileRule2),
+          Item(6, "Quit", K::Quit, "Return to DOS without executing the simulation."),
+      })},
+      {Item(14, "Generator", K::Generator, "Set user name, simulation title, file names & control switches."), Box(kGeneratorLeft, 2, {
+          FieldItem(1, K::UserName),
+          FieldItem(2, K::ProjectTitle),
+          Rule(3, "..........................", K::GeneratorRule1),
+          FieldItem(4, K::EchoInput),
+          FieldItem(5, K::PrintSummary),
+          FieldItem(6, K::RunSimulation),
+          FieldItem(7, K::Reinitialize),
+          Rule(8, "..........................", K::GeneratorRule2),
+          Item(9, "Report file:..............", K::ReportFileItem, "Name of file to write report."),
+          Item(10, "Data file:  ..............", K::DataFileItem, "Name of file to write data."),
+      })},
+      {Item(27, "Continuous", K::Continuous, "Set starting & stopping times, time steps, integration controls."), Box(kContinuousLeft, 2, {
+          FieldItem(1, K::StartTime),
+          FieldItem(2, K::EndTime),
+          FieldItem(3, K::NextStep),
+          FieldItem(4, K::MinStep),
+          FieldItem(5, K::MaxStep),
+          FieldItem(6, K::RecordDelta),
+          FieldItem(7, K::AbsError),
+          FieldItem(8, K::RelError),
+          Rule(9, ".............................", K::ContinuousRule),
+          FieldItem(10, K::NumDD),
+          FieldItem(11, K::NumSS),
+      })},
+      {Item(41, "Intlc", K::Intlc, "Set initial values for user values (XX) and d()/dt equations."), std::nullopt},
+      {Item(50, "Record", K::Record, "Select and title values to be recorded."), Box(kRecordLeft, 2, {
+          FieldItem(1, K::NumRecorded),
+          FieldItem(2, K::RecordAtEvents),
+          Rule(3, "..............................", K::RecordRule),
+          Item(4, "Edit record variables", K::EditRecordedVars, "Edit the variables and labels to be recorded."),
+      })},
+      {Item(60, "State Event", K::StateEvent, "Set thresholds for d()/dt equations."), Box(kStateEventLeft, 2, {
+          FieldItem(1, K::NumStateEvents),
+          FieldItem(2, K::PrintStateRelease),
+          Rule(3, ".........................................", K::StateEventRule),
+          Item(4, "Edit state event list", K::EditStateEvents, ""),
+      })},
+      {Item(73, "Discrete", K::Discrete, "Set parameters for discrete event simualations."), Box(kDiscreteLeft, 2, {
+          FieldItem(1, K::NumAttributes),
+          FieldItem(2, K::PriorityRanking),
+          Rule(3, "............................................", K::DiscreteRule),
+          FieldItem(4, K::PrintDiscreteRelease),
+      })},
+  };
+  return tree;
+}
+
+void BuildTree(Menu& m) {
+  for (const BarEntry& e : Tree()) m.AddBarEntry(e.item, e.box);
 }
 
 template <int N>
@@ -166,25 +182,14 @@ bool Act(MenuKey key) {
   return true;
 }
 
-// The keys of each box's entries, and the column of its upper-left corner.
-struct BoxKeys {
-  MenuKey first, last;
-  int left;
-};
-constexpr BoxKeys kBoxKeys[] = {
-    {MenuKey::UserName, MenuKey::DataFileItem, kGeneratorLeft},
-    {MenuKey::StartTime, MenuKey::NumSS, kContinuousLeft},
-    {MenuKey::NumRecorded, MenuKey::EditRecordedVars, kRecordLeft},
-    {MenuKey::NumStateEvents, MenuKey::EditStateEvents, kStateEventLeft},
-    {MenuKey::NumAttributes, MenuKey::PrintDiscreteRelease, kDiscreteLeft},
-};
-
 // The room of an entry's text: the menu makes a box one column wider than
 // its longest text, and its right frame is to stay on the screen.
 int EntryRoom(MenuKey key) {
   int left = kFileLeft;
-  for (const BoxKeys& b : kBoxKeys)
-    if (key >= b.first && key <= b.last) left = b.left;
+  for (const BarEntry& e : Tree())
+    if (e.box)
+      for (const MenuItem& it : e.box->items)
+        if (it.key == static_cast<int>(key)) left = e.box->left;
   return kScreenCols - 2 - left;
 }
 
