@@ -130,14 +130,14 @@ void SORT(int ranking) {
   pairs.reserve(n);
   for (int i = 1; i <= n; ++i) {
     CalendarEntry* e = s.SimultaneousEvents(i);
-    pairs.emplace_back(e, ranking <= 1 ? double(e->STime) : double(e->EventCode));
+    pairs.emplace_back(e, ranking <= SecondaryPriority::LIFO ? double(e->STime) : double(e->EventCode));
   }
   auto outOfOrder = [ranking](double kj, double kk) {
     switch (ranking) {
-      case 0: return kj > kk;
-      case 1: return kj < kk;
-      case 2: return kj > kk;
-      case 3: return kj < kk;
+      case SecondaryPriority::FIFO: return kj > kk;
+      case SecondaryPriority::LIFO: return kj < kk;
+      case SecondaryPriority::LEF: return kj > kk;
+      case SecondaryPriority::HEF: return kj < kk;
       default: return false;
     }
   };

@@ -1,5 +1,6 @@
 // Overrides of scalar set-up fields from the command line (--set NAME=VALUE),
-// checked against the ranges the set-up forms allow before anything runs.
+// checked before anything runs against the range of the field's row in the
+// field table, the same row whose range the set-up menu's prompt takes.
 #pragma once
 
 #include <functional>

@@ -50,12 +50,12 @@ std::optional<std::string> CheckStateEvents(const SimCommon& s) {
     const StateEventSpec& e = s.StateEvents(i);
     // A watched kind other than DD, SS or XX is the run's own illegal-variable
     // error, with its report; such a row reads no variable index.
-    if (e.VarKind <= 2 && (e.VarIndex < 1 || e.VarIndex > kMaxEquations))
+    if (e.VarKind <= VarKind::XX && (e.VarIndex < 1 || e.VarIndex > kMaxEquations))
       return OutOfRange(Row("StateEvents", i, "VarIndex"), e.VarIndex, 1, kMaxEquations);
-    if (e.ThresholdKind <= 2 && (e.ThresholdIndex() < 1 || e.ThresholdIndex() > kMaxEquations))
+    if (e.ThresholdKind < ThresholdKind::Constant && (e.ThresholdIndex() < 1 || e.ThresholdIndex() > kMaxEquations))
       return OutOfRange(Row("StateEvents", i, "ThresholdIndex"), e.ThresholdIndex(), 1, kMaxEquations);
     // The band of a DD or SS crossing; an XX crossing always takes 1.0E-6.
-    if (e.VarKind <= 1 && e.Tolerance < 0)
+    if (e.VarKind <= VarKind::SS && e.Tolerance < 0)
       return Row("StateEvents", i, "Tolerance") + " is " + Number(e.Tolerance) + ": 0 or more";
   }
   return std::nullopt;

@@ -29,7 +29,7 @@ void SetProjectDefaults() {
   s.UserName = "---NAME---";
   s.ProjectTitle = "PROJECT/NO";
   s.EchoInput = s.RunSimulation = s.PrintSummary = s.Reinitialize = true;
-  s.SecondaryPriority = 0;
+  s.SecondaryPriority = SecondaryPriority::FIFO;
   const CivilDate today = CurrentClock().Today();
   s.ProjectDate = DayNumber(today.year, today.month, today.day);
   s.NumberOfRuns = 1;

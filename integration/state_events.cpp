@@ -19,10 +19,10 @@ constexpr double kDefaultBand = 1.0E-6_r;
 double Threshold(const StateEventSpec& d) {
   const SimCommon& s = Sim;
   switch (d.ThresholdKind) {
-    case 0: return s.DD(d.ThresholdIndex());
-    case 1: return s.SS(d.ThresholdIndex());
-    case 2: return s.XX(d.ThresholdIndex());
-    case 3: return d.ThresholdValue();
+    case ThresholdKind::DD: return s.DD(d.ThresholdIndex());
+    case ThresholdKind::SS: return s.SS(d.ThresholdIndex());
+    case ThresholdKind::XX: return s.XX(d.ThresholdIndex());
+    case ThresholdKind::Constant: return d.ThresholdValue();
     default: RangeError("threshold kind", d.ThresholdKind, 0, 3);
   }
 }
@@ -48,25 +48,25 @@ void CHECKTHRESHOLDS(ReleaseFlags& flags, bool& overshoot) {
     if (w == 0) w = kDefaultBand;
     double c, p;
     switch (d.VarKind) {
-      case 0: c = s.DD(d.VarIndex), p = s.PrevDD(d.VarIndex); break;
-      case 1: c = s.SS(d.VarIndex), p = s.PrevSS(d.VarIndex); break;
-      case 2: c = s.XX(d.VarIndex), p = s.PrevXX(d.VarIndex), w = kDefaultBand; break;
+      case VarKind::DD: c = s.DD(d.VarIndex), p = s.PrevDD(d.VarIndex); break;
+      case VarKind::SS: c = s.SS(d.VarIndex), p = s.PrevSS(d.VarIndex); break;
+      case VarKind::XX: c = s.XX(d.VarIndex), p = s.PrevXX(d.VarIndex), w = kDefaultBand; break;
       default: IllegalVariable(d);
     }
     // A jump of an integrated or derivative variable past the band makes the
     // loop halve the step; a user value is marked on any crossing.
     auto beyond = [&] {
-      if (d.VarKind <= 1)
+      if (d.VarKind <= VarKind::SS)
         overshoot = true;
       else
         flag = 1;
     };
-    if (d.Direction == 2 || d.Direction == 0) {
+    if (d.Direction == Direction::Rising || d.Direction == Direction::Either) {
       const Real u = t + w;
       if (p <= t && c > u) beyond();
       if (c >= t && c <= u && p < c) flag = 1;
     }
-    if (d.Direction == 1 || d.Direction == 0) {
+    if (d.Direction == Direction::Falling || d.Direction == Direction::Either) {
       const Real l = t - w;
       if (p >= t && c < l) beyond();
       if (c <= t && c >= l && p > c) flag = 1;

@@ -29,7 +29,7 @@ void InitialValues() {
   static const char* const kTitles[] = {"Plants", "Herbivores", "Carnovores", "Organic", "Environment", "Solar Energy"};
   for (int i = 2; i <= 7; ++i) {
     RecordedVarSpec& r = s.RecordedVars(i);
-    r.VarKind = 1;
+    r.VarKind = VarKind::SS;
     r.VarIndex = static_cast<std::uint16_t>(i - 1);
     r.Title = kTitles[i - 2];
   }

@@ -51,7 +51,7 @@ void StateEvents(TextOut& out) {
     const StateEventSpec& e = s.StateEvents(i);
     out << Blanks(17) << Int(i, 5) << Blanks(3) << Int(e.EventCode, 5) << Blanks(3) << KindName(e.VarKind) << "("
         << Int(e.VarIndex, 3) << ")" << Blanks(8) << DirectionName(e.Direction) << Blanks(7);
-    if (e.ThresholdKind == 3)
+    if (e.ThresholdKind == ThresholdKind::Constant)
       out << "C= " << Fix(e.ThresholdValue(), 12, 4) << Blanks(2);
     else
       out << KindName(e.ThresholdKind) << "(" << Int(e.ThresholdIndex(), 3) << ")" << Blanks(9);

@@ -80,9 +80,9 @@ void WriteLine() {
 double RecordedValue(const RecordedVarSpec& r) {
   const SimCommon& s = Sim;
   switch (r.VarKind) {
-    case 0: return s.DD(r.VarIndex);
-    case 1: return s.SS(r.VarIndex);
-    case 2: return s.XX(r.VarIndex);
+    case VarKind::DD: return s.DD(r.VarIndex);
+    case VarKind::SS: return s.SS(r.VarIndex);
+    case VarKind::XX: return s.XX(r.VarIndex);
     default: RangeError("KindNames of a recorded variable", r.VarKind, 0, 2);
   }
 }

@@ -1,5 +1,5 @@
-// The byte images of SimCommon's eight blocks, produced and read from one
-// table of the layout (name, block, offset, size of every stored field).
+// The byte images of SimCommon's eight blocks, produced and read from the
+// field table (field_table.hpp), which places and codes every stored field.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/field_table.hpp"
 #include "sim/sim_common.hpp"
 
 namespace velk {
@@ -20,23 +21,8 @@ inline constexpr std::array<int, kNumBlocks> kStoredBytes{6, 42, 48, 2, 43, 3600
 // All stored bytes of the eight blocks together.
 constexpr int kStoredTotal = 6 + 42 + 48 + 2 + 43 + 3600 + 1905 + 953;
 
-enum class FieldType { Real48, Integer, Word, LongInt, Byte, Boolean, String, StateEvents, RecordedVars };
-
-struct FieldLayout {
-  const char* name;
-  int block;   // 1..8
-  int offset;  // within the block
-  int size;    // bytes in the image
-  int count;   // elements (1 for a scalar)
-  FieldType type;
-  void (*put)(const SimCommon&, std::uint8_t*);
-  void (*get)(SimCommon&, const std::uint8_t*);
-};
-
-// Every stored field, in block and offset order.
-const std::vector<FieldLayout>& StoredFields();
-// The stored field of that name, or nullptr.
-const FieldLayout* FindField(const std::string& name);
+// Every stored field of the field table, in block and offset order.
+const std::vector<const FieldDescriptor*>& StoredFields();
 
 // The stored bytes of block b (1..8) of s.
 std::vector<std::uint8_t> BlockImage(const SimCommon& s, int block);

@@ -22,15 +22,32 @@ constexpr int kMaxStateEvents = 100;
 constexpr int kMaxRecorded = 50;
 constexpr int kMaxSimultaneous = 100;
 
+// The codes of the coded set-up bytes, each an enumeration in a namespace of
+// the field's name, so that a model writes Sim.RecordedVars(2).VarKind =
+// VarKind::SS. The fields keep their byte: a loaded image may hold any value,
+// and the code that reads a field decides what an unnamed one does.
+namespace VarKind {
+enum Code : std::uint8_t { DD = 0, SS = 1, XX = 2 };
+}
+namespace Direction {
+enum Code : std::uint8_t { Either = 0, Falling = 1, Rising = 2 };
+}
+namespace ThresholdKind {
+enum Code : std::uint8_t { DD = 0, SS = 1, XX = 2, Constant = 3 };
+}
+namespace SecondaryPriority {
+enum Code : std::uint8_t { FIFO = 0, LIFO = 1, LEF = 2, HEF = 3 };
+}
+
 // A state-event definition (19 bytes in an image).
 struct StateEventSpec {
   std::int16_t EventCode = 0;
-  std::uint8_t VarKind = 0;     // 0 DD, 1 SS, 2 XX
+  std::uint8_t VarKind = VarKind::DD;
   std::uint16_t VarIndex = 0;   // 1..100
-  std::uint8_t Direction = 0;   // 0 either, 1 falling, 2 rising
-  std::uint8_t ThresholdKind = 0;  // 0 DD, 1 SS, 2 XX, 3 constant
+  std::uint8_t Direction = Direction::Either;
+  std::uint8_t ThresholdKind = ThresholdKind::DD;
   Real Tolerance;               // 0 means 1.0E-6
-  // The last six bytes are either the constant threshold (kind 3) or, in
+  // The last six bytes are either the constant threshold (Constant) or, in
   // their first two bytes, the index of the threshold variable. They are
   // kept as bytes so that either reading sees what the other wrote.
   Real48Bytes Threshold{};
@@ -46,7 +63,7 @@ struct StateEventSpec {
 
 // A recorded-variable definition (19 bytes in an image).
 struct RecordedVarSpec {
-  std::uint8_t VarKind = 0;    // 0 DD, 1 SS, 2 XX
+  std::uint8_t VarKind = VarKind::DD;
   std::uint16_t VarIndex = 0;  // 1..100
   PString<15> Title;
 };
@@ -65,7 +82,7 @@ struct SimCommon {
   bool PrintSummary = false;
   bool Reinitialize = false;
   std::int32_t ProjectDate = 0;  // days since 1 January 1600
-  std::uint8_t SecondaryPriority = 0;  // 0 FIFO, 1 LIFO, 2 LEF, 3 HEF
+  std::uint8_t SecondaryPriority = SecondaryPriority::FIFO;
   bool StopFlag = false;
 
   // Block 3: simulated time.

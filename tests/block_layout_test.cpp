@@ -35,12 +35,12 @@ class BlockLayout : public ::testing::Test {
 TEST_F(BlockLayout, StoredFieldsTileEveryBlockWithoutGapsOrOverlaps) {
   int total = 0;
   for (int b = 1; b <= 8; ++b) {
-    std::vector<const FieldLayout*> fields;
-    for (const auto& f : StoredFields())
-      if (f.block == b) fields.push_back(&f);
+    std::vector<const FieldDescriptor*> fields;
+    for (const FieldDescriptor* f : StoredFields())
+      if (f->block == b) fields.push_back(f);
     std::sort(fields.begin(), fields.end(), [](auto* x, auto* y) { return x->offset < y->offset; });
     int next = 0;
-    for (const FieldLayout* f : fields) {
+    for (const FieldDescriptor* f : fields) {
       EXPECT_EQ(f->offset, next) << "block " << b << " field " << f->name;
       next = f->offset + f->size;
     }

@@ -7,6 +7,8 @@
 #include "base/text_format.hpp"
 #include "base/version.hpp"
 #include "config/setup_check.hpp"
+#include "sim/field_table.hpp"
+#include "sim/menu_keys.hpp"
 #include "sim/name_tables.hpp"
 #include "sim/sim_common.hpp"
 #include "ui/config_dialogs.hpp"
@@ -26,13 +28,26 @@ constexpr int kPromptRow = 5, kPromptCol = 5;
 constexpr int kFileLeft = 6, kGeneratorLeft = 14, kContinuousLeft = 27, kRecordLeft = 45, kStateEventLeft = 34,
               kDiscreteLeft = 28;
 
-MenuItem Item(int pos, const char* text, int key, const char* help) {
+MenuItem Item(int pos, const char* text, MenuKey key, const char* help) {
   MenuItem it;
   it.position = pos;
   it.text = text;
-  it.key = key;
+  it.key = static_cast<int>(key);
   it.help = help;
   it.letterPosition = std::string_view(text) == "-?-" ? 2 : 1;
+  return it;
+}
+
+// The entry of a set-up field: its text and help line are the field's row's.
+MenuItem FieldItem(int pos, MenuKey key) {
+  const FieldDescriptor& f = *FieldOfMenuKey(key);
+  return Item(pos, f.menuText, key, f.help);
+}
+
+// A rule between groups of entries; it cannot be chosen.
+MenuItem Rule(int pos, const char* text, MenuKey key) {
+  MenuItem it = Item(pos, text, key, "");
+  it.selectable = false;
   return it;
 }
 
@@ -45,61 +60,74 @@ MenuBox Box(int left, int top, std::vector<MenuItem> items) {
   return b;
 }
 
+struct BarEntry {
+  MenuItem item;
+  std::optional<MenuBox> box;
+};
+
+// The bar's entries and the boxes they open.
+const std::vector<BarEntry>& Tree() {
+  using K = MenuKey;
+  static const std::vector<BarEntry> tree{
+      {Item(1, "-?-", K::About, "About Velk"), std::nullopt},
+      {Item(7, "File", K::File, ""), Box(kFileLeft, 2, {
+          Item(1, "Save", K::Save, "Save a set of initial conditions to a file."),
+          Item(2, "Load", K::Load, "Load a set of initial conditions from a file."),
+          Rule(3, ".......", K::FileRule1),
+          Item(4, "Execute", K::Execute, "Execute simulation."),
+          Rule(5, ".......", K::FileRule2),
+          Item(6, "Quit", K::Quit, "Return to DOS without executing the simulation."),
+      })},
+      {Item(14, "Generator", K::Generator, "Set user name, simulation title, file names & control switches."), Box(kGeneratorLeft, 2, {
+          FieldItem(1, K::UserName),
+          FieldItem(2, K::ProjectTitle),
+          Rule(3, "..........................", K::GeneratorRule1),
+          FieldItem(4, K::EchoInput),
+          FieldItem(5, K::PrintSummary),
+          FieldItem(6, K::RunSimulation),
+          FieldItem(7, K::Reinitialize),
+          Rule(8, "..........................", K::GeneratorRule2),
+          Item(9, "Report file:..............", K::ReportFileItem, "Name of file to write report."),
+          Item(10, "Data file:  ..............", K::DataFileItem, "Name of file to write data."),
+      })},
+      {Item(27, "Continuous", K::Continuous, "Set starting & stopping times, time steps, integration controls."), Box(kContinuousLeft, 2, {
+          FieldItem(1, K::StartTime),
+          FieldItem(2, K::EndTime),
+          FieldItem(3, K::NextStep),
+          FieldItem(4, K::MinStep),
+          FieldItem(5, K::MaxStep),
+          FieldItem(6, K::RecordDelta),
+          FieldItem(7, K::AbsError),
+          FieldItem(8, K::RelError),
+          Rule(9, ".............................", K::ContinuousRule),
+          FieldItem(10, K::NumDD),
+          FieldItem(11, K::NumSS),
+      })},
+      {Item(41, "Intlc", K::Intlc, "Set initial values for user values (XX) and d()/dt equations."), std::nullopt},
+      {Item(50, "Record", K::Record, "Select and title values to be recorded."), Box(kRecordLeft, 2, {
+          FieldItem(1, K::NumRecorded),
+          FieldItem(2, K::RecordAtEvents),
+          Rule(3, "..............................", K::RecordRule),
+          Item(4, "Edit record variables", K::EditRecordedVars, "Edit the variables and labels to be recorded."),
+      })},
+      {Item(60, "State Event", K::StateEvent, "Set thresholds for d()/dt equations."), Box(kStateEventLeft, 2, {
+          FieldItem(1, K::NumStateEvents),
+          FieldItem(2, K::PrintStateRelease),
+          Rule(3, ".........................................", K::StateEventRule),
+          Item(4, "Edit state event list", K::EditStateEvents, ""),
+      })},
+      {Item(73, "Discrete", K::Discrete, "Set parameters for discrete event simualations."), Box(kDiscreteLeft, 2, {
+          FieldItem(1, K::NumAttributes),
+          FieldItem(2, K::PriorityRanking),
+          Rule(3, "............................................", K::DiscreteRule),
+          FieldItem(4, K::PrintDiscreteRelease),
+      })},
+  };
+  return tree;
+}
+
 void BuildTree(Menu& m) {
-  m.AddBarEntry(Item(1, "-?-", 1, "About Velk"));
-  m.AddBarEntry(Item(7, "File", 2, ""), Box(kFileLeft, 2, {
-      Item(1, "Save", 4, "Save a set of initial conditions to a file."),
-      Item(2, "Load", 3, "Load a set of initial conditions from a file."),
-      Item(3, ".......", 101, ""),
-      Item(4, "Execute", 5, "Execute simulation."),
-      Item(5, ".......", 102, ""),
-      Item(6, "Quit", 39, "Return to DOS without executing the simulation."),
-  }));
-  m.AddBarEntry(Item(14, "Generator", 6, "Set user name, simulation title, file names & control switches."), Box(kGeneratorLeft, 2, {
-      Item(1, "User name: ...............", 7, "Name of person running simulation."),
-      Item(2, "Title:     ...............", 8, "Name of simulation."),
-      Item(3, "..........................", 103, ""),
-      Item(4, "Echo input:       Yes", 9, "Print initial conditions on report."),
-      Item(5, "Print Summary:    Yes", 10, "Print a summary report."),
-      Item(6, "Run simulation:   Yes", 11, "Must be Yes to run simulation.  No, tests input conditions."),
-      Item(7, "Reinitialize:     Yes", 12, "Reinitialize initial conditions before running subsequent simulations."),
-      Item(8, "..........................", 104, ""),
-      Item(9, "Report file:..............", 13, "Name of file to write report."),
-      Item(10, "Data file:  ..............", 14, "Name of file to write data."),
-  }));
-  m.AddBarEntry(Item(27, "Continuous", 15, "Set starting & stopping times, time steps, integration controls."), Box(kContinuousLeft, 2, {
-      Item(1, "Start time:     999999.999999", 16, "Simulation starts at this point along time-line."),
-      Item(2, "End time:       999999.999999", 17, "Stop the simulation at this point along the time-line."),
-      Item(3, "1st time step:  999999.999999", 18, "Initial time step."),
-      Item(4, "Min. time step: 999999.999999", 19, "Minimum allowable time step."),
-      Item(5, "Max. time step: 999999.999999", 20, "Maximum allowable time step."),
-      Item(6, "Recording delta:999999.999999", 21, "Time between recording variables."),
-      Item(7, "Absolute error: 999999.999999", 22, "Allowable absolute error during integration."),
-      Item(8, "Relative error: 999999.999999", 23, "Allowable relative error during integration."),
-      Item(9, ".............................", 105, ""),
-      Item(10, "No. of d()/dt equations: 999", 24, "Number of specified differential equations."),
-      Item(11, "No. of state equations:  999", 25, "Number of specified state equations."),
-  }));
-  m.AddBarEntry(Item(41, "Intlc", 26, "Set initial values for user values (XX) and d()/dt equations."));
-  m.AddBarEntry(Item(50, "Record", 27, "Select and title values to be recorded."), Box(kRecordLeft, 2, {
-      Item(1, "No. of recorded variables: 999", 28, "Number of recorded variables."),
-      Item(2, "Save values @ event times: Yes", 29, "Record values if an event is released."),
-      Item(3, "..............................", 106, ""),
-      Item(4, "Edit record variables", 30, "Edit the variables and labels to be recorded."),
-  }));
-  m.AddBarEntry(Item(60, "State Event", 31, "Set thresholds for d()/dt equations."), Box(kStateEventLeft, 2, {
-      Item(1, "No. of state events: 999", 32, "Number of events triggered because a value crossed a threshold."),
-      Item(2, "Print message at state event release: Yes", 33, ""),
-      Item(3, ".........................................", 107, ""),
-      Item(4, "Edit state event list", 34, ""),
-  }));
-  m.AddBarEntry(Item(73, "Discrete", 35, "Set parameters for discrete event simualations."), Box(kDiscreteLeft, 2, {
-      Item(1, "No. of attributes per calendar event:   999 ", 36, ""),
-      Item(2, "Simultaneous event priority ranking:   xxxx ", 37, ""),
-      Item(3, "............................................", 108, ""),
-      Item(4, "Print message at discrete event release: Yes", 38, ""),
-  }));
-  for (int key = 101; key <= 108; ++key) m.SetUnselectable(key);
+  for (const BarEntry& e : Tree()) m.AddBarEntry(e.item, e.box);
 }
 
 template <int N>
@@ -107,59 +135,49 @@ void EditString(PString<N>& field, int maxLength, const char* title) {
   field = AskString(kPromptRow, kPromptCol, maxLength, field.view(), title, "");
 }
 
-void EditSwitch(bool& field) { field = AskYesNo(kPromptRow, kPromptCol, 'Y', 'N', field, "", ""); }
-
-void EditReal(Real& field, double low, double high) {
-  field = AskReal(kPromptRow, kPromptCol, low, high, field, "", "");
-}
-
-void EditCount(std::int16_t& field, long high) {
-  field = static_cast<std::int16_t>(AskInteger(kPromptRow, kPromptCol, 0, high, field, "", ""));
+// The prompt of a set-up field, with the range of its row.
+void EditField(const FieldDescriptor& f) {
+  SimCommon& s = Sim;
+  switch (f.form) {
+    case FormKind::Text:
+      f.setText(s, AskString(kPromptRow, kPromptCol, static_cast<int>(f.high), f.text(s), f.promptTitle, ""));
+      break;
+    case FormKind::Switch: f.setNumber(s, AskYesNo(kPromptRow, kPromptCol, 'Y', 'N', f.number(s) != 0, "", "") ? 1 : 0); break;
+    case FormKind::Real: f.setNumber(s, AskReal(kPromptRow, kPromptCol, f.low, f.high, f.number(s), "", "")); break;
+    case FormKind::Count: {
+      const long v = AskInteger(kPromptRow, kPromptCol, static_cast<long>(f.low), static_cast<long>(f.high),
+                                static_cast<long>(f.number(s)), "", "");
+      f.setNumber(s, static_cast<double>(v));
+      break;
+    }
+    case FormKind::Priority: f.setNumber(s, PickPriority(kPromptRow, kPromptCol, static_cast<int>(f.number(s)))); break;
+    case FormKind::None: break;
+  }
 }
 
 // Acts on a chosen key; false when the menu is to be left.
-bool Act(int key) {
-  SimCommon& s = Sim;
+bool Act(MenuKey key) {
+  if (const FieldDescriptor* f = FieldOfMenuKey(key)) {
+    EditField(*f);
+    return true;
+  }
   switch (key) {
-    case 1: AboutBox(); break;
-    case 3: LoadConfiguration(); break;
-    case 4: SaveConfiguration(); break;
-    case 5:
+    case MenuKey::About: AboutBox(); break;
+    case MenuKey::Load: LoadConfiguration(); break;
+    case MenuKey::Save: SaveConfiguration(); break;
+    case MenuKey::Execute:
       // A set-up the run cannot take is not executed: the line saying why
       // stays on the bottom row until a key, and the menu goes on.
-      if (auto why = CheckSetup(s)) {
+      if (auto why = CheckSetup(Sim)) {
         ShowMessageLine(*why);
         return true;
       }
       return false;
-    case 7: EditString(s.UserName, 15, " Your Name "); break;
-    case 8: EditString(s.ProjectTitle, 15, " Project Title "); break;
-    case 9: EditSwitch(s.EchoInput); break;
-    case 10: EditSwitch(s.PrintSummary); break;
-    case 11: EditSwitch(s.RunSimulation); break;
-    case 12: EditSwitch(s.Reinitialize); break;
-    case 13: EditString(RprtFileName, 79, ""); break;
-    case 14: EditString(DataFileName, 79, ""); break;
-    case 16: EditReal(s.StartTime, 0, 999999); break;
-    case 17: EditReal(s.EndTime, 0, 999999); break;
-    case 18: EditReal(s.NextStep, 0, 999999); break;
-    case 19: EditReal(s.MinStep, 0, 999999); break;
-    case 20: EditReal(s.MaxStep, 0, 999999); break;
-    case 21: EditReal(s.RecordDelta, 0, 999999); break;
-    case 22: EditReal(s.AbsError, 0, 1); break;
-    case 23: EditReal(s.RelError, 0, 1); break;
-    case 24: EditCount(s.NumDD, 100); break;
-    case 25: EditCount(s.NumSS, 100); break;
-    case 26: InitialValueTable(); break;
-    case 28: EditCount(s.NumRecorded, 50); break;
-    case 29: EditSwitch(s.RecordAtEvents); break;
-    case 30: RecordedVarTable(); break;
-    case 32: EditCount(s.NumStateEvents, 100); break;
-    case 33: EditSwitch(s.PrintStateRelease); break;
-    case 34: StateEventTable(); break;
-    case 36: s.NumAttributes = static_cast<std::uint16_t>(AskInteger(kPromptRow, kPromptCol, 0, 100, s.NumAttributes, "", "")); break;
-    case 37: s.SecondaryPriority = static_cast<std::uint8_t>(PickPriority(kPromptRow, kPromptCol, s.SecondaryPriority)); break;
-    case 38: EditSwitch(s.PrintDiscreteRelease); break;
+    case MenuKey::ReportFileItem: EditString(RprtFileName, 79, ""); break;
+    case MenuKey::DataFileItem: EditString(DataFileName, 79, ""); break;
+    case MenuKey::Intlc: InitialValueTable(); break;
+    case MenuKey::EditRecordedVars: RecordedVarTable(); break;
+    case MenuKey::EditStateEvents: StateEventTable(); break;
     default: break;
   }
   return true;
@@ -167,26 +185,26 @@ bool Act(int key) {
 
 // The room of an entry's text: the menu makes a box one column wider than
 // its longest text, and its right frame is to stay on the screen.
-int EntryRoom(int key) {
+int EntryRoom(MenuKey key) {
   int left = kFileLeft;
-  if (key >= 7 && key <= 14) left = kGeneratorLeft;
-  if (key >= 16 && key <= 25) left = kContinuousLeft;
-  if (key >= 28 && key <= 30) left = kRecordLeft;
-  if (key >= 32 && key <= 34) left = kStateEventLeft;
-  if (key >= 36 && key <= 38) left = kDiscreteLeft;
+  for (const BarEntry& e : Tree())
+    if (e.box)
+      for (const MenuItem& it : e.box->items)
+        if (it.key == static_cast<int>(key)) left = e.box->left;
   return kScreenCols - 2 - left;
 }
 
-// A real of the Continuous box after its 17 characters of label: a fixed
-// text too long for the room is written scientific, rather than cut to
-// digits that would read as another number.
-std::string ContinuousReal(double x) {
+// A real after its label of `label` characters: a fixed text too long for
+// the entry's room is written scientific, rather than cut to digits that
+// would read as another number.
+std::string EntryReal(double x, std::size_t label, MenuKey key) {
   std::string t = FormatMenuReal(x);
-  if (17 + static_cast<int>(t.size()) > EntryRoom(16)) t = Sci(x, 13);
+  if (static_cast<int>(label + t.size()) > EntryRoom(key)) t = Sci(x, 13);
   return t;
 }
 
-std::string ValueText(int key, const std::string& text);
+std::string ValueText(MenuKey key, const std::string& text);
+
 
 void LeaveScreen(std::uint8_t attr) {
   Screen& scr = Screen::Get();
@@ -211,44 +229,51 @@ std::string NameWithoutPath(std::string_view name) {
 
 std::string MenuItemText(int key, const std::string& text) {
   // A value too long for its box on the screen is cut at the room's end.
-  std::string shown = ValueText(key, text);
-  const auto room = static_cast<std::size_t>(EntryRoom(key));
+  const auto menuKey = static_cast<MenuKey>(key);
+  std::string shown = ValueText(menuKey, text);
+  const auto room = static_cast<std::size_t>(EntryRoom(menuKey));
   if (shown.size() > room) shown.resize(room);
   return shown;
 }
 
 namespace {
 
+// The placeholder at the end of an entry's text that the value replaces.
+const char* Placeholder(FormKind form) {
+  switch (form) {
+    case FormKind::Text: return "...............";
+    case FormKind::Real: return "999999.999999";
+    case FormKind::Count: return "999";
+    case FormKind::Switch: return "Yes";
+    case FormKind::Priority: return "xxxx";
+    case FormKind::None: break;
+  }
+  return "";
+}
+
+// The entry's text up to its placeholder.
+std::string Label(const std::string& text, const char* placeholder) {
+  return text.substr(0, std::min(text.rfind(placeholder), text.size()));
+}
+
 // The entry's text with its value in place of the placeholder.
-std::string ValueText(int key, const std::string& text) {
+std::string ValueText(MenuKey key, const std::string& text) {
   const SimCommon& s = Sim;
-  auto head = [&](std::size_t n) { return text.substr(0, std::min(n, text.size())); };
+  if (const FieldDescriptor* f = FieldOfMenuKey(key)) {
+    const std::string label = Label(text, Placeholder(f->form));
+    switch (f->form) {
+      case FormKind::Text: return label + f->text(s);
+      case FormKind::Switch: return label + NoYesName(f->number(s) != 0);
+      case FormKind::Real: return label + EntryReal(f->number(s), label.size(), key);
+      case FormKind::Count: return label + Int(static_cast<long long>(f->number(s)), 3);
+      case FormKind::Priority: return label + PriorityName(static_cast<long>(f->number(s)));
+      case FormKind::None: break;
+    }
+  }
+  constexpr const char* kFileNamePlaceholder = "..............";
   switch (key) {
-    case 7: return head(12) + s.UserName.str();
-    case 8: return head(12) + s.ProjectTitle.str();
-    case 9: return head(19) + NoYesName(s.EchoInput);
-    case 10: return head(19) + NoYesName(s.PrintSummary);
-    case 11: return head(19) + NoYesName(s.RunSimulation);
-    case 12: return head(19) + NoYesName(s.Reinitialize);
-    case 13: return head(13) + NameWithoutPath(RprtFileName.view());
-    case 14: return head(13) + NameWithoutPath(DataFileName.view());
-    case 16: return head(17) + ContinuousReal(s.StartTime);
-    case 17: return head(17) + ContinuousReal(s.EndTime);
-    case 18: return head(17) + ContinuousReal(s.NextStep);
-    case 19: return head(17) + ContinuousReal(s.MinStep);
-    case 20: return head(17) + ContinuousReal(s.MaxStep);
-    case 21: return head(17) + ContinuousReal(s.RecordDelta);
-    case 22: return head(17) + ContinuousReal(s.AbsError);
-    case 23: return head(17) + ContinuousReal(s.RelError);
-    case 24: return head(26) + Int(s.NumDD, 3);
-    case 25: return head(26) + Int(s.NumSS, 3);
-    case 28: return head(28) + Int(s.NumRecorded, 3);
-    case 29: return head(28) + NoYesName(s.RecordAtEvents);
-    case 32: return head(22) + Int(s.NumStateEvents, 3);
-    case 33: return head(39) + NoYesName(s.PrintStateRelease);
-    case 36: return head(41) + Int(s.NumAttributes, 3);
-    case 37: return head(40) + PriorityName(s.SecondaryPriority);
-    case 38: return head(42) + NoYesName(s.PrintDiscreteRelease);
+    case MenuKey::ReportFileItem: return Label(text, kFileNamePlaceholder) + NameWithoutPath(RprtFileName.view());
+    case MenuKey::DataFileItem: return Label(text, kFileNamePlaceholder) + NameWithoutPath(DataFileName.view());
     default: return text;
   }
 }
@@ -279,14 +304,15 @@ void SetupMenu() {
   BuildTree(menu);
   for (;;) {
     MenuChoice c = menu.Choose();
-    if (c.endingKey == MenuKeyCode(keys::kAltX)) c = {39, kMenuEnter};  // Alt-X: Quit
+    if (c.endingKey == MenuKeyCode(keys::kAltX)) c = {static_cast<int>(MenuKey::Quit), kMenuEnter};  // Alt-X: Quit
     if (c.endingKey != kMenuEnter) continue;
-    if (c.key == 39) {
+    const auto key = static_cast<MenuKey>(c.key);
+    if (key == MenuKey::Quit) {
       menu.Erase();
       LeaveScreen(savedAttr);
       throw ProgramEnd{0};
     }
-    if (!Act(c.key)) break;
+    if (!Act(key)) break;
   }
   menu.Erase();
   LeaveScreen(savedAttr);

@@ -162,7 +162,7 @@ std::string ToleranceText(double t) {
 }
 
 std::string ThresholdText(const StateEventSpec& e) {
-  if (e.ThresholdKind == 3) {
+  if (e.ThresholdKind == ThresholdKind::Constant) {
     const double v = e.ThresholdValue();
     const double a = v < 0 ? -v : v;
     if (a > 0.0001_r && a < 999999.0_r) return std::string(TrimBlanks(Fix(v, 19, 9)));
@@ -204,7 +204,7 @@ void StateEventTable() {
           row.Tolerance = AskReal(kPopRow, kPopCol, 0, 0, row.Tolerance, " Threshold Tolerance ", "value: ");
         } else if (field == thresholdMarker) {
           row.ThresholdKind = static_cast<std::uint8_t>(PickVarKind(kPopRow, kPopCol, row.ThresholdKind, 4));
-          if (row.ThresholdKind == 3) {
+          if (row.ThresholdKind == ThresholdKind::Constant) {
             row.SetThresholdValue(AskReal(kPopRow, kPopCol, 0, 0, row.ThresholdValue(), " Constant ", "value: "));
           } else {
             const std::string title = std::string(" ") + KindName(row.ThresholdKind) + "(n) ";

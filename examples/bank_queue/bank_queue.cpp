@@ -92,7 +92,7 @@ void Events(std::int16_t code) {
 void InitialValues() {
   Sim.ProjectTitle = "BANK TELLER";
   Sim.NumAttributes = 2;
-  Sim.SecondaryPriority = 2;  // LEF
+  Sim.SecondaryPriority = SecondaryPriority::LEF;
   Sim.EndTime = 60;           // a bound only: the run stops when the bank is empty
   line.clear();
   tellerBusy = doorsClosed = false;

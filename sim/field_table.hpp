@@ -1,0 +1,86 @@
+// The one table of SimCommon's stored fields. A row says where the field sits
+// in the block images and how it is coded there; a set-up field's row also
+// says how the forms take it (the menu's prompts, --set and --fields), the
+// range they accept, and the menu entry that shows it. The block images
+// (block_layout.hpp), their range check, the command line's overrides and the
+// set-up menu all read these rows.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sim/menu_keys.hpp"
+#include "sim/sim_common.hpp"
+
+namespace velk {
+
+// How a field is coded in an image.
+enum class FieldType { Real48, Integer, Word, LongInt, Byte, Boolean, String, StateEvents, RecordedVars };
+
+// How the set-up forms take a field: a real, a whole number, YES or NO, a
+// text, or a ranking of simultaneous events. None: no form sets it.
+enum class FormKind { None, Real, Count, Switch, Text, Priority };
+
+struct FieldDescriptor {
+  const char* name;  // as the model's code writes it
+  int block;         // 1..8
+  int offset;        // within the block
+  int size;          // bytes in the image
+  int count;         // elements (1 for a scalar)
+  FieldType type;
+  void (*put)(const SimCommon&, std::uint8_t*);
+  void (*get)(SimCommon&, const std::uint8_t*);
+
+  // The value of a scalar as a number (a switch is 0 or 1) or as a text;
+  // nullptr where the field has no value of that form.
+  double (*number)(const SimCommon&);
+  void (*setNumber)(SimCommon&, double);
+  std::string (*text)(const SimCommon&);
+  void (*setText)(SimCommon&, std::string_view);
+
+  FormKind form = FormKind::None;
+  // The values the forms accept; for a text, the lengths.
+  double low = 0, high = 0;
+  // A loaded image whose value lies outside low..high is refused.
+  bool checkedOnLoad = false;
+
+  // The menu's entry: its key, its text (the value takes the place of the
+  // placeholder at its end), its help line and the title of its prompt.
+  MenuKey key = MenuKey::None;
+  const char* menuText = nullptr;
+  const char* help = nullptr;
+  const char* promptTitle = "";
+
+  constexpr FieldDescriptor Form(FormKind kind, double lo, double hi) const {
+    FieldDescriptor f = *this;
+    f.form = kind, f.low = lo, f.high = hi;
+    return f;
+  }
+  constexpr FieldDescriptor CheckedOnLoad() const {
+    FieldDescriptor f = *this;
+    f.checkedOnLoad = true;
+    return f;
+  }
+  constexpr FieldDescriptor CheckedOnLoad(double lo, double hi) const {
+    FieldDescriptor f = CheckedOnLoad();
+    f.low = lo, f.high = hi;
+    return f;
+  }
+  constexpr FieldDescriptor Menu(MenuKey k, const char* entry, const char* helpLine, const char* title = "") const {
+    FieldDescriptor f = *this;
+    f.key = k, f.menuText = entry, f.help = helpLine, f.promptTitle = title;
+    return f;
+  }
+};
+
+// Every stored field: the set-up fields first, in the order the forms list
+// them, then the others in block and offset order.
+std::span<const FieldDescriptor> FieldTable();
+// The row of that name, or nullptr.
+const FieldDescriptor* FindField(std::string_view name);
+// The row that the menu entry of that key shows, or nullptr.
+const FieldDescriptor* FieldOfMenuKey(MenuKey key);
+
+}  // namespace velk
