@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -18,6 +19,11 @@
 
 #include "base/portable_math.hpp"
 #include "base/runtime_error.hpp"
+#include "calendar/event_calendar.hpp"
+#include "executive/run_driver.hpp"
+#include "sim/model_hooks.hpp"
+#include "sim/sim_common.hpp"
+#include "test_files.hpp"
 
 namespace {
 
@@ -307,5 +313,85 @@ TEST_F(Streams, ANewSeedStartsEveryStreamAgain) {
   EXPECT_EQ(Take(velk::Stream(4), 3), start);  // the same object, started again
   EXPECT_NE(other, start);
 }
+
+// ---------------------------------------------------------------------------
+// The run driver starts the streams for each run: what a run's initial values
+// and its run draw is the same whatever the run before drew, and follows a
+// run number the set-up changes.
+
+struct DriverCase {
+  const char* what;
+  int renumberFirstTo;  // 0: the runs go 1, 2, 3
+  std::vector<int> runs;
+  friend void PrintTo(const DriverCase& c, std::ostream* os) { *os << c.what; }
+};
+
+struct Drawn {
+  int run;
+  std::uint64_t atInit, beforeRun;
+};
+std::vector<Drawn> gDrawn;
+int gRenumberTo = 0;
+
+class RunStreams : public ::testing::TestWithParam<DriverCase> {
+ protected:
+  void SetUp() override {
+    dir_ = velk::test_files::MakeScratchDir("velk_random");
+    ASSERT_FALSE(dir_.empty());
+    gDrawn.clear();
+    velk::Hooks = velk::ModelHooks{};
+    // Each run draws at its initial values (run 1 many times), and again just
+    // before it goes.
+    velk::Hooks.InitHook = [] {
+      velk::Sim.NumberOfRuns = 3;
+      velk::Sim.EchoInput = velk::Sim.PrintSummary = velk::Sim.RunSimulation = false;
+      const int draws = velk::Sim.RunNumber == 1 ? 1000 : 1;
+      std::uint64_t first = 0;
+      for (int i = 0; i < draws; ++i) {
+        const std::uint64_t b = velk::Stream(1).Bits();
+        if (i == 0) first = b;
+      }
+      gDrawn.push_back({velk::Sim.RunNumber, first, 0});
+    };
+    velk::Hooks.MenuHook = [] {
+      if (gRenumberTo != 0 && velk::Sim.RunNumber == 1) {
+        velk::Sim.RunNumber = static_cast<std::int16_t>(gRenumberTo);
+        velk::Sim.NumberOfRuns = static_cast<std::uint16_t>(gRenumberTo + 1);
+      }
+    };
+    velk::Hooks.PreRunHook = [] {
+      gDrawn.back().run = velk::Sim.RunNumber;
+      gDrawn.back().beforeRun = velk::Stream(2).Bits();
+    };
+    velk::RprtFileName = (dir_ / "R.RPT").string();
+    velk::DataFileName = (dir_ / "R.DAT").string();
+  }
+  void TearDown() override {
+    velk::Hooks = velk::ModelHooks{};
+    velk::ResetSimCommon();
+    velk::StartRunStreams(1);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_P(RunStreams, EachRunDrawsFromItsOwnStreams) {
+  gRenumberTo = GetParam().renumberFirstTo;
+  velk::RUNDRIVER();
+  gRenumberTo = 0;
+  ASSERT_EQ(gDrawn.size(), GetParam().runs.size());
+  for (std::size_t i = 0; i < gDrawn.size(); ++i) {
+    const auto r = static_cast<std::uint32_t>(GetParam().runs[i]);
+    EXPECT_EQ(gDrawn[i].run, GetParam().runs[i]);
+    // The initial values draw before the set-up renumbers the run.
+    const auto initRun = i == 0 ? 1u : r;
+    EXPECT_EQ(gDrawn[i].atInit, RandomStream(velk::kDefaultSeed, 1, initRun).Bits()) << "run " << r;
+    EXPECT_EQ(gDrawn[i].beforeRun, RandomStream(velk::kDefaultSeed, 2, r).Bits()) << "run " << r;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunStreams,
+                         ::testing::Values(DriverCase{"runs 1 to 3", 0, {1, 2, 3}},
+                                           DriverCase{"run 1 renumbered to 5", 5, {5, 6}}));
 
 }  // namespace
