@@ -25,11 +25,20 @@ constexpr double kTableSlack = 1e-9;
 
 std::uint64_t gSeed = kDefaultSeed;
 int gRun = 1;
-// Node-based, so the references Stream hands out stay valid.
-std::map<int, RandomStream> gStreams;
+// The streams made so far, by number: node-based, so the references Stream
+// hands out stay valid. Made on first use, so that a model's own globals may
+// draw as they are initialised.
+std::map<int, RandomStream>& Streams() {
+  static std::map<int, RandomStream> streams;
+  return streams;
+}
+
+RandomStream StreamAtStart(int k) {
+  return RandomStream(gSeed, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(gRun));
+}
 
 void RestartAll() {
-  for (auto& [k, s] : gStreams) s = RandomStream(gSeed, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(gRun));
+  for (auto& [k, s] : Streams()) s = StreamAtStart(k);
 }
 
 }  // namespace
@@ -199,10 +208,9 @@ long RandomStream::Poisson(double mean) {
 
 RandomStream& Stream(int k) {
   if (k < 1) BadParameter("a stream number", "1 or more", k);
-  auto at = gStreams.find(k);
-  if (at == gStreams.end())
-    at = gStreams.emplace(k, RandomStream(gSeed, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(gRun)))
-             .first;
+  auto& streams = Streams();
+  auto at = streams.find(k);
+  if (at == streams.end()) at = streams.emplace(k, StreamAtStart(k)).first;
   return at->second;
 }
 
