@@ -3,6 +3,7 @@
 #include "base/clock.hpp"
 #include "base/interrupt.hpp"
 #include "base/memory_budget.hpp"
+#include "base/random.hpp"
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
 #include "calendar/calendar_list.hpp"
@@ -97,6 +98,7 @@ void RUNDRIVER() {
     // Up to 65535 runs, each of which may write its reports without a run
     // loop of its own: the note of a signal is looked at before each.
     CheckInterrupt();
+    StartRunStreams(s.RunNumber);  // this run's own substreams
     if (s.RunNumber == 1 || s.Reinitialize) {
       INITRUN();
       Call(Hooks.InitHook);
@@ -104,6 +106,7 @@ void RUNDRIVER() {
     }
     TraceLine("B  ");
     Call(Hooks.MenuHook);
+    if (s.RunNumber != StreamsRun()) StartRunStreams(s.RunNumber);  // the set-up renumbered the run
     Call(Hooks.PreRunHook);
     if (s.EchoInput) ECHOREPORT();
     if (s.RunSimulation) CONTROL();

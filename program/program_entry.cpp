@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "base/cp437.hpp"
 #include "base/interrupt.hpp"
 #include "base/memory_budget.hpp"
+#include "base/random.hpp"
 #include "base/runtime_error.hpp"
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
@@ -40,6 +42,7 @@ struct Options {
   std::optional<std::string> saveFile;
   bool quiet = false;
   bool listFields = false;
+  std::uint64_t seed = kDefaultSeed;
 };
 
 // What the batch set-up gives the first run: the configuration image, then
@@ -161,10 +164,12 @@ void Usage(std::FILE* to, const ModelDefinition& m) {
                "                     the --set values) as a configuration file; no run\n"
                "  --report FILE      name of the report file (default %s)\n"
                "  --data FILE        name of the recorded-data file (default %s)\n"
+               "  --seed N           seed of the random numbers (0 to 2^64-1, default %llu)\n"
                "  --fields           list the fields --set accepts, with their defaults\n"
                "Exit status: 0 after an orderly end, 1 after a processor error or a\n"
                "run-time error, 2 for a usage error or a refused input file.\n",
-               m.programName, m.programName, m.programName, m.title, m.reportFileName, m.dataFileName);
+               m.programName, m.programName, m.programName, m.title, m.reportFileName, m.dataFileName,
+               static_cast<unsigned long long>(kDefaultSeed));
 }
 
 // Parses the command line; returns an exit status when the program must stop.
@@ -211,6 +216,15 @@ std::optional<int> Parse(int argc, char** argv, const ModelDefinition& m, Option
       if (!(o.reportFile = value("--report"))) return kExitUsage;
     } else if (a == "--data") {
       if (!(o.dataFile = value("--data"))) return kExitUsage;
+    } else if (a == "--seed") {
+      // A whole number in decimal digits alone: no sign, no blanks.
+      const std::string n = i + 1 < argc ? argv[++i] : "";
+      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), o.seed);
+      if (n.empty() || ec != std::errc{} || end != n.data() + n.size()) {
+        std::fprintf(stderr, "%s: --seed needs a whole number from 0 to 18446744073709551615%s%s%s\n",
+                     m.programName, n.empty() ? "" : ", not '", Printable(n).c_str(), n.empty() ? "" : "'");
+        return kExitUsage;
+      }
     } else {
       std::fprintf(stderr, "%s: unknown argument '%s'\n", m.programName, a.c_str());
       Usage(stderr, m);
@@ -262,6 +276,7 @@ void ForgetBatchInput() {
 int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   Options o;
   if (auto stop = Parse(argc, argv, m, o)) return *stop;
+  SetRandomSeed(o.seed);
   if (!FitsName(o.reportFile, "report", m) || !FitsName(o.dataFile, "data", m)) return kExitUsage;
 
   if (o.listFields) return ListFields(m);

@@ -8,9 +8,11 @@
 //   ReportFile, Console, Int, Fix, Sci, Blanks: the model's own report and
 //     console lines;
 //   ERRORREPORT: a processor error raised by the model;
+//   Stream(k): the numbered random-number streams and their distributions;
 //   ModelDefinition, RunProgram: the program itself.
 #pragma once
 
+#include "base/random.hpp"
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
 #include "calendar/event_calendar.hpp"

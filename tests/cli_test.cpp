@@ -546,4 +546,60 @@ TEST_F(EcoProgram, ABatchProcessorErrorIsNamedOnStandardError) {
   EXPECT_NE(ReadFile(run_ / "ECO.RPT").find("V E L K   E R R O R   R E P O R T"), std::string::npos);
 }
 
+// --seed N: a whole number from 0 to 2^64 - 1, with --batch or the menu.
+
+struct SeedCase {
+  const char* args;
+  std::string err;  // all of standard error
+  friend void PrintTo(const SeedCase& c, std::ostream* os) { *os << c.args; }
+};
+
+class EcoSeed : public EcoProgram, public ::testing::WithParamInterface<SeedCase> {};
+
+// A seed that does not read is a usage error: one line, no file.
+TEST_P(EcoSeed, ABadSeedIsAUsageError) {
+  const Result r = Eco(GetParam().args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, GetParam().err);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(RunFiles().empty());
+}
+
+const std::string kSeedNeeds = "eco: --seed needs a whole number from 0 to 18446744073709551615";
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, EcoSeed,
+    ::testing::Values(SeedCase{"--batch --seed", kSeedNeeds + "\n"},
+                      SeedCase{"--batch --seed ''", kSeedNeeds + "\n"},
+                      SeedCase{"--batch --seed x", kSeedNeeds + ", not 'x'\n"},
+                      SeedCase{"--seed -1 --batch", kSeedNeeds + ", not '-1'\n"},
+                      SeedCase{"--seed +1 --batch", kSeedNeeds + ", not '+1'\n"},
+                      SeedCase{"--seed 18446744073709551616 --batch", kSeedNeeds + ", not '18446744073709551616'\n"},
+                      SeedCase{"--seed 1e3 --batch", kSeedNeeds + ", not '1e3'\n"},
+                      SeedCase{"--seed 0x10 --batch", kSeedNeeds + ", not '0x10'\n"},
+                      SeedCase{"--seed ' 7' --batch", kSeedNeeds + ", not ' 7'\n"},
+                      SeedCase{"--seed '7 ' --batch", kSeedNeeds + ", not '7 '\n"},
+                      // Read before the menu looks for its terminal.
+                      SeedCase{"--seed abc", kSeedNeeds + ", not 'abc'\n"},
+                      // A good seed goes with the menu too.
+                      SeedCase{"--seed 5", "eco: the set-up menu needs a terminal; use --batch to run without it\n"}));
+
+// ECO draws no random numbers: any seed leaves its files as they are.
+TEST_F(EcoProgram, ASeedLeavesAModelWithoutRandomNumbersAsItIs) {
+  // The data file's header holds the time of day.
+  auto files = [&] {
+    std::string data = ReadFile(run_ / "ECO.DAT");
+    data = std::regex_replace(data, std::regex("; Time : [0-9:]+"), "; Time :");
+    return ReadFile(run_ / "ECO.RPT") + data;
+  };
+  ASSERT_EQ(Eco("--batch").status, 0);
+  const std::string plain = files();
+  for (const char* seed : {"0", "1", "007", "18446744073709551615"}) {
+    const Result r = Eco(std::string("--batch --seed ") + seed);
+    EXPECT_EQ(r.status, 0) << seed << "\n" << r.err;
+    EXPECT_EQ(files(), plain) << seed;
+  }
+  EXPECT_NE(Eco("--help").out.find("  --seed N "), std::string::npos);
+}
+
 }  // namespace
