@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "base/number_parse.hpp"
 #include "sim/field_table.hpp"
@@ -66,6 +68,37 @@ std::string Value(const FieldDescriptor& f) {
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
+// The initial values that the Intlc table edits: SS(i), DD(i) and XX(i) for
+// i from 1 to 100, any real a 6-byte real holds.
+struct InitialArray {
+  const char* name;
+  Array1<Real, kMaxEquations> SimCommon::*array;
+};
+constexpr InitialArray kInitialArrays[] = {{"SS", &SimCommon::SS}, {"DD", &SimCommon::DD}, {"XX", &SimCommon::XX}};
+
+std::string InitialRange() {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "a number from %g to %g", -kReal48Max, kReal48Max);
+  return buf;
+}
+
+// "SS(7)" and the like: the array and the index, which must be 1 to 100.
+// Empty for any other name; index 0 for an index out of range.
+std::optional<std::pair<const InitialArray*, int>> InitialValueName(const std::string& name) {
+  for (const InitialArray& a : kInitialArrays) {
+    const std::string head = std::string(a.name) + "(";
+    if (name.size() < head.size() + 2 || name.compare(0, head.size(), head) != 0 || name.back() != ')') continue;
+    const std::string digits = name.substr(head.size(), name.size() - head.size() - 1);
+    if (digits.empty() || digits.size() > 3 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        }))
+      return std::pair{&a, 0};
+    const int i = std::stoi(digits);
+    return std::pair{&a, i >= 1 && i <= kMaxEquations ? i : 0};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string Printable(std::string_view text) {
@@ -92,6 +125,18 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out)
   const auto eq = text.find('=');
   if (eq == std::string::npos) return "--set takes NAME=VALUE, not '" + Printable(text) + "'";
   const std::string name = text.substr(0, eq), value = text.substr(eq + 1);
+  if (const auto initial = InitialValueName(name)) {
+    const auto [a, i] = *initial;
+    if (i == 0)
+      return "--set " + Printable(name) + ": the index of " + a->name + "(i) is a whole number from 1 to " +
+             std::to_string(kMaxEquations);
+    const auto v = ParseReal(value);
+    if (!v) return "--set " + name + ": '" + Printable(value) + "' is not " + InitialRange();
+    const Real x = *v;
+    out.name = name;
+    out.apply = [array = a->array, i, x] { (Sim.*array)(i) = x; };
+    return std::nullopt;
+  }
   const FieldDescriptor* f = FindField(name);
   if (f && f->form != FormKind::None) {
     const std::string bad = "--set " + name + ": '" + Printable(value) + "' is not " + Range(*f);
@@ -155,6 +200,13 @@ std::vector<std::string> FieldListing() {
     if (f.form == FormKind::None) continue;
     char buf[160];
     std::snprintf(buf, sizeof buf, "%-21s %-16s %s", f.name, Value(f).c_str(), Range(f).c_str());
+    out.push_back(buf);
+  }
+  // The initial values, as the Intlc table edits them.
+  for (const InitialArray& a : kInitialArrays) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%-21s %-16s %s", (std::string(a.name) + "(i)").c_str(), "i = 1 to 100",
+                  InitialRange().c_str());
     out.push_back(buf);
   }
   return out;

@@ -343,6 +343,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "eco: RecordDelta is 0.025: at least 0.5 to move the save time at 1e+12\n"},
         BadSetUp{"a save time at -1E30", "", [](velk::SimCommon& s) { s.NextSaveTime = -1.0E30; },
                  "eco: RecordDelta is 0.025: at least 5.8e+17 to move the save time at -1e+30\n"},
+        // The initial values: an index from 1 to 100, a number.
+        BadSetUp{"an initial value at index 0", "--set 'SS(0)=1'", {},
+                 "eco: --set SS(0): the index of SS(i) is a whole number from 1 to 100\n"},
+        BadSetUp{"an initial value at index 101", "--set 'XX(101)=1'", {},
+                 "eco: --set XX(101): the index of XX(i) is a whole number from 1 to 100\n"},
+        BadSetUp{"an initial value that is no number", "--set 'DD(2)=x'", {},
+                 "eco: --set DD(2): 'x' is not a number from -1.70141e+38 to 1.70141e+38\n"},
         // Raw line ends would reach the data file's header.
         BadSetUp{"line ends in the user name", "--set \"$(printf 'UserName=a\\r\\n;$HEADER')\"", {},
                  "eco: --set UserName: 'a\\r\\n;$HEADER' is not a text of up to 15 characters without control "
@@ -514,6 +521,19 @@ TEST_F(EcoProgram, SaveWritesTheBatchSetUpWithoutRunning) {
   const Result nowhere = Eco("--save no_such_dir/X.CFG");
   EXPECT_EQ(nowhere.status, 1);
   EXPECT_NE(nowhere.err.find("cannot save no_such_dir/X.CFG"), std::string::npos) << nowhere.err;
+}
+
+// --set reaches the initial values that the Intlc table edits.
+TEST_F(EcoProgram, SetTakesTheInitialValues) {
+  ASSERT_EQ(Eco("--save IV.CFG --set 'SS(1)=5' --set 'DD(100)=-2' --set 'XX(7)=2.5'").status, 0);
+  const std::string file = ReadFile(run_ / "IV.CFG");
+  EXPECT_EQ(Bytes(file.begin(), file.end()), EcoSetUp([](velk::SimCommon& s) {
+              s.SS(1) = 5;
+              s.DD(100) = -2;
+              s.XX(7) = 2.5;
+            }));
+  ASSERT_EQ(Eco("--batch --set 'SS(1)=5'").status, 0);
+  EXPECT_NE(ReadFile(run_ / "ECO.RPT").find("SS(  1)         Plants                   5.00000"), std::string::npos);
 }
 
 // --quiet drops the console lines and nothing else.
