@@ -31,16 +31,18 @@ constexpr double Round48(double x) {
   // Every store of a real goes through here, so it is written without
   // branches and with its tests as compares of doubles: a loop of stores then
   // vectorises even with SSE2, which has 64-bit adds and masks but no 64-bit
-  // integer compares. The magnitude is rounded on its bit pattern (a carry
-  // out of the fraction moves the exponent up, as it should); the ordering
-  // of non-negative doubles is that of their bit patterns, so each compare
-  // below decides what an integer compare of the patterns would.
+  // integer compares. The rounding adds half a unit of the last kept bit to
+  // the bit pattern and drops the bits below: the sign bit is left alone, and
+  // a carry out of the fraction moves the exponent up, as it should. Since
+  // non-negative doubles are ordered as their bit patterns, each compare of
+  // the magnitude below decides what an integer compare of it would.
   const std::uint64_t b = std::bit_cast<std::uint64_t>(x);
-  const std::uint64_t mag = b & ~kSignMask;
-  const double m = std::bit_cast<double>(mag);
-  double r = std::bit_cast<double>((mag + (std::uint64_t(1) << (kDropBits - 1))) & ~((std::uint64_t(1) << kDropBits) - 1));
-  r = r < std::bit_cast<double>(kMaxBits) ? r : std::bit_cast<double>(kMaxBits);  // infinities too
-  r = std::bit_cast<double>(std::bit_cast<std::uint64_t>(r) | (b & kSignMask));
+  const double m = std::bit_cast<double>(b & ~kSignMask);
+  double r = std::bit_cast<double>((b + (std::uint64_t(1) << (kDropBits - 1))) & ~((std::uint64_t(1) << kDropBits) - 1));
+  // From the magnitude that rounds up to 2^127 on, the largest value.
+  r = m < std::bit_cast<double>(kMaxBits + (std::uint64_t(1) << (kDropBits - 1)))
+          ? r
+          : std::bit_cast<double>((b & kSignMask) | kMaxBits);
   r = m < std::bit_cast<double>(kMinBits) ? 0.0 : r;  // a positive zero
   return x != x ? x : r;  // a NaN, its sign and payload kept
 }
