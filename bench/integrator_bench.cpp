@@ -96,7 +96,7 @@ struct BareState {
   double y0[kChainLength]{}, k1[kChainLength]{}, ss[kChainLength]{}, dd[kChainLength]{};
 };
 
-using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
+using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
 
 template <class Store>
 [[gnu::always_inline]] inline void BareRkfStepBody(BareState& s, BareDeriv deriv) {
@@ -165,13 +165,18 @@ template <class Store>
       }
       const int padded = (n + 3) & ~3;
       for (int i = n; i < padded; ++i) ratio[i] = 0;
-      Lanes top = {0, 0, 0, 0};
+      Lanes top0 = {0, 0}, top1 = {0, 0};
       for (int i = 0; i < padded; i += 4) {
-        Lanes r;
-        std::memcpy(&r, ratio + i, sizeof r);
-        top = r > top ? r : top;
+        Lanes r0, r1;
+        std::memcpy(&r0, ratio + i, sizeof r0);
+        std::memcpy(&r1, ratio + i + 2, sizeof r1);
+        top0 = r0 > top0 ? r0 : top0;
+        top1 = r1 > top1 ? r1 : top1;
       }
-      for (int j = 0; j < 4; ++j) rmax = top[j] > rmax ? top[j] : rmax;
+      for (int j = 0; j < 2; ++j) {
+        rmax = top0[j] > rmax ? top0[j] : rmax;
+        rmax = top1[j] > rmax ? top1[j] : rmax;
+      }
     } else {
       for (int i = 0; i < n; ++i)
         ss[i] = Store::Put(y0[i] + (((k1[i] * 902880) + ((K4[i] * 3855735) - (K5[i] * 1371249))) +

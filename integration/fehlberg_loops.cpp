@@ -72,9 +72,8 @@ namespace {
   return 0;
 }
 
-// Four lanes of doubles; with the baseline instruction set the compiler
-// works them as two halves.
-using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
+// Two lanes of doubles, the width every x86-64 processor has.
+using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
 
 [[gnu::always_inline]] inline double ResultAndErrorBody(VELK_FEHLBERG_PARAMS) {
   // The ratios first, in one loop without branches: where the weight is
@@ -91,17 +90,23 @@ using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
                                ((k3[i] * 22528) - (dd[i] * 27360)));
     ratio[i - 1] = e / w;
   }
-  // Then their largest, four lanes at a time; the tail is padded with 0.
+  // Then their largest, two pairs of lanes at a time; the tail is padded
+  // with 0.
   const int padded = (n + 3) & ~3;
   for (int i = n; i < padded; ++i) ratio[i] = 0;
-  Lanes top = {0, 0, 0, 0};
+  Lanes top0 = {0, 0}, top1 = {0, 0};
   for (int i = 0; i < padded; i += 4) {
-    Lanes r;
-    std::memcpy(&r, ratio + i, sizeof r);
-    top = r > top ? r : top;
+    Lanes r0, r1;
+    std::memcpy(&r0, ratio + i, sizeof r0);
+    std::memcpy(&r1, ratio + i + 2, sizeof r1);
+    top0 = r0 > top0 ? r0 : top0;
+    top1 = r1 > top1 ? r1 : top1;
   }
   double rmax = 0;
-  for (int j = 0; j < 4; ++j) rmax = top[j] > rmax ? top[j] : rmax;
+  for (int j = 0; j < 2; ++j) {
+    rmax = top0[j] > rmax ? top0[j] : rmax;
+    rmax = top1[j] > rmax ? top1[j] : rmax;
+  }
   return rmax;
 }
 
