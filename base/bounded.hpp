@@ -12,6 +12,24 @@
 
 namespace velk {
 
+// Elements lo..hi of an Array1, checked against the array's bounds once,
+// when the view is made, and then indexed without a check: for loops over a
+// range known to lie inside, such as SS(1..NumDD) in a model's equations.
+// An index outside lo..hi is not caught.
+template <class T>
+class CheckedView {
+ public:
+  CheckedView(T* first, long lo, long hi) : first_(first), lo_(lo), hi_(hi) {}
+  T& operator[](long i) const { return first_[i - lo_]; }
+  T& operator()(long i) const { return first_[i - lo_]; }
+  long lo() const { return lo_; }
+  long hi() const { return hi_; }
+
+ private:
+  T* first_;
+  long lo_, hi_;
+};
+
 // An array indexed Low..High; an index outside stops the program with a
 // run-time error instead of reaching memory it does not own.
 template <class T, int High, int Low = 1>
@@ -40,6 +58,17 @@ class Array1 {
   T& operator[](long i) { return (*this)(i); }
   const T& operator[](long i) const { return (*this)(i); }
 
+  // Elements lo..hi with one check for all of them; an empty range (hi below
+  // lo) is not checked.
+  CheckedView<T> View(long lo, long hi) {
+    CheckRange(lo, hi);
+    return {hi < lo ? data_.data() : data_.data() + (lo - Low), lo, hi};
+  }
+  CheckedView<const T> View(long lo, long hi) const {
+    CheckRange(lo, hi);
+    return {hi < lo ? data_.data() : data_.data() + (lo - Low), lo, hi};
+  }
+
   // Unchecked access to the storage, for block images and bulk copies.
   T* data() { return data_.data(); }
   const T* data() const { return data_.data(); }
@@ -47,6 +76,11 @@ class Array1 {
   const char* name() const { return name_; }
 
  private:
+  void CheckRange(long lo, long hi) const {
+    if (hi < lo) return;
+    if (lo < Low) RangeError(name_, lo, Low, High);
+    if (hi > High) RangeError(name_, hi, Low, High);
+  }
   std::array<T, kSize> data_{};
   const char* name_;
 };

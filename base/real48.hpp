@@ -28,15 +28,23 @@ constexpr std::uint64_t kExpAllOnes = std::uint64_t(0x7FF) << 52;
 // NaN (it encodes as zero).
 constexpr double Round48(double x) {
   using namespace real48_detail;
-  // Written without branches: every store of a real goes through here.
+  // Every store of a real goes through here, so it is written without
+  // branches and with its tests as compares of doubles: a loop of stores then
+  // vectorises even with SSE2, which has 64-bit adds and masks but no 64-bit
+  // integer compares. The rounding adds half a unit of the last kept bit to
+  // the bit pattern and drops the bits below: the sign bit is left alone, and
+  // a carry out of the fraction moves the exponent up, as it should. Since
+  // non-negative doubles are ordered as their bit patterns, each compare of
+  // the magnitude below decides what an integer compare of it would.
   const std::uint64_t b = std::bit_cast<std::uint64_t>(x);
-  const std::uint64_t mag = b & ~kSignMask;
-  std::uint64_t r = (mag + (std::uint64_t(1) << (kDropBits - 1))) & ~((std::uint64_t(1) << kDropBits) - 1);
-  r = r > kMaxBits ? kMaxBits : r;
-  r = mag < kMinBits ? 0 : r;
-  r = mag > kExpAllOnes ? mag : r;  // a NaN
-  const std::uint64_t sign = r == 0 ? 0 : (b & kSignMask);
-  return std::bit_cast<double>(sign | r);
+  const double m = std::bit_cast<double>(b & ~kSignMask);
+  double r = std::bit_cast<double>((b + (std::uint64_t(1) << (kDropBits - 1))) & ~((std::uint64_t(1) << kDropBits) - 1));
+  // From the magnitude that rounds up to 2^127 on, the largest value.
+  r = m < std::bit_cast<double>(kMaxBits + (std::uint64_t(1) << (kDropBits - 1)))
+          ? r
+          : std::bit_cast<double>((b & kSignMask) | kMaxBits);
+  r = m < std::bit_cast<double>(kMinBits) ? 0.0 : r;  // a positive zero
+  return x != x ? x : r;  // a NaN, its sign and payload kept
 }
 
 // The largest magnitude a 6-byte real can hold.

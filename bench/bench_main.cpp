@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
       if (why.empty()) why = reporter.Error(c.peerName);
       if (why.empty()) why = "not run";
       std::printf("  %-20s   not measured: %s\n", "", why.c_str());
-      std::snprintf(line, sizeof line, "%s: not measured (goal %.1f) missed", c.label.c_str(), c.goal);
+      std::snprintf(line, sizeof line, "%s: not measured (goal %.3g) missed", c.label.c_str(), c.goal);
       verdicts.emplace_back(line);
       continue;
     }
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     }
     std::printf("  %-20s   velk %s per %s, reference %s per %s, ratio %.3f\n", "", TimeText(velkTime).c_str(),
                 c.unit.c_str(), TimeText(peerTime).c_str(), c.unit.c_str(), ratio);
-    std::snprintf(line, sizeof line, "%s: ratio %.2f (goal %.1f) %s", c.label.c_str(), ratio, c.goal,
+    std::snprintf(line, sizeof line, "%s: ratio %.2f (goal %.3g) %s", c.label.c_str(), ratio, c.goal,
                   ratio <= c.goal ? "met" : "missed");
     verdicts.emplace_back(line);
   }

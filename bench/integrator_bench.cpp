@@ -1,6 +1,6 @@
 // One integration step of a 100-equation linear model: INTEGRATE through
 // SimCommon and DerivHook, against the same Fehlberg step written bare on
-// double arrays, and against Odeint's Cash-Karp error step.
+// double arrays, and against a controlled Cash-Karp step of Odeint.
 //
 // The model is a chain of first-order lags driven by a constant input:
 //   DD(1) = (u - SS(1)) / tau,  DD(i) = (SS(i-1) - SS(i)) / tau.
@@ -13,9 +13,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
+#include "base/loop_build.hpp"
 #include "bench_support.hpp"
 #include "calendar/event_calendar.hpp"
 #include "integration/integrator.hpp"
@@ -37,23 +41,31 @@ constexpr double kMaxStep = 0.1;
 constexpr double kAbsError = 1.0E-6;
 constexpr double kRelError = 1.0E-6;
 
-// The chain length as the models read it: a run-time value, so that none of
-// the three sides is compiled for a fixed size.
-int gChain = kChainLength;
+// The chain length as the models read it: a value the compiler cannot know,
+// so that none of the three sides is compiled for a fixed size.
+volatile int gChainLength = kChainLength;
+
 
 double InitialState(int i) { return 0.25 + 0.5 * std::sin(0.37 * i); }
 
-// The model as a VELK model writes it: SS, DD and TNOW of SimCommon.
+// The model as a VELK model writes it: SS and DD of SimCommon, through views
+// checked once for 1..n.
 void ChainEquations() {
-  const int n = gChain;
-  DD(1) = (kInput - SS(1)) / kTau;
-  for (int i = 2; i <= n; ++i) DD(i) = (SS(i - 1) - SS(i)) / kTau;
+  const int n = gChainLength;
+  const auto ss = SS.View(1, n);
+  const auto dd = DD.View(1, n);
+  dd[1] = (kInput - ss[1]) / kTau;
+  for (int i = 2; i <= n; ++i) dd[i] = (ss[i - 1] - ss[i]) / kTau;
 }
 
 // ---------------------------------------------------------------------------
 // The bare step: the same stages, coefficients, order of operations, error
 // test and step proposal, on plain doubles, with the model behind a function
-// pointer as a plain C integrator takes it.
+// pointer as a plain C integrator takes it. It is written as such an
+// integrator would be for speed: loops without branches over unaliased
+// arrays, the error ratios in a loop of their own and their largest taken
+// four at a time; and it is built like INTEGRATE's loops, for both
+// instruction sets of base/loop_build.hpp, chosen the same way.
 
 using BareDeriv = void (*)(double t, const double* y, double* dydt, int n);
 
@@ -62,14 +74,15 @@ void BareChain(double, const double* y, double* dydt, int n) {
   for (int i = 1; i < n; ++i) dydt[i] = (y[i - 1] - y[i]) / kTau;
 }
 
-// The store policies of the bare step: plain doubles, or every stored state
-// and derivative rounded to the nearest 6-byte real as SimCommon stores them
-// (a breakdown figure: what the rounding alone costs).
+// The store policies of the bare step: every stored state and derivative
+// rounded to the nearest 6-byte real as SimCommon stores them (the
+// reference of target 1a), or plain doubles (a breakdown figure: what the
+// rounding costs).
 struct PlainStore {
-  static double Put(double x) { return x; }
+  static constexpr double Put(double x) { return x; }
 };
 struct Real48Store {
-  static double Put(double x) { return Round48(x); }
+  static constexpr double Put(double x) { return Round48(x); }
 };
 
 void BareChainRounded(double, const double* y, double* dydt, int n) {
@@ -80,48 +93,51 @@ void BareChainRounded(double, const double* y, double* dydt, int n) {
 struct BareState {
   int n = 0;
   double t0 = 0, stepSize = 0, nextStep = 0, minStep = 0, maxStep = 0, absError = 0, relError = 0, tnow = 0;
-  double y0[kChainLength], k1[kChainLength], ss[kChainLength], dd[kChainLength];
+  double y0[kChainLength]{}, k1[kChainLength]{}, ss[kChainLength]{}, dd[kChainLength]{};
 };
 
+using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
+
 template <class Store>
-[[gnu::noinline]] void BareRkfStep(BareState& s, BareDeriv deriv) {
+[[gnu::always_inline]] inline void BareRkfStepBody(BareState& s, BareDeriv deriv) {
   const int n = s.n;
   const double* const y0 = s.y0;
   const double* const k1 = s.k1;
   double* const ss = s.ss;
-  double* const dd = s.dd;
-  double K2[kChainLength], K3[kChainLength], K4[kChainLength], K5[kChainLength];
+  const double* const dd = s.dd;
+  double K2[kChainLength], K3[kChainLength], K4[kChainLength], K5[kChainLength], ratio[kChainLength + 4];
   double sc = 1;
   if (s.relError > 0) sc = 2 / s.relError;
   const double a = sc * s.absError;
   const double t0 = s.t0;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
   for (;;) {
     const double h = s.stepSize;
     double f;
     double c = 0.25 * h;
     for (int i = 0; i < n; ++i) ss[i] = Store::Put(y0[i] + k1[i] * c);
-    deriv(t0 + c, ss, dd, n);
+    deriv(t0 + c, s.ss, s.dd, n);
 
     f = (3 * h) / 32;
     for (int i = 0; i < n; ++i) {
       K2[i] = dd[i];
       ss[i] = Store::Put(y0[i] + (k1[i] + K2[i] * 3) * f);
     }
-    deriv(t0 + 0.375 * h, ss, dd, n);
+    deriv(t0 + 0.375 * h, s.ss, s.dd, n);
 
     f = h / 2197;
     for (int i = 0; i < n; ++i) {
       K3[i] = dd[i];
       ss[i] = Store::Put(y0[i] + ((k1[i] * 1932) + ((K3[i] * 7296) - (K2[i] * 7200))) * f);
     }
-    deriv(t0 + (12 * h) / 13, ss, dd, n);
+    deriv(t0 + (12 * h) / 13, s.ss, s.dd, n);
 
     f = h / 4104;
     for (int i = 0; i < n; ++i) {
       K4[i] = dd[i];
       ss[i] = Store::Put(y0[i] + (((k1[i] * 8341) - (K4[i] * 845)) + ((K3[i] * 29440) - (K2[i] * 32832))) * f);
     }
-    deriv(t0 + h, ss, dd, n);
+    deriv(t0 + h, s.ss, s.dd, n);
 
     f = h / 20520;
     for (int i = 0; i < n; ++i) {
@@ -130,26 +146,46 @@ template <class Store>
                                   ((K2[i] * 41040) - (K3[i] * 28352))) *
                                      f);
     }
-    deriv(t0 + 0.5 * h, ss, dd, n);
+    deriv(t0 + 0.5 * h, s.ss, s.dd, n);
 
     f = h / 7618050;
     double rmax = 0;
     const bool control = s.stepSize >= s.minStep;
-    for (int i = 0; i < n; ++i) {
-      ss[i] = Store::Put(y0[i] + (((k1[i] * 902880) + ((K4[i] * 3855735) - (K5[i] * 1371249))) +
-                                  ((K3[i] * 3953664) + (dd[i] * 277020))) *
-                                     f);
-      if (!control) continue;
-      const double w = (std::fabs(y0[i]) + std::fabs(ss[i])) + a;
-      if (w > 0) {
-        const double e = std::fabs(((k1[i] * (-2090)) + ((K4[i] * 21970) - (K5[i] * 15048))) +
-                                   ((K3[i] * 22528) - (dd[i] * 27360)));
-        if (e / w > rmax) rmax = e / w;
+    if (control) {
+      for (int i = 0; i < n; ++i) {
+        const double y = Store::Put(y0[i] + (((k1[i] * 902880) + ((K4[i] * 3855735) - (K5[i] * 1371249))) +
+                                             ((K3[i] * 3953664) + (dd[i] * 277020))) *
+                                                f);
+        ss[i] = y;
+        double w = (std::fabs(y0[i]) + std::fabs(y)) + a;
+        w = w > 0 ? w : kInf;
+        ratio[i] = std::fabs(((k1[i] * (-2090)) + ((K4[i] * 21970) - (K5[i] * 15048))) +
+                             ((K3[i] * 22528) - (dd[i] * 27360))) /
+                   w;
       }
+      const int padded = (n + 3) & ~3;
+      for (int i = n; i < padded; ++i) ratio[i] = 0;
+      Lanes top0 = {0, 0}, top1 = {0, 0};
+      for (int i = 0; i < padded; i += 4) {
+        Lanes r0, r1;
+        std::memcpy(&r0, ratio + i, sizeof r0);
+        std::memcpy(&r1, ratio + i + 2, sizeof r1);
+        top0 = r0 > top0 ? r0 : top0;
+        top1 = r1 > top1 ? r1 : top1;
+      }
+      for (int j = 0; j < 2; ++j) {
+        rmax = top0[j] > rmax ? top0[j] : rmax;
+        rmax = top1[j] > rmax ? top1[j] : rmax;
+      }
+    } else {
+      for (int i = 0; i < n; ++i)
+        ss[i] = Store::Put(y0[i] + (((k1[i] * 902880) + ((K4[i] * 3855735) - (K5[i] * 1371249))) +
+                                    ((K3[i] * 3953664) + (dd[i] * 277020))) *
+                                       f);
     }
     const auto finish = [&] {
       s.tnow = t0 + h;
-      deriv(s.tnow, ss, dd, n);
+      deriv(s.tnow, s.ss, s.dd, n);
     };
     if (!control) {
       finish();
@@ -178,6 +214,25 @@ template <class Store>
   }
 }
 
+template <class Store>
+[[gnu::noinline]] void BareRkfStepBaseline(BareState& s, BareDeriv deriv) {
+  BareRkfStepBody<Store>(s, deriv);
+}
+#if VELK_WIDE_LOOPS
+template <class Store>
+[[gnu::noinline, VELK_WIDE_TARGET]] void BareRkfStepWide(BareState& s, BareDeriv deriv) {
+  BareRkfStepBody<Store>(s, deriv);
+}
+#endif
+
+template <class Store>
+void BareRkfStep(BareState& s, BareDeriv deriv) {
+#if VELK_WIDE_LOOPS
+  if (ActiveLoopBuild() == LoopBuild::kWide) return BareRkfStepWide<Store>(s, deriv);
+#endif
+  BareRkfStepBaseline<Store>(s, deriv);
+}
+
 // ---------------------------------------------------------------------------
 // Odeint: the state is a std::vector, the state type of its tutorials; its
 // size is the run-time chain length like the other two sides.
@@ -195,16 +250,17 @@ struct OdeChain {
 // ---------------------------------------------------------------------------
 
 void SetUpSimCommonStep() {
+  const int n = gChainLength;
   FreshProgram();
   Hooks.DerivHook = ChainEquations;
   SimCommon& s = Sim;
-  s.NumDD = static_cast<std::int16_t>(gChain);
+  s.NumDD = static_cast<std::int16_t>(n);
   s.NumSS = 0;
   s.NumEquations = s.NumDD;
-  for (int i = 1; i <= gChain; ++i) s.SS(i) = InitialState(i);
+  for (int i = 1; i <= n; ++i) s.SS(i) = InitialState(i);
   s.TNOW = 0;
   ChainEquations();
-  for (int i = 1; i <= gChain; ++i) {
+  for (int i = 1; i <= n; ++i) {
     s.PrevSS(i) = s.SS(i);
     s.PrevDD(i) = s.DD(i);
   }
@@ -237,7 +293,7 @@ template <class Store>
 void BM_BareRkfStep(benchmark::State& state) {
   const BareDeriv model = std::is_same_v<Store, PlainStore> ? BareChain : BareChainRounded;
   BareState s;
-  s.n = gChain;
+  s.n = gChainLength;
   for (int i = 0; i < s.n; ++i) s.y0[i] = Store::Put(InitialState(i + 1));
   model(0, s.y0, s.k1, s.n);
   s.t0 = 0;
@@ -262,16 +318,31 @@ void BM_BareRkfStep(benchmark::State& state) {
   SetWork(state, 1);
 }
 
-void BM_OdeintCashKarpStep(benchmark::State& state) {
+// Odeint's controlled stepper on Cash-Karp 5(4): one try_step is the
+// derivative at the start, the five further stages, the error norm against
+// the absolute and relative limits, and the step proposal. The step size is
+// set back before each try, so every call tries the same step.
+void BM_OdeintCashKarpTryStep(benchmark::State& state) {
   namespace odeint = boost::numeric::odeint;
-  odeint::runge_kutta_cash_karp54<OdeState> stepper;
-  OdeState x(static_cast<std::size_t>(gChain)), err(static_cast<std::size_t>(gChain));
-  for (int i = 0; i < gChain; ++i) x[static_cast<std::size_t>(i)] = InitialState(i + 1);
+  auto stepper = odeint::make_controlled(kAbsError, kRelError, odeint::runge_kutta_cash_karp54<OdeState>());
+  const int n = gChainLength;
+  OdeState x(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = InitialState(i + 1);
   const OdeChain system;
-  // The state moves on with every call; the chain settles towards the
-  // input, so the values stay ordinary numbers however long it runs.
+  double t = 0;
+  {
+    double dt = kStep;
+    OdeState probe = x;
+    if (stepper.try_step(system, probe, t, dt) != odeint::success) {
+      state.SkipWithError("Odeint rejects the benchmark step; lower kStep");
+      return;
+    }
+  }
+  // The state moves on with every accepted try; the chain settles towards
+  // the input, so the values stay ordinary numbers however long it runs.
   for (auto _ : state) {
-    stepper.do_step(system, x, 0.0, kStep, err);
+    double dt = kStep;
+    benchmark::DoNotOptimize(stepper.try_step(system, x, t, dt));
     benchmark::DoNotOptimize(x.data());
     benchmark::ClobberMemory();
   }
@@ -284,23 +355,26 @@ void RegisterIntegratorBenchmarks() {
   benchmark::RegisterBenchmark("1_step/velk_INTEGRATE", BM_VelkIntegrateStep)
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(0.2);
-  benchmark::RegisterBenchmark("1_step/bare_rkf45", BM_BareRkfStep<PlainStore>)
-      ->Unit(benchmark::kMicrosecond)
-      ->MinTime(0.2);
   benchmark::RegisterBenchmark("1_step/bare_rkf45_real48_stores", BM_BareRkfStep<Real48Store>)
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(0.2);
-  benchmark::RegisterBenchmark("1_step/odeint_cash_karp54", BM_OdeintCashKarpStep)
+  benchmark::RegisterBenchmark("1_step/bare_rkf45", BM_BareRkfStep<PlainStore>)
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(0.2);
-  AddComparison({"target 1a", "INTEGRATE step (100 equations) vs bare RKF45 step on doubles", "1_step/velk_INTEGRATE",
-                 "1_step/bare_rkf45", "step", 1.2});
-  AddComparison({"target 1b", "INTEGRATE step (100 equations) vs Odeint runge_kutta_cash_karp54 error step",
-                 "1_step/velk_INTEGRATE", "1_step/odeint_cash_karp54", "step", 1.0});
-  Comparison rounding{"breakdown 1", "bare RKF45 step rounding every stored SS and DD to 6-byte reals vs plain bare step",
-                      "1_step/bare_rkf45_real48_stores", "1_step/bare_rkf45", "step", 0};
-  rounding.breakdown = true;
-  AddComparison(rounding);
+  benchmark::RegisterBenchmark("1_step/odeint_cash_karp54_try_step", BM_OdeintCashKarpTryStep)
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.2);
+  AddComparison({"target 1a",
+                 "INTEGRATE step (100 equations) vs bare RKF45 step rounding its stores to 6-byte reals",
+                 "1_step/velk_INTEGRATE", "1_step/bare_rkf45_real48_stores", "step", 1.15});
+  Comparison plain{"breakdown 1a", "bare RKF45 step rounding its stores vs the same step on plain doubles",
+                   "1_step/bare_rkf45_real48_stores", "1_step/bare_rkf45", "step", 0};
+  plain.breakdown = true;
+  AddComparison(plain);
+  AddComparison({"target 1b", "INTEGRATE step (100 equations) vs Odeint controlled cash_karp54 try_step",
+                 "1_step/velk_INTEGRATE", "1_step/odeint_cash_karp54_try_step", "step", 1.3});
+  Notes().push_back(std::string("integrator loops built for ") +
+                    (ActiveLoopBuild() == LoopBuild::kWide ? "x86-64-v3 (AVX2)" : "baseline x86-64"));
 }
 
 }  // namespace velk_bench

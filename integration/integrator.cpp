@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "integration/fehlberg_loops.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/sim_common.hpp"
 
@@ -23,6 +24,7 @@ StepOutcome INTEGRATE(StepObserver* observer) {
   const Real* const y0 = s.PrevSS.data() - 1;
   const Real* const k1 = s.PrevDD.data() - 1;
   double K2[kMaxEquations + 1], K3[kMaxEquations + 1], K4[kMaxEquations + 1], K5[kMaxEquations + 1];
+  const FehlbergArrays arrays{ss, dd, y0, k1, K2, K3, K4, K5, n};
 
   double sc = 1;
   if (s.RelError > 0) sc = 2 / s.RelError;
@@ -34,44 +36,30 @@ StepOutcome INTEGRATE(StepObserver* observer) {
     double f;
 
     s.StepTaken = 0.25_r * h;
-    for (int i = 1; i <= n; ++i) ss[i] = y0[i] + k1[i] * s.StepTaken;
+    FehlbergStage1(arrays, s.StepTaken);
     s.TNOW = t0 + s.StepTaken;
     Call(Hooks.DerivHook);
 
     f = (3 * h) / 32;
-    for (int i = 1; i <= n; ++i) {
-      K2[i] = dd[i];
-      ss[i] = y0[i] + (k1[i] + K2[i] * 3) * f;
-    }
+    FehlbergStage2(arrays, f);
     s.StepTaken = 0.375_r * h;
     s.TNOW = t0 + s.StepTaken;
     Call(Hooks.DerivHook);
 
     f = h / 2197;
-    for (int i = 1; i <= n; ++i) {
-      K3[i] = dd[i];
-      ss[i] = y0[i] + ((k1[i] * 1932) + ((K3[i] * 7296) - (K2[i] * 7200))) * f;
-    }
+    FehlbergStage3(arrays, f);
     s.StepTaken = (12 * h) / 13;
     s.TNOW = t0 + s.StepTaken;
     Call(Hooks.DerivHook);
 
     f = h / 4104;
-    for (int i = 1; i <= n; ++i) {
-      K4[i] = dd[i];
-      ss[i] = y0[i] + (((k1[i] * 8341) - (K4[i] * 845)) + ((K3[i] * 29440) - (K2[i] * 32832))) * f;
-    }
+    FehlbergStage4(arrays, f);
     s.StepTaken = h;
     s.TNOW = t0 + s.StepTaken;
     Call(Hooks.DerivHook);
 
     f = h / 20520;
-    for (int i = 1; i <= n; ++i) {
-      K5[i] = dd[i];
-      ss[i] = y0[i] + (((k1[i] * (-6080)) + ((K4[i] * 9295) - (K5[i] * 5643))) +
-                       ((K2[i] * 41040) - (K3[i] * 28352))) *
-                          f;
-    }
+    FehlbergStage5(arrays, f);
     s.StepTaken = 0.5_r * h;
     s.TNOW = t0 + s.StepTaken;
     Call(Hooks.DerivHook);
@@ -80,18 +68,10 @@ StepOutcome INTEGRATE(StepObserver* observer) {
     f = h / 7618050;
     double rmax = 0;
     const bool control = s.StepSize >= s.MinStep;
-    for (int i = 1; i <= n; ++i) {
-      ss[i] = y0[i] + (((k1[i] * 902880) + ((K4[i] * 3855735) - (K5[i] * 1371249))) +
-                       ((K3[i] * 3953664) + (dd[i] * 277020))) *
-                          f;
-      if (!control) continue;
-      const double w = (std::fabs(y0[i]) + std::fabs(ss[i])) + a;
-      if (w > 0) {
-        const double e = std::fabs(((k1[i] * (-2090)) + ((K4[i] * 21970) - (K5[i] * 15048))) +
-                                   ((K3[i] * 22528) - (dd[i] * 27360)));
-        if (e / w > rmax) rmax = e / w;
-      }
-    }
+    if (control)
+      rmax = FehlbergResultAndError(arrays, f, a);
+    else
+      FehlbergResult(arrays, f);
 
     // The observer learns the outcome, then the equations are evaluated at
     // the end of the step.

@@ -1,0 +1,118 @@
+// The integrator's loops are built for two instruction sets (baseline
+// x86-64 and x86-64-v3); both must give the same bits. ECO and a
+// 100-equation model are run in batch mode on each build and their data and
+// report files compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/loop_build.hpp"
+#include "model/eco_model.hpp"
+#include "program/program_entry.hpp"
+#include "report_fixture.hpp"
+#include "sim/sim_common.hpp"
+
+namespace velk {
+namespace {
+
+namespace fs = std::filesystem;
+using test_files::ReadFile;
+
+// A chain of 100 coupled, nonlinear equations whose steps the error test
+// both accepts and rejects, so that every loop and both step proposals run.
+void WideInit() {
+  SimCommon& s = Sim;
+  s.NumDD = kMaxEquations;
+  s.NumSS = 0;
+  for (int i = 1; i <= kMaxEquations; ++i) SS(i) = 0.5 + 0.4 * std::sin(0.7 * i);
+  s.EndTime = 1.5_r;
+  s.RecordDelta = 0.05_r;
+  s.MaxStep = 0.05_r;
+  s.MinStep = 0.0001_r;
+  s.AbsError = 1.0E-7_r;
+  s.RelError = 1.0E-7_r;
+  s.NumRecorded = 11;
+  for (int c = 2; c <= 11; ++c) {
+    RecordedVarSpec& r = s.RecordedVars(c);
+    r.VarKind = 1;
+    r.VarIndex = static_cast<std::uint16_t>(10 * (c - 1) - 3);
+    r.Title = "S" + std::to_string(r.VarIndex);
+  }
+}
+
+void WideEquations() {
+  const int n = Sim.NumDD;
+  const auto ss = SS.View(1, n);
+  const auto dd = DD.View(1, n);
+  const double t = TNOW;
+  dd[1] = std::sin(3 * t) - 2.5_r * ss[1];
+  for (int i = 2; i <= n; ++i) dd[i] = (ss[i - 1] * ss[i - 1] - ss[i]) * (1 + 0.05 * i) + 0.01 * std::cos(t * i);
+}
+
+ModelDefinition WideModel() {
+  ModelDefinition m;
+  m.programName = "wide";
+  m.InitHook = WideInit;
+  m.DerivHook = WideEquations;
+  return m;
+}
+
+struct Outputs {
+  std::string report, data;
+};
+
+class LoopBuilds : public report_test::ReportFixture {
+ protected:
+  LoopBuilds() : ReportFixture({.dirStem = "velk_loop_builds", .today = {1991, 3, 4}, .now = {10, 20}}) {}
+  void TearDown() override {
+    SelectLoopBuild(LoopBuild::kWide);  // back to the processor's choice
+    ReportFixture::TearDown();
+  }
+
+  // One batch run of the model on the given build, in a folder of its own
+  // (the report names its data file).
+  Outputs Run(const ModelDefinition& model, LoopBuild build, const std::string& folder) {
+    EXPECT_TRUE(SelectLoopBuild(build));
+    ResetSimCommon();
+    Hooks = ModelHooks{};
+    fs::create_directory(dir_ / folder);
+    fs::current_path(dir_ / folder);
+    std::string program = model.programName, batch = "--batch";
+    char* argv[] = {program.data(), batch.data(), nullptr};
+    EXPECT_EQ(RunProgram(2, argv, model), kExitOk);
+    fs::current_path(dir_);
+    return {ReadFile(dir_ / folder / model.reportFileName), ReadFile(dir_ / folder / model.dataFileName)};
+  }
+};
+
+TEST_F(LoopBuilds, GiveTheSameFilesForEcoAndAHundredEquations) {
+  struct Case {
+    const char* stem;
+    ModelDefinition model;
+    std::size_t minDataLines;
+  };
+  const Case cases[] = {{"ECO", eco::Model(), 80}, {"WIDE", WideModel(), 30}};
+  if (!WideLoopsAvailable())
+    std::cout << "This processor has no x86-64-v3 (AVX2): only the baseline build is run.\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stem);
+    const Outputs base = Run(c.model, LoopBuild::kBaseline, std::string(c.stem) + "_B");
+    // The run itself went through: data lines and the report are there.
+    std::size_t lines = 0;
+    for (char ch : base.data) lines += ch == '\n';
+    EXPECT_GE(lines, c.minDataLines);
+    EXPECT_FALSE(base.report.empty());
+    if (!WideLoopsAvailable()) continue;
+    const Outputs wide = Run(c.model, LoopBuild::kWide, std::string(c.stem) + "_W");
+    EXPECT_TRUE(wide.data == base.data) << "data files differ";
+    EXPECT_TRUE(wide.report == base.report) << "report files differ";
+  }
+}
+
+}  // namespace
+}  // namespace velk
