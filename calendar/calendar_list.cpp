@@ -1,101 +1,309 @@
 #include "calendar/calendar_list.hpp"
 
+#include <stdexcept>
 #include <vector>
+
+#include "calendar/entry_pool.hpp"
 
 namespace velk {
 
+static_assert(sizeof(CalendarEntry) == entry_pool::kEntrySize);
+
 namespace {
 
-// A free list of blocks of one size. Under the address sanitizer every
-// object gets memory of its own, so that use after release is caught.
-class BlockPool {
- public:
-  void* Take(std::size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
-    return ::operator new(size);
-#else
-    if (free_.empty()) return ::operator new(size);
-    void* p = free_.back();
-    free_.pop_back();
-    return p;
-#endif
-  }
-  void Give(void* p, std::size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
-    ::operator delete(p, size);
-#else
-    (void)size;
-    free_.push_back(p);
-#endif
-  }
-
- private:
-  std::vector<void*> free_;
-};
-
-BlockPool& EntryPool() {
-  static BlockPool pool;
-  return pool;
+// Blocks of more than two attribute nodes, kept for reuse.
+std::vector<void*>& SpareOutside() {
+  static auto* spare = new std::vector<void*>;
+  return *spare;
 }
-BlockPool& AttributePool() {
-  static BlockPool pool;
-  return pool;
+
+// The calendars alive, by the 12-bit id their entries carry (0 is none).
+std::vector<bool>& IdsInUse() {
+  static auto* ids = new std::vector<bool>(1u << 12, false);
+  return *ids;
+}
+
+std::uint16_t TakeId() {
+  std::vector<bool>& ids = IdsInUse();
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    if (!ids[i]) {
+      ids[i] = true;
+      return static_cast<std::uint16_t>(i);
+    }
+  }
+  throw std::length_error("more than 4095 calendar lists at once");
 }
 
 }  // namespace
 
-void* CalendarEntry::operator new(std::size_t size) { return EntryPool().Take(size); }
-void CalendarEntry::operator delete(void* p, std::size_t size) { EntryPool().Give(p, size); }
-void* AttributeNode::operator new(std::size_t size) { return AttributePool().Take(size); }
-void AttributeNode::operator delete(void* p, std::size_t size) { AttributePool().Give(p, size); }
+// ---------------------------------------------------------------------------
+// Entries.
 
-EventCalendar::~EventCalendar() { Clear(); }
+void* CalendarEntry::operator new(std::size_t size) {
+  (void)size;
+  return entry_pool::Storage(entry_pool::Take());
+}
+
+void CalendarEntry::operator delete(void* p, std::size_t size) {
+  (void)size;
+  entry_pool::Give(entry_pool::IndexOf(p));
+}
+
+CalendarEntry::~CalendarEntry() { ReleasePlaces(); }
+
+void CalendarEntry::ReleasePlaces() {
+  const std::uint32_t n = NodeCount();
+  for (std::uint32_t k = 0; k < n; ++k) Heap.Release(NodePlace(k), kAttributeBytes);
+  if (kind() == kOutside) {
+    Outside* o = nodes_.outside;
+    o->values.clear();
+    o->places.clear();
+    SpareOutside().push_back(o);
+  }
+  SetKind(kNoNodes);
+  if (place_ != kNoPlace) Heap.Release(place_, kEntryBytes);
+  place_ = kNoPlace;
+}
+
+bool CalendarEntry::Charge(std::uint32_t size) {
+  if (size != kEntryBytes) throw std::invalid_argument("a calendar entry is charged its own size");
+  if (place_ != kNoPlace) Heap.Release(place_, kEntryBytes);
+  place_ = kNoPlace;
+  const auto at = Heap.Allocate(kEntryBytes);
+  if (!at) return false;
+  place_ = *at;
+  return true;
+}
+
+bool CalendarEntry::AppendAttribute(double value) {
+  const auto at = Heap.Allocate(kAttributeBytes);
+  if (!at) return false;
+  AddNode(value, *at);
+  return true;
+}
+
+CalendarEntry* CalendarEntry::Successor() const {
+  return OnList() ? static_cast<CalendarEntry*>(EventCalendar::EntryAt(next_)) : nullptr;
+}
+
+std::uint32_t CalendarEntry::NodeCount() const {
+  switch (kind()) {
+    case kNoNodes: return 0;
+    case kOneNode: return 1;
+    case kTwoAfter:
+    case kTwoSwapped: return 2;
+    case kOutside: return static_cast<std::uint32_t>(nodes_.outside->values.size());
+  }
+  return 0;
+}
+
+double CalendarEntry::NodeValue(std::uint32_t k) const {
+  switch (kind()) {
+    case kOneNode: return nodes_.one.value;
+    case kTwoAfter:
+    case kTwoSwapped: return nodes_.two[k];
+    case kOutside: return nodes_.outside->values[k];
+    case kNoNodes: break;
+  }
+  return 0;
+}
+
+std::uint32_t CalendarEntry::NodePlace(std::uint32_t k) const {
+  switch (kind()) {
+    case kOneNode: return nodes_.one.place;
+    case kTwoAfter: return place_ + kEntryBytes + k * kAttributeBytes;
+    case kTwoSwapped: return place_ + kEntryBytes + (1 - k) * kAttributeBytes;
+    case kOutside: return nodes_.outside->places[k];
+    case kNoNodes: break;
+  }
+  return 0;
+}
+
+void CalendarEntry::AddNode(double value, std::uint32_t place) {
+  switch (kind()) {
+    case kNoNodes:
+      nodes_.one.value = value;
+      nodes_.one.place = place;
+      SetKind(kOneNode);
+      return;
+    case kOneNode:
+      if (place_ != kNoPlace) {
+        const std::uint32_t first = nodes_.one.place, after = place_ + kEntryBytes;
+        const bool inRow = first == after && place == after + kAttributeBytes;
+        const bool swapped = first == after + kAttributeBytes && place == after;
+        if (inRow || swapped) {
+          const double v0 = nodes_.one.value;
+          nodes_.two[0] = v0;
+          nodes_.two[1] = value;
+          SetKind(inRow ? kTwoAfter : kTwoSwapped);
+          return;
+        }
+      }
+      break;
+    case kTwoAfter:
+    case kTwoSwapped: break;
+    case kOutside:
+      nodes_.outside->values.push_back(value);
+      nodes_.outside->places.push_back(place);
+      return;
+  }
+  // To a block of its own, with the nodes so far.
+  std::vector<void*>& spare = SpareOutside();
+  Outside* o;
+  if (!spare.empty()) {
+    o = static_cast<Outside*>(spare.back());
+    spare.pop_back();
+  } else {
+    o = new Outside;
+  }
+  const std::uint32_t n = NodeCount();
+  for (std::uint32_t k = 0; k < n; ++k) {
+    o->values.push_back(NodeValue(k));
+    o->places.push_back(NodePlace(k));
+  }
+  o->values.push_back(value);
+  o->places.push_back(place);
+  nodes_.outside = o;
+  SetKind(kOutside);
+}
+
+std::uint32_t AttributeList::Count() const { return e_->NodeCount(); }
+Real AttributeList::Value(std::uint32_t node) const { return Real(e_->NodeValue(node)); }
+
+// ---------------------------------------------------------------------------
+// The list.
+
+EventCalendar::EventCalendar() : id_(TakeId()) {}
+
+EventCalendar::~EventCalendar() {
+  Clear();
+  IdsInUse()[id_] = false;
+}
+
+std::uint32_t EventCalendar::MakeEntry() {
+  const std::uint32_t i = entry_pool::Take();
+  ::new (entry_pool::Storage(i)) CalendarEntry;
+  return i;
+}
+
+CalendarEntry* EventCalendar::EntryAt(std::uint32_t i) {
+  return std::launder(static_cast<CalendarEntry*>(entry_pool::Storage(i)));
+}
+
+void EventCalendar::DestroyEntry(std::uint32_t i) {
+  EntryAt(i)->~CalendarEntry();
+  entry_pool::Give(i);
+}
 
 void EventCalendar::Clear() {
-  Node* n = First();
-  while (n != nullptr) {
-    Node* nx = Next(n);
-    n->owner_ = nullptr;
-    delete n;
-    n = nx;
-  }
-  last_ = nullptr;
-  count_ = 0;
   index_.clear();
+  stale_ = false;
+  while (last_ != kNone) {
+    const std::uint32_t i = FirstIndex();
+    UnlinkFromList(i);
+    DestroyEntry(i);
+  }
 }
 
-void EventCalendar::Append(Node* n) {
-  if (last_ == nullptr) {
-    n->Successor = n;
-    n->predecessor_ = n;
+EntryHeap& EventCalendar::Index() {
+  if (stale_) {
+    // The list is in scheduling order: sequences by list position keep
+    // every tie as it was.
+    index_.clear();
+    std::uint32_t sequence = 0;
+    if (last_ != kNone) {
+      std::uint32_t i = FirstIndex();
+      for (;;) {
+        index_.Add(EntryAt(i)->XTime, sequence++, i);
+        if (i == last_) break;
+        i = LinkNext(i);
+      }
+    }
+    index_.Order();
+    nextSequence_ = sequence;
+    stale_ = false;
+  }
+  return index_;
+}
+
+CalendarEntry* EventCalendar::First() const { return last_ != kNone ? EntryAt(FirstIndex()) : nullptr; }
+CalendarEntry* EventCalendar::Last() const { return last_ != kNone ? EntryAt(last_) : nullptr; }
+
+CalendarEntry* EventCalendar::Next(const CalendarEntry* e) const {
+  const std::uint32_t i = IndexOnList(e);
+  return i == kNone || i == last_ ? nullptr : EntryAt(e->next_);
+}
+
+std::uint32_t EventCalendar::IndexOnList(const CalendarEntry* e) const {
+  if (e == nullptr || !e->OnList() || e->Owner() != id_) return kNone;
+  return EntryAt(e->prev_)->next_;
+}
+
+std::uint32_t EventCalendar::NextSequence() {
+  if (nextSequence_ == 0xFFFFFFFFu) nextSequence_ = index_.Renumber();
+  return nextSequence_++;
+}
+
+void EventCalendar::Link(std::uint32_t i, CalendarEntry* e) {
+  if (last_ == kNone) {
+    e->next_ = i;
+    e->prev_ = i;
   } else {
-    Node* first = last_->Successor;
-    n->Successor = first;
-    first->predecessor_ = n;
-    last_->Successor = n;
-    n->predecessor_ = last_;
+    CalendarEntry* last = EntryAt(last_);
+    const std::uint32_t first = last->next_;
+    e->next_ = first;
+    e->prev_ = last_;
+    EntryAt(first)->prev_ = i;
+    last->next_ = i;
   }
-  last_ = n;
-  n->owner_ = this;
+  last_ = i;
+  e->SetOwner(id_);
   ++count_;
-  if (indexed_) {
-    auto* e = static_cast<CalendarEntry*>(n);
-    e->Sequence = nextSequence_++;
-    e->IndexId = index_.Push(e->XTime, e->Sequence, e);
-  }
+  if (indexed_ && !stale_) index_.Push(e->XTime, NextSequence(), i);
 }
 
-void EventCalendar::Delete(Node* n) {
-  if (n == nullptr || n->owner_ != this) return;
-  if (indexed_) index_.Erase(static_cast<CalendarEntry*>(n)->IndexId);
-  Node* p = n->predecessor_;
-  p->Successor = n->Successor;
-  n->Successor->predecessor_ = p;
-  if (n == last_) last_ = (p == n) ? nullptr : p;
-  n->owner_ = nullptr;
+void EventCalendar::AppendIndex(std::uint32_t i) { Link(i, EntryAt(i)); }
+
+void EventCalendar::Append(CalendarEntry* e) {
+  if (e->OnList()) throw std::logic_error("a calendar entry is on a list already");
+  Link(entry_pool::IndexOf(e), e);
+}
+
+void EventCalendar::Delete(CalendarEntry* e) {
+  const std::uint32_t i = IndexOnList(e);
+  if (i != kNone) Unlink(i);
+}
+
+// An entry that is not at the top time is looked for among the earlier
+// slots only so long; past that the index is left to be built anew from the
+// list when it is next wanted (taking off many entries in list order, as
+// emptying the calendar does, would otherwise search the heap for each).
+constexpr std::size_t kSearchLimit = 256;
+
+void EventCalendar::Unlink(std::uint32_t i) {
+  if (indexed_ && !stale_) {
+    const std::size_t at = index_.Find(i, EntryAt(i)->XTime, kSearchLimit);
+    if (at != EntryHeap::kNotFound) {
+      index_.EraseAt(at);
+    } else {
+      index_.clear();
+      stale_ = true;
+    }
+  }
+  UnlinkFromList(i);
+}
+
+void EventCalendar::UnlinkFromList(std::uint32_t i) {
+  CalendarEntry* e = EntryAt(i);
+  if (e->next_ == i) {
+    last_ = kNone;
+  } else {
+    EntryAt(e->prev_)->next_ = e->next_;
+    EntryAt(e->next_)->prev_ = e->prev_;
+    if (i == last_) last_ = e->prev_;
+  }
+  e->SetOwner(0);
   --count_;
 }
-
-CalendarEntry::~CalendarEntry() { delete AttrList; }
 
 }  // namespace velk
