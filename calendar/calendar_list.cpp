@@ -86,17 +86,6 @@ CalendarEntry* CalendarEntry::Successor() const {
   return OnList() ? static_cast<CalendarEntry*>(EventCalendar::EntryAt(next_)) : nullptr;
 }
 
-std::uint32_t CalendarEntry::NodeCount() const {
-  switch (kind()) {
-    case kNoNodes: return 0;
-    case kOneNode: return 1;
-    case kTwoAfter:
-    case kTwoSwapped: return 2;
-    case kOutside: return static_cast<std::uint32_t>(nodes_.outside->values.size());
-  }
-  return 0;
-}
-
 double CalendarEntry::NodeValue(std::uint32_t k) const {
   switch (kind()) {
     case kOneNode: return nodes_.one.value;
@@ -167,7 +156,6 @@ void CalendarEntry::AddNode(double value, std::uint32_t place) {
   SetKind(kOutside);
 }
 
-std::uint32_t AttributeList::Count() const { return e_->NodeCount(); }
 Real AttributeList::Value(std::uint32_t node) const { return Real(e_->NodeValue(node)); }
 
 // ---------------------------------------------------------------------------
@@ -186,10 +174,6 @@ std::uint32_t EventCalendar::MakeEntry() {
   return i;
 }
 
-CalendarEntry* EventCalendar::EntryAt(std::uint32_t i) {
-  return std::launder(static_cast<CalendarEntry*>(entry_pool::Storage(i)));
-}
-
 void EventCalendar::DestroyEntry(std::uint32_t i) {
   EntryAt(i)->~CalendarEntry();
   entry_pool::Give(i);
@@ -205,25 +189,22 @@ void EventCalendar::Clear() {
   }
 }
 
-EntryHeap& EventCalendar::Index() {
-  if (stale_) {
-    // The list is in scheduling order: sequences by list position keep
-    // every tie as it was.
-    index_.clear();
-    std::uint32_t sequence = 0;
-    if (last_ != kNone) {
-      std::uint32_t i = FirstIndex();
-      for (;;) {
-        index_.Add(EntryAt(i)->XTime, sequence++, i);
-        if (i == last_) break;
-        i = LinkNext(i);
-      }
+void EventCalendar::Rebuild() {
+  // The list is in scheduling order: sequences by list position keep every
+  // tie as it was.
+  index_.clear();
+  std::uint32_t sequence = 0;
+  if (last_ != kNone) {
+    std::uint32_t i = FirstIndex();
+    for (;;) {
+      index_.Add(EntryAt(i)->XTime, sequence++, i);
+      if (i == last_) break;
+      i = LinkNext(i);
     }
-    index_.Order();
-    nextSequence_ = sequence;
-    stale_ = false;
   }
-  return index_;
+  index_.Order();
+  nextSequence_ = sequence;
+  stale_ = false;
 }
 
 CalendarEntry* EventCalendar::First() const { return last_ != kNone ? EntryAt(FirstIndex()) : nullptr; }
@@ -232,11 +213,6 @@ CalendarEntry* EventCalendar::Last() const { return last_ != kNone ? EntryAt(las
 CalendarEntry* EventCalendar::Next(const CalendarEntry* e) const {
   const std::uint32_t i = IndexOnList(e);
   return i == kNone || i == last_ ? nullptr : EntryAt(e->next_);
-}
-
-std::uint32_t EventCalendar::IndexOnList(const CalendarEntry* e) const {
-  if (e == nullptr || !e->OnList() || e->Owner() != id_) return kNone;
-  return EntryAt(e->prev_)->next_;
 }
 
 std::uint32_t EventCalendar::NextSequence() {

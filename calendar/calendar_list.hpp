@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "calendar/entry_heap.hpp"
+#include "calendar/entry_pool.hpp"
 
 #include "base/memory_budget.hpp"
 #include "base/real48.hpp"
@@ -41,7 +42,7 @@ class CalendarEntry;
 class AttributeList {
  public:
   explicit AttributeList(const CalendarEntry& e) : e_(&e) {}
-  std::uint32_t Count() const;
+  inline std::uint32_t Count() const;
   bool empty() const { return Count() == 0; }
   Real Value(std::uint32_t node) const;
   friend bool operator==(const AttributeList& a, std::nullptr_t) { return a.empty(); }
@@ -111,7 +112,10 @@ class CalendarEntry {
     info_ = static_cast<std::uint16_t>((info_ & (kKindMask)) | (owner != 0 ? kOnListBit : 0) | (owner << kOwnerShift));
   }
 
-  std::uint32_t NodeCount() const;
+  std::uint32_t NodeCount() const {
+    const Kind k = kind();
+    return k == kOutside ? static_cast<std::uint32_t>(nodes_.outside->values.size()) : k <= kOneNode ? k : 2;
+  }
   double NodeValue(std::uint32_t k) const;
   std::uint32_t NodePlace(std::uint32_t k) const;
   // Adds a node whose budget place is already taken.
@@ -179,16 +183,24 @@ class EventCalendar : public Accounted {
   void EnableIndex() { indexed_ = true; }
   bool Indexed() const { return indexed_; }
   // The index, built anew first when taking off an entry left it behind.
-  EntryHeap& Index();
+  EntryHeap& Index() {
+    if (stale_) Rebuild();
+    return index_;
+  }
 
   // The fast paths of the calendar routines, by pool index.
   // Makes an entry in the pool (not yet on any list).
   static std::uint32_t MakeEntry();
-  static CalendarEntry* EntryAt(std::uint32_t i);
+  static CalendarEntry* EntryAt(std::uint32_t i) {
+    return std::launder(static_cast<CalendarEntry*>(entry_pool::Storage(i)));
+  }
   // Appends the pooled entry i.
   void AppendIndex(std::uint32_t i);
   // The pool index of e when it is on this list, else kNone.
-  std::uint32_t IndexOnList(const CalendarEntry* e) const;
+  std::uint32_t IndexOnList(const CalendarEntry* e) const {
+    if (e == nullptr || !e->OnList() || e->Owner() != id_) return kNone;
+    return EntryAt(e->prev_)->next_;
+  }
   // Unlinks the entry i of this list.
   void Unlink(std::uint32_t i);
   // Destroys the pooled entry i and gives its storage back.
@@ -207,6 +219,7 @@ class EventCalendar : public Accounted {
   static std::uint32_t LinkNext(std::uint32_t i) { return EntryAt(i)->next_; }
   void Link(std::uint32_t i, CalendarEntry* e);
   void UnlinkFromList(std::uint32_t i);
+  void Rebuild();
   std::uint32_t NextSequence();
 
   std::uint32_t last_ = kNone;
@@ -217,5 +230,7 @@ class EventCalendar : public Accounted {
   bool stale_ = false;  // the index is to be built anew from the list
   EntryHeap index_;
 };
+
+inline std::uint32_t AttributeList::Count() const { return e_->NodeCount(); }
 
 }  // namespace velk
