@@ -1,5 +1,7 @@
 #include "calendar/calendar_list.hpp"
 
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -8,6 +10,7 @@
 namespace velk {
 
 static_assert(sizeof(CalendarEntry) == entry_pool::kEntrySize);
+static_assert(alignof(CalendarEntry) <= 4);
 
 namespace {
 
@@ -55,7 +58,7 @@ void CalendarEntry::ReleasePlaces() {
   const std::uint32_t n = NodeCount();
   for (std::uint32_t k = 0; k < n; ++k) Heap.Release(NodePlace(k), kAttributeBytes);
   if (kind() == kOutside) {
-    Outside* o = nodes_.outside;
+    Outside* o = outside();
     o->values.clear();
     o->places.clear();
     SpareOutside().push_back(o);
@@ -86,12 +89,32 @@ CalendarEntry* CalendarEntry::Successor() const {
   return OnList() ? static_cast<CalendarEntry*>(EventCalendar::EntryAt(next_)) : nullptr;
 }
 
+namespace {
+
+std::uint64_t PackedAt(const std::uint32_t* nodes, std::uint32_t k) {
+  std::uint16_t w[3];
+  std::memcpy(w, reinterpret_cast<const std::uint16_t*>(nodes) + 3 * k, sizeof w);
+  return std::uint64_t(w[0]) | (std::uint64_t(w[1]) << 16) | (std::uint64_t(w[2]) << 32);
+}
+
+void PutPacked(std::uint32_t* nodes, std::uint32_t k, std::uint64_t p) {
+  const std::uint16_t w[3] = {static_cast<std::uint16_t>(p), static_cast<std::uint16_t>(p >> 16),
+                              static_cast<std::uint16_t>(p >> 32)};
+  std::memcpy(reinterpret_cast<std::uint16_t*>(nodes) + 3 * k, w, sizeof w);
+}
+
+}  // namespace
+
 double CalendarEntry::NodeValue(std::uint32_t k) const {
   switch (kind()) {
-    case kOneNode: return nodes_.one.value;
+    case kOneNode: {
+      double v;
+      std::memcpy(&v, nodes_, sizeof v);
+      return v;
+    }
     case kTwoAfter:
-    case kTwoSwapped: return nodes_.two[k];
-    case kOutside: return nodes_.outside->values[k];
+    case kTwoSwapped: return packed_real::Unpack(PackedAt(nodes_, k));
+    case kOutside: return outside()->values[k];
     case kNoNodes: break;
   }
   return 0;
@@ -99,31 +122,33 @@ double CalendarEntry::NodeValue(std::uint32_t k) const {
 
 std::uint32_t CalendarEntry::NodePlace(std::uint32_t k) const {
   switch (kind()) {
-    case kOneNode: return nodes_.one.place;
+    case kOneNode: return nodes_[2];
     case kTwoAfter: return place_ + kEntryBytes + k * kAttributeBytes;
     case kTwoSwapped: return place_ + kEntryBytes + (1 - k) * kAttributeBytes;
-    case kOutside: return nodes_.outside->places[k];
+    case kOutside: return outside()->places[k];
     case kNoNodes: break;
   }
   return 0;
 }
 
 void CalendarEntry::AddNode(double value, std::uint32_t place) {
+  // Values are 6-byte reals (a NaN as given).
+  value = Round48(value);
   switch (kind()) {
     case kNoNodes:
-      nodes_.one.value = value;
-      nodes_.one.place = place;
+      std::memcpy(nodes_, &value, sizeof value);
+      nodes_[2] = place;
       SetKind(kOneNode);
       return;
     case kOneNode:
       if (place_ != kNoPlace) {
-        const std::uint32_t first = nodes_.one.place, after = place_ + kEntryBytes;
+        const double v0 = NodeValue(0);
+        const std::uint32_t first = nodes_[2], after = place_ + kEntryBytes;
         const bool inRow = first == after && place == after + kAttributeBytes;
         const bool swapped = first == after + kAttributeBytes && place == after;
-        if (inRow || swapped) {
-          const double v0 = nodes_.one.value;
-          nodes_.two[0] = v0;
-          nodes_.two[1] = value;
+        if ((inRow || swapped) && !std::isnan(v0) && !std::isnan(value)) {
+          PutPacked(nodes_, 0, packed_real::Pack(v0));
+          PutPacked(nodes_, 1, packed_real::Pack(value));
           SetKind(inRow ? kTwoAfter : kTwoSwapped);
           return;
         }
@@ -132,8 +157,8 @@ void CalendarEntry::AddNode(double value, std::uint32_t place) {
     case kTwoAfter:
     case kTwoSwapped: break;
     case kOutside:
-      nodes_.outside->values.push_back(value);
-      nodes_.outside->places.push_back(place);
+      outside()->values.push_back(value);
+      outside()->places.push_back(place);
       return;
   }
   // To a block of its own, with the nodes so far.
@@ -152,7 +177,7 @@ void CalendarEntry::AddNode(double value, std::uint32_t place) {
   }
   o->values.push_back(value);
   o->places.push_back(place);
-  nodes_.outside = o;
+  std::memcpy(nodes_, &o, sizeof o);
   SetKind(kOutside);
 }
 

@@ -22,11 +22,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "calendar/entry_heap.hpp"
 #include "calendar/entry_pool.hpp"
+#include "calendar/packed_real.hpp"
 
 #include "base/memory_budget.hpp"
 #include "base/real48.hpp"
@@ -62,8 +64,8 @@ class CalendarEntry {
   // then the entry's own.
   ~CalendarEntry();
 
-  Real XTime;  // when the event happens
-  Real STime;  // when it was scheduled
+  PackedReal XTime;  // when the event happens
+  PackedReal STime;  // when it was scheduled
   std::int16_t EventCode = 0;
 
   AttributeList AttrList() const { return AttributeList(*this); }
@@ -95,8 +97,8 @@ class CalendarEntry {
   enum Kind : std::uint16_t {
     kNoNodes = 0,
     kOneNode = 1,   // one value and its place
-    kTwoAfter = 2,  // two values at the entry's place + 24 and + 36
-    kTwoSwapped = 3,  // two values at the entry's place + 36 and + 24
+    kTwoAfter = 2,    // two values (not NaN) at the entry's place + 24 and + 36
+    kTwoSwapped = 3,  // two values (not NaN) at the entry's place + 36 and + 24
     kOutside = 4,   // in a block of their own
   };
   struct Outside {
@@ -114,7 +116,7 @@ class CalendarEntry {
 
   std::uint32_t NodeCount() const {
     const Kind k = kind();
-    return k == kOutside ? static_cast<std::uint32_t>(nodes_.outside->values.size()) : k <= kOneNode ? k : 2;
+    return k == kOutside ? static_cast<std::uint32_t>(outside()->values.size()) : k <= kOneNode ? k : 2;
   }
   double NodeValue(std::uint32_t k) const;
   std::uint32_t NodePlace(std::uint32_t k) const;
@@ -130,14 +132,15 @@ class CalendarEntry {
   std::uint32_t place_ = kNoPlace;
   std::uint32_t next_ = kNone;
   std::uint32_t prev_ = kNone;
-  union Nodes {
-    double two[2];
-    struct {
-      double value;
-      std::uint32_t place;
-    } one;
-    Outside* outside;
-  } nodes_{};
+  // One node: its value as a double and its place. Two: their values as
+  // 6-byte reals. More: a pointer to their block.
+  std::uint32_t nodes_[3] = {0, 0, 0};
+
+  Outside* outside() const {
+    Outside* o;
+    std::memcpy(&o, nodes_, sizeof o);
+    return o;
+  }
 };
 
 // The older name of an entry as a node of the calendar list.

@@ -16,7 +16,7 @@ namespace entry_pool {
 
 constexpr int kBlockShift = 10;
 constexpr std::uint32_t kBlockMask = (1u << kBlockShift) - 1;
-constexpr std::size_t kEntrySize = 48;
+constexpr std::size_t kEntrySize = 40;
 
 // The blocks, by number; grows as the pool does.
 inline std::byte** gBlocks = nullptr;
