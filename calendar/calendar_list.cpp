@@ -186,7 +186,7 @@ Real AttributeList::Value(std::uint32_t node) const { return Real(e_->NodeValue(
 // ---------------------------------------------------------------------------
 // The list.
 
-EventCalendar::EventCalendar() : id_(TakeId()) {}
+EventCalendar::EventCalendar() : id_(TakeId()) { ++changes_; }
 
 EventCalendar::~EventCalendar() {
   Clear();
@@ -205,6 +205,7 @@ void EventCalendar::DestroyEntry(std::uint32_t i) {
 }
 
 void EventCalendar::Clear() {
+  ++changes_;
   index_.clear();
   stale_ = false;
   while (last_ != kNone) {
@@ -260,6 +261,7 @@ void EventCalendar::Link(std::uint32_t i, CalendarEntry* e) {
   last_ = i;
   e->SetOwner(id_);
   ++count_;
+  ++changes_;
   if (indexed_ && !stale_) index_.Push(e->XTime, NextSequence(), i);
 }
 
@@ -284,7 +286,9 @@ constexpr std::size_t kSearchLimit = 256;
 void EventCalendar::Unlink(std::uint32_t i) {
   if (indexed_ && !stale_) {
     const std::size_t at = index_.Find(i, EntryAt(i)->XTime, kSearchLimit);
-    if (at != EntryHeap::kNotFound) {
+    if (at == 0) {
+      index_.PopTop();
+    } else if (at != EntryHeap::kNotFound) {
       index_.EraseAt(at);
     } else {
       index_.clear();
@@ -305,6 +309,7 @@ void EventCalendar::UnlinkFromList(std::uint32_t i) {
   }
   e->SetOwner(0);
   --count_;
+  ++changes_;
 }
 
 }  // namespace velk

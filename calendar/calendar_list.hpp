@@ -217,7 +217,13 @@ class EventCalendar : public Accounted {
 
   static constexpr std::uint32_t kNone = CalendarEntry::kNone;
 
+  // A count of the changes made to any list so far: what was found on a
+  // list still holds while it stays the same.
+  static std::uint64_t Changes() { return changes_; }
+
  private:
+  static inline std::uint64_t changes_ = 0;
+
   std::uint32_t FirstIndex() const { return LinkNext(last_); }
   static std::uint32_t LinkNext(std::uint32_t i) { return EntryAt(i)->next_; }
   void Link(std::uint32_t i, CalendarEntry* e);

@@ -4,10 +4,18 @@
 // the top; ties in time go by sequence, that is by scheduling order.
 //
 // The heap knows nothing of the entries: moving slots touches only the slot
-// array. Its four children of a slot share one 64-byte cache line.
+// array. The four children of a slot share one 64-byte cache line. The
+// time is kept as a 64-bit integer of the same order, so that slots compare
+// without branches (calendar times are never NaN and never -0).
+//
+// Taking off the top leaves its slot empty until the next operation: when
+// that is a Push, as it is when an event routine schedules the next event,
+// the new slot goes into the empty one and sinks from there, and the heap
+// is put in order once instead of twice.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,10 +27,19 @@ namespace velk {
 class EntryHeap {
  public:
   struct Slot {
-    double time;
-    std::uint64_t key;  // sequence << 32 | pool index
+    std::uint64_t time;  // OrderOf(the event time)
+    std::uint64_t key;   // sequence << 32 | pool index
     std::uint32_t Index() const { return static_cast<std::uint32_t>(key); }
   };
+
+  // An integer whose unsigned order is the order of the times.
+  static std::uint64_t OrderOf(double t) {
+    const std::uint64_t b = std::bit_cast<std::uint64_t>(t);
+    return (b >> 63) != 0 ? ~b : b | (std::uint64_t(1) << 63);
+  }
+  static double TimeOf(std::uint64_t k) {
+    return std::bit_cast<double>((k >> 63) != 0 ? k & ~(std::uint64_t(1) << 63) : ~k);
+  }
   static_assert(sizeof(Slot) == 16);
 
   EntryHeap() = default;
@@ -30,16 +47,39 @@ class EntryHeap {
   EntryHeap& operator=(const EntryHeap&) = delete;
   ~EntryHeap() { Free(); }
 
-  bool empty() const { return size_ == 0; }
-  std::size_t size() const { return size_; }
-  double TopTime() const { return At(0).time; }
-  std::uint32_t TopIndex() const { return At(0).Index(); }
-  void clear() { size_ = 0; }
+  bool empty() const { return size_ == (hole_ ? 1u : 0u); }
+  std::size_t size() const { return size_ - (hole_ ? 1 : 0); }
+  double TopTime() {
+    Settle();
+    return TimeOf(At(0).time);
+  }
+  std::uint32_t TopIndex() {
+    Settle();
+    return At(0).Index();
+  }
+  void clear() {
+    size_ = 0;
+    hole_ = false;
+  }
 
   void Push(double time, std::uint32_t sequence, std::uint32_t index) {
+    const Slot s{OrderOf(time), (std::uint64_t(sequence) << 32) | index};
+    if (hole_) {
+      hole_ = false;
+      SiftDown(0, s);
+      return;
+    }
     if (size_ == capacity_) Grow();
-    const Slot s{time, (std::uint64_t(sequence) << 32) | index};
     SiftUp(size_++, s);
+  }
+
+  // Takes off the top slot.
+  void PopTop() {
+    Settle();
+    if (size_ == 1)
+      size_ = 0;
+    else
+      hole_ = true;
   }
 
   static constexpr std::size_t kNotFound = ~std::size_t(0);
@@ -49,9 +89,11 @@ class EntryHeap {
   // keeps every later one below them): for an entry at the top time, the
   // entries that share it; for a later one, at most about `limit` slots.
   // kNotFound when it gives up.
-  std::size_t Find(std::uint32_t index, double time, std::size_t limit) {
+  std::size_t Find(std::uint32_t index, double t, std::size_t limit) {
+    Settle();
     if (size_ == 0) return kNotFound;
     if (At(0).Index() == index) return 0;
+    const std::uint64_t time = OrderOf(t);
     if (time <= At(0).time) limit = size_;
     stack_.assign(1, 0);
     std::size_t visited = 0;
@@ -69,15 +111,19 @@ class EntryHeap {
 
   // Builds the heap anew: Add every entry, then Order.
   void Add(double time, std::uint32_t sequence, std::uint32_t index) {
+    Settle();
     if (size_ == capacity_) Grow();
-    At(size_++) = Slot{time, (std::uint64_t(sequence) << 32) | index};
+    At(size_++) = Slot{OrderOf(time), (std::uint64_t(sequence) << 32) | index};
   }
   void Order() {
+    Settle();
     if (size_ < 2) return;
     for (std::size_t i = Parent(size_ - 1) + 1; i-- > 0;) SiftDown(i, At(i));
   }
 
+  // Takes off the slot at a place Find gave.
   void EraseAt(std::size_t at) {
+    Settle();
     const std::size_t last = --size_;
     if (at == last) return;
     const Slot s = At(last);
@@ -91,8 +137,9 @@ class EntryHeap {
   // in scheduling order. They form a subtree at the top of the heap.
   template <class F>
   void ForEachAtTop(F&& f) {
+    Settle();
     if (size_ == 0) return;
-    const double t = At(0).time;
+    const std::uint64_t t = At(0).time;
     bool alone = true;
     for (std::size_t c = 1; c <= 4 && c < size_; ++c)
       if (At(c).time == t) alone = false;
@@ -117,6 +164,7 @@ class EntryHeap {
   // Gives the slots the sequences 0, 1, ... in their present order (their
   // order, and so the heap's, stays as it was); returns the next sequence.
   std::uint32_t Renumber() {
+    Settle();
     std::vector<std::size_t> order(size_);
     for (std::size_t i = 0; i < size_; ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return At(a).key < At(b).key; });
@@ -136,7 +184,17 @@ class EntryHeap {
   Slot& At(std::size_t i) { return base_[i + kShift]; }
   const Slot& At(std::size_t i) const { return base_[i + kShift]; }
   static std::size_t Parent(std::size_t i) { return (i - 1) / 4; }
-  static bool Less(const Slot& a, const Slot& b) { return a.time < b.time || (a.time == b.time && a.key < b.key); }
+  static bool Less(const Slot& a, const Slot& b) {
+    return (a.time < b.time) | ((a.time == b.time) & (a.key < b.key));
+  }
+
+  // Fills the slot left empty by PopTop with the last one.
+  void Settle() {
+    if (!hole_) return;
+    hole_ = false;
+    const std::size_t last = --size_;
+    if (last != 0) SiftDown(0, At(last));
+  }
 
   void SiftUp(std::size_t i, const Slot s) {
     while (i > 0 && Less(s, At(Parent(i)))) {
@@ -152,8 +210,7 @@ class EntryHeap {
       if (first >= n) break;
       std::size_t best = first;
       const std::size_t end = std::min(first + 4, n);
-      for (std::size_t c = first + 1; c < end; ++c)
-        if (Less(At(c), At(best))) best = c;
+      for (std::size_t c = first + 1; c < end; ++c) best = Less(At(c), At(best)) ? c : best;
       if (!Less(At(best), s)) break;
       At(i) = At(best);
       i = best;
@@ -176,7 +233,8 @@ class EntryHeap {
   }
 
   Slot* base_ = nullptr;
-  std::size_t size_ = 0;
+  std::size_t size_ = 0;  // the slots in use, the empty top included
+  bool hole_ = false;     // the top slot is empty
   std::size_t capacity_ = 0;
   std::vector<std::size_t> stack_;
   std::vector<std::uint64_t> group_;

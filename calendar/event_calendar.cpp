@@ -89,12 +89,35 @@ void Note(long& n, CalendarEntry* e) {
 void UseCalendarIndex(bool on) { gUseIndex = on; }
 bool CalendarIndexInUse() { return gUseIndex; }
 
+namespace {
+
+// What the last look at an indexed calendar found, when it found at most one
+// entry: the executive looks again after every batch of releases and at the
+// next step, with nothing changed between.
+struct LastLook {
+  const EventCalendar* calendar = nullptr;
+  std::uint64_t changes = 0;
+  double best = 0;
+  CalendarEntry* only = nullptr;  // when one entry was found
+};
+LastLook gLastLook;
+
+}  // namespace
+
 void NEXTEVENTS(Real& t) {
   SimCommon& s = Sim;
   long n = 0;
   double best = 1.0E11_r;
   EventCalendar& c = Calendar();
   if (c.Indexed()) {
+    LastLook& last = gLastLook;
+    if (last.calendar == &c && last.changes == EventCalendar::Changes()) {
+      n = last.only != nullptr ? 1 : 0;
+      if (n == 1) s.SimultaneousEvents(1) = last.only;
+      s.nsim = static_cast<std::int16_t>(n);
+      t = last.best;
+      return;
+    }
     // The index gives the entries in order of time and, among equal times,
     // in calendar order: the same result as the scan below.
     EntryHeap& index = c.Index();
@@ -102,6 +125,7 @@ void NEXTEVENTS(Real& t) {
       best = index.TopTime();
       index.ForEachAtTop([&](std::uint32_t i) { Note(n, EventCalendar::EntryAt(i)); });
     }
+    if (n <= 1) last = {&c, EventCalendar::Changes(), best, n == 1 ? s.SimultaneousEvents(1) : nullptr};
   } else {
     c.ForEach([&](CalendarEntry* e) {
       if (e->XTime < best) {
