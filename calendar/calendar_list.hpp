@@ -202,6 +202,9 @@ class EventCalendar : public Accounted {
   // The pool index of e when it is on this list, else kNone.
   std::uint32_t IndexOnList(const CalendarEntry* e) const {
     if (e == nullptr || !e->OnList() || e->Owner() != id_) return kNone;
+    // Unlinking writes to both neighbours: the second is fetched while the
+    // first is read.
+    __builtin_prefetch(entry_pool::Storage(e->next_), 1);
     return EntryAt(e->prev_)->next_;
   }
   // Unlinks the entry i of this list.

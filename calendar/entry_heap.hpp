@@ -184,9 +184,12 @@ class EntryHeap {
   Slot& At(std::size_t i) { return base_[i + kShift]; }
   const Slot& At(std::size_t i) const { return base_[i + kShift]; }
   static std::size_t Parent(std::size_t i) { return (i - 1) / 4; }
-  static bool Less(const Slot& a, const Slot& b) {
-    return (a.time < b.time) | ((a.time == b.time) & (a.key < b.key));
-  }
+  // The slot as one 128-bit number: time, then key.
+  __extension__ using Wide = unsigned __int128;
+  static Wide WideOf(const Slot& a) { return (Wide(a.time) << 64) | a.key; }
+  static bool Less(const Slot& a, const Slot& b) { return WideOf(a) < WideOf(b); }
+  // The earlier of slots i and j, chosen without a branch.
+  std::size_t Earlier(std::size_t i, std::size_t j) const { return Less(At(j), At(i)) ? j : i; }
 
   // Fills the slot left empty by PopTop with the last one.
   void Settle() {
@@ -205,13 +208,18 @@ class EntryHeap {
   }
   void SiftDown(std::size_t i, const Slot s) {
     const std::size_t n = size_;
+    const Wide w = WideOf(s);
     for (;;) {
       const std::size_t first = 4 * i + 1;
-      if (first >= n) break;
-      std::size_t best = first;
-      const std::size_t end = std::min(first + 4, n);
-      for (std::size_t c = first + 1; c < end; ++c) best = Less(At(c), At(best)) ? c : best;
-      if (!Less(At(best), s)) break;
+      std::size_t best;
+      if (first + 3 < n) {
+        best = Earlier(Earlier(first, first + 1), Earlier(first + 2, first + 3));
+      } else {
+        if (first >= n) break;
+        best = first;
+        for (std::size_t c = first + 1; c < n; ++c) best = Earlier(best, c);
+      }
+      if (!(WideOf(At(best)) < w)) break;
       At(i) = At(best);
       i = best;
     }

@@ -123,7 +123,11 @@ void NEXTEVENTS(Real& t) {
     EntryHeap& index = c.Index();
     if (!index.empty() && index.TopTime() <= best) {
       best = index.TopTime();
-      index.ForEachAtTop([&](std::uint32_t i) { Note(n, EventCalendar::EntryAt(i)); });
+      index.ForEachAtTop([&](std::uint32_t i) {
+        // The entries found are the ones taken off next.
+        __builtin_prefetch(entry_pool::Storage(i), 1);
+        Note(n, EventCalendar::EntryAt(i));
+      });
     }
     if (n <= 1) last = {&c, EventCalendar::Changes(), best, n == 1 ? s.SimultaneousEvents(1) : nullptr};
   } else {
