@@ -52,20 +52,12 @@ void CalendarEntry::operator delete(void* p, std::size_t size) {
   entry_pool::Give(entry_pool::IndexOf(p));
 }
 
-CalendarEntry::~CalendarEntry() { ReleasePlaces(); }
-
-void CalendarEntry::ReleasePlaces() {
-  const std::uint32_t n = NodeCount();
-  for (std::uint32_t k = 0; k < n; ++k) Heap.Release(NodePlace(k), kAttributeBytes);
-  if (kind() == kOutside) {
-    Outside* o = outside();
-    o->values.clear();
-    o->places.clear();
-    SpareOutside().push_back(o);
-  }
-  SetKind(kNoNodes);
-  if (place_ != kNoPlace) Heap.Release(place_, kEntryBytes);
-  place_ = kNoPlace;
+void CalendarEntry::ReleaseOutside() {
+  Outside* o = outside();
+  for (std::uint32_t at : o->places) Heap.Release(at, kAttributeBytes);
+  o->values.clear();
+  o->places.clear();
+  SpareOutside().push_back(o);
 }
 
 bool CalendarEntry::Charge(std::uint32_t size) {
@@ -115,17 +107,6 @@ double CalendarEntry::NodeValue(std::uint32_t k) const {
     case kTwoAfter:
     case kTwoSwapped: return packed_real::Unpack(PackedAt(nodes_, k));
     case kOutside: return outside()->values[k];
-    case kNoNodes: break;
-  }
-  return 0;
-}
-
-std::uint32_t CalendarEntry::NodePlace(std::uint32_t k) const {
-  switch (kind()) {
-    case kOneNode: return nodes_[2];
-    case kTwoAfter: return place_ + kEntryBytes + k * kAttributeBytes;
-    case kTwoSwapped: return place_ + kEntryBytes + (1 - k) * kAttributeBytes;
-    case kOutside: return outside()->places[k];
     case kNoNodes: break;
   }
   return 0;
@@ -193,17 +174,6 @@ EventCalendar::~EventCalendar() {
   IdsInUse()[id_] = false;
 }
 
-std::uint32_t EventCalendar::MakeEntry() {
-  const std::uint32_t i = entry_pool::Take();
-  ::new (entry_pool::Storage(i)) CalendarEntry;
-  return i;
-}
-
-void EventCalendar::DestroyEntry(std::uint32_t i) {
-  EntryAt(i)->~CalendarEntry();
-  entry_pool::Give(i);
-}
-
 void EventCalendar::Clear() {
   ++changes_;
   index_.clear();
@@ -241,32 +211,6 @@ CalendarEntry* EventCalendar::Next(const CalendarEntry* e) const {
   return i == kNone || i == last_ ? nullptr : EntryAt(e->next_);
 }
 
-std::uint32_t EventCalendar::NextSequence() {
-  if (nextSequence_ == 0xFFFFFFFFu) nextSequence_ = index_.Renumber();
-  return nextSequence_++;
-}
-
-void EventCalendar::Link(std::uint32_t i, CalendarEntry* e) {
-  if (last_ == kNone) {
-    e->next_ = i;
-    e->prev_ = i;
-  } else {
-    CalendarEntry* last = EntryAt(last_);
-    const std::uint32_t first = last->next_;
-    e->next_ = first;
-    e->prev_ = last_;
-    EntryAt(first)->prev_ = i;
-    last->next_ = i;
-  }
-  last_ = i;
-  e->SetOwner(id_);
-  ++count_;
-  ++changes_;
-  if (indexed_ && !stale_) index_.Push(e->XTime, NextSequence(), i);
-}
-
-void EventCalendar::AppendIndex(std::uint32_t i) { Link(i, EntryAt(i)); }
-
 void EventCalendar::Append(CalendarEntry* e) {
   if (e->OnList()) throw std::logic_error("a calendar entry is on a list already");
   Link(entry_pool::IndexOf(e), e);
@@ -277,39 +221,5 @@ void EventCalendar::Delete(CalendarEntry* e) {
   if (i != kNone) Unlink(i);
 }
 
-// An entry that is not at the top time is looked for among the earlier
-// slots only so long; past that the index is left to be built anew from the
-// list when it is next wanted (taking off many entries in list order, as
-// emptying the calendar does, would otherwise search the heap for each).
-constexpr std::size_t kSearchLimit = 256;
-
-void EventCalendar::Unlink(std::uint32_t i) {
-  if (indexed_ && !stale_) {
-    const std::size_t at = index_.Find(i, EntryAt(i)->XTime, kSearchLimit);
-    if (at == 0) {
-      index_.PopTop();
-    } else if (at != EntryHeap::kNotFound) {
-      index_.EraseAt(at);
-    } else {
-      index_.clear();
-      stale_ = true;
-    }
-  }
-  UnlinkFromList(i);
-}
-
-void EventCalendar::UnlinkFromList(std::uint32_t i) {
-  CalendarEntry* e = EntryAt(i);
-  if (e->next_ == i) {
-    last_ = kNone;
-  } else {
-    EntryAt(e->prev_)->next_ = e->next_;
-    EntryAt(e->next_)->prev_ = e->prev_;
-    if (i == last_) last_ = e->prev_;
-  }
-  e->SetOwner(0);
-  --count_;
-  ++changes_;
-}
 
 }  // namespace velk

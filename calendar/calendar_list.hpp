@@ -123,6 +123,7 @@ class CalendarEntry {
   // Adds a node whose budget place is already taken.
   void AddNode(double value, std::uint32_t place);
   void ReleasePlaces();
+  void ReleaseOutside();
 
   static constexpr std::uint16_t kKindMask = 0x7;
   static constexpr std::uint16_t kOnListBit = 0x8;
@@ -219,6 +220,11 @@ class EventCalendar : public Accounted {
   }
 
   static constexpr std::uint32_t kNone = CalendarEntry::kNone;
+  // An entry that is not at the top time is looked for among the earlier
+  // slots only so long; past that the index is left to be built anew from
+  // the list when it is next wanted (taking off many entries in list order,
+  // as emptying the calendar does, would otherwise search the heap for each).
+  static constexpr std::size_t kSearchLimit = 256;
 
   // A count of the changes made to any list so far: what was found on a
   // list still holds while it stays the same.
@@ -244,5 +250,101 @@ class EventCalendar : public Accounted {
 };
 
 inline std::uint32_t AttributeList::Count() const { return e_->NodeCount(); }
+
+// ---------------------------------------------------------------------------
+// The operations of every event, inline.
+
+inline std::uint32_t CalendarEntry::NodePlace(std::uint32_t k) const {
+  switch (kind()) {
+    case kOneNode: return nodes_[2];
+    case kTwoAfter: return place_ + kEntryBytes + k * kAttributeBytes;
+    case kTwoSwapped: return place_ + kEntryBytes + (1 - k) * kAttributeBytes;
+    case kOutside: return outside()->places[k];
+    case kNoNodes: break;
+  }
+  return 0;
+}
+
+inline void CalendarEntry::ReleasePlaces() {
+  const Kind k = kind();
+  if (k == kOutside) {
+    ReleaseOutside();
+  } else {
+    const std::uint32_t n = NodeCount();
+    for (std::uint32_t j = 0; j < n; ++j) Heap.Release(NodePlace(j), kAttributeBytes);
+  }
+  SetKind(kNoNodes);
+  if (place_ != kNoPlace) Heap.Release(place_, kEntryBytes);
+  place_ = kNoPlace;
+}
+
+inline CalendarEntry::~CalendarEntry() { ReleasePlaces(); }
+
+inline std::uint32_t EventCalendar::MakeEntry() {
+  const std::uint32_t i = entry_pool::Take();
+  ::new (entry_pool::Storage(i)) CalendarEntry;
+  return i;
+}
+
+inline void EventCalendar::DestroyEntry(std::uint32_t i) {
+  EntryAt(i)->~CalendarEntry();
+  entry_pool::Give(i);
+}
+
+inline std::uint32_t EventCalendar::NextSequence() {
+  if (nextSequence_ == 0xFFFFFFFFu) nextSequence_ = index_.Renumber();
+  return nextSequence_++;
+}
+
+inline void EventCalendar::Link(std::uint32_t i, CalendarEntry* e) {
+  if (last_ == kNone) {
+    e->next_ = i;
+    e->prev_ = i;
+  } else {
+    CalendarEntry* last = EntryAt(last_);
+    const std::uint32_t first = last->next_;
+    e->next_ = first;
+    e->prev_ = last_;
+    EntryAt(first)->prev_ = i;
+    last->next_ = i;
+  }
+  last_ = i;
+  e->SetOwner(id_);
+  ++count_;
+  ++changes_;
+  if (indexed_ && !stale_) index_.Push(e->XTime, NextSequence(), i);
+}
+
+inline void EventCalendar::AppendIndex(std::uint32_t i) { Link(i, EntryAt(i)); }
+
+inline void EventCalendar::UnlinkFromList(std::uint32_t i) {
+  CalendarEntry* e = EntryAt(i);
+  if (e->next_ == i) {
+    last_ = kNone;
+  } else {
+    EntryAt(e->prev_)->next_ = e->next_;
+    EntryAt(e->next_)->prev_ = e->prev_;
+    if (i == last_) last_ = e->prev_;
+  }
+  e->SetOwner(0);
+  --count_;
+  ++changes_;
+}
+
+inline void EventCalendar::Unlink(std::uint32_t i) {
+  if (indexed_ && !stale_) {
+    const std::size_t at = index_.Find(i, EntryAt(i)->XTime, kSearchLimit);
+    if (at == 0) {
+      index_.PopTop();
+    } else if (at != EntryHeap::kNotFound) {
+      index_.EraseAt(at);
+    } else {
+      index_.clear();
+      stale_ = true;
+    }
+  }
+  UnlinkFromList(i);
+}
+
 
 }  // namespace velk

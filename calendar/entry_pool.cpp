@@ -25,7 +25,6 @@ struct State {
   std::vector<std::byte*> blocks;
   // The blocks by address, for finding an entry's index from its storage.
   std::vector<std::pair<const std::byte*, std::uint32_t>> byAddress;
-  std::vector<std::uint32_t> free;
   std::uint32_t fresh = 0;  // entries below this have been taken at some time
 };
 
@@ -36,31 +35,47 @@ State& S() {
 
 }  // namespace
 
-std::uint32_t Take() {
+void GrowFree() {
+  const std::uint32_t capacity = gFree.capacity == 0 ? 1024 : 2 * gFree.capacity;
+  auto* data = new std::uint32_t[capacity];
+  for (std::uint32_t k = 0; k < gFree.size; ++k) data[k] = gFree.data[k];
+  delete[] gFree.data;
+  gFree.data = data;
+  gFree.capacity = capacity;
+}
+
+// Under the address sanitizer released entries stay poisoned, and the one
+// released longest ago is taken first, so that a use after release is
+// caught.
+std::uint32_t TakeFresh() {
   State& s = S();
-  std::uint32_t i;
-  if (!s.free.empty()) {
-    i = s.free.back();
-    s.free.pop_back();
-  } else {
-    if ((s.fresh >> kBlockShift) == s.blocks.size()) {
-      if (s.fresh > 0xFFFFFFFFu - kBlockBytes) std::abort();  // 2^32 entries
-      auto* b = static_cast<std::byte*>(::operator new(kBlockBytes * kEntrySize));
-      VELK_POISON(b, kBlockBytes * kEntrySize);
-      s.blocks.push_back(b);
-      gBlocks = s.blocks.data();
-      const std::pair<const std::byte*, std::uint32_t> key{b, static_cast<std::uint32_t>(s.blocks.size() - 1)};
-      s.byAddress.insert(std::upper_bound(s.byAddress.begin(), s.byAddress.end(), key), key);
-    }
-    i = s.fresh++;
+#if defined(__SANITIZE_ADDRESS__)
+  if (gFree.size != 0) {
+    const std::uint32_t i = gFree.data[0];
+    for (std::uint32_t k = 1; k < gFree.size; ++k) gFree.data[k - 1] = gFree.data[k];
+    --gFree.size;
+    VELK_UNPOISON(Storage(i), kEntrySize);
+    return i;
   }
+#endif
+  if ((s.fresh >> kBlockShift) == s.blocks.size()) {
+    if (s.fresh > 0xFFFFFFFFu - kBlockBytes) std::abort();  // 2^32 entries
+    auto* b = static_cast<std::byte*>(::operator new(kBlockBytes * kEntrySize));
+    VELK_POISON(b, kBlockBytes * kEntrySize);
+    s.blocks.push_back(b);
+    gBlocks = s.blocks.data();
+    const std::pair<const std::byte*, std::uint32_t> key{b, static_cast<std::uint32_t>(s.blocks.size() - 1)};
+    s.byAddress.insert(std::upper_bound(s.byAddress.begin(), s.byAddress.end(), key), key);
+  }
+  const std::uint32_t i = s.fresh++;
   VELK_UNPOISON(Storage(i), kEntrySize);
   return i;
 }
 
-void Give(std::uint32_t i) {
+void GiveChecked(std::uint32_t i) {
   VELK_POISON(Storage(i), kEntrySize);
-  S().free.push_back(i);
+  if (gFree.size == gFree.capacity) GrowFree();
+  gFree.data[gFree.size++] = i;
 }
 
 std::uint32_t IndexOf(const void* p) {
