@@ -14,7 +14,7 @@ MemoryBudget Heap;
 // larger ones in holes_. When neither has room and the top is exhausted, the
 // free places are merged and the search is made again, the top included:
 // a merge can move it down.
-std::optional<std::uint32_t> MemoryBudget::Allocate(std::uint32_t size) {
+std::optional<std::uint32_t> MemoryBudget::AllocateAnywhere(std::uint32_t size) {
   if (size == 0) size = 1;
   if (size < kSmallSizes && !small_[size].empty()) {
     const std::uint32_t at = small_[size].back();
@@ -58,13 +58,6 @@ std::optional<std::uint32_t> MemoryBudget::FromHoles(std::uint32_t size) {
   return std::nullopt;
 }
 
-void MemoryBudget::Put(std::uint32_t offset, std::uint32_t size) {
-  if (size < kSmallSizes)
-    small_[size].push_back(offset);
-  else
-    holes_.emplace(offset, size);
-}
-
 void MemoryBudget::Merge() {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> all(holes_.begin(), holes_.end());
   for (std::uint32_t s = 1; s < kSmallSizes; ++s) {
@@ -85,16 +78,6 @@ void MemoryBudget::Merge() {
     merged.pop_back();
   }
   for (const auto& h : merged) holes_.emplace(h.first, h.second);
-}
-
-void MemoryBudget::Release(std::uint32_t offset, std::uint32_t size) {
-  if (size == 0) size = 1;
-  used_ -= size;
-  if (offset + size == top_) {
-    top_ = offset;
-  } else {
-    Put(offset, size);
-  }
 }
 
 void MemoryBudget::Reset(std::uint32_t budget) {

@@ -28,9 +28,35 @@ class MemoryBudget {
 
   // Takes size bytes at a free place (the most recently freed of that size,
   // else the lowest unused); empty when they do not fit.
-  std::optional<std::uint32_t> Allocate(std::uint32_t size);
+  std::optional<std::uint32_t> Allocate(std::uint32_t size) {
+    // The calendar's objects come and go at every event: a free place of
+    // their size, or the top, is taken here without a call.
+    if (size != 0 && size < kSmallSizes) {
+      std::vector<std::uint32_t>& free = small_[size];
+      if (!free.empty()) {
+        const std::uint32_t at = free.back();
+        free.pop_back();
+        used_ += size;
+        return at;
+      }
+      if (budget_ - top_ >= size) {
+        const std::uint32_t at = top_;
+        top_ += size;
+        used_ += size;
+        return at;
+      }
+    }
+    return AllocateAnywhere(size);
+  }
   // Gives the bytes at offset back.
-  void Release(std::uint32_t offset, std::uint32_t size);
+  void Release(std::uint32_t offset, std::uint32_t size) {
+    if (size == 0) size = 1;
+    used_ -= size;
+    if (offset + size == top_)
+      top_ = offset;
+    else
+      Put(offset, size);
+  }
   // Bytes still free, all free places together.
   std::uint32_t Free() const { return budget_ - used_; }
   std::uint32_t Budget() const { return budget_; }
@@ -41,9 +67,15 @@ class MemoryBudget {
   std::uint32_t budget_;
   std::uint32_t used_ = 0;
   static constexpr std::uint32_t kSmallSizes = 64;
+  std::optional<std::uint32_t> AllocateAnywhere(std::uint32_t size);
   std::optional<std::uint32_t> FromTop(std::uint32_t size);
   std::optional<std::uint32_t> FromHoles(std::uint32_t size);
-  void Put(std::uint32_t offset, std::uint32_t size);
+  void Put(std::uint32_t offset, std::uint32_t size) {
+    if (size < kSmallSizes)
+      small_[size].push_back(offset);
+    else
+      holes_.emplace(offset, size);
+  }
   void Merge();
 
   std::uint32_t top_ = 0;  // everything at or above top_ is free

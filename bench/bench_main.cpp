@@ -140,6 +140,8 @@ void MakeScratchDir() {
 
 constexpr const char* kMemoryGoalMiB = "10";
 constexpr double kMemoryGoal = 10.0;
+// Resident bytes per pending calendar entry with two attributes.
+constexpr double kEntryResidentGoal = 64.0;
 
 }  // namespace
 
@@ -220,6 +222,18 @@ int main(int argc, char** argv) {
   for (const std::string& l : memory.entryLines) std::printf("  %s\n", l.c_str());
   std::snprintf(line, sizeof line, "target 5 (entry size): FreeMemory drops by 24 + 12n bytes for n = %s attributes %s",
                 memory.entryCounts.c_str(), memory.entryMeasured && memory.entryExact ? "met" : "missed");
+  verdicts.emplace_back(line);
+  if (memory.residentMeasured) {
+    std::printf("  calendar of %ld entries with 2 attributes: %.1f resident bytes per entry\n", memory.calendarEntries,
+                memory.residentPerEntry);
+    std::snprintf(line, sizeof line, "target 6: %.1f resident bytes per pending entry at %ld entries (goal %.0f) %s",
+                  memory.residentPerEntry, memory.calendarEntries, kEntryResidentGoal,
+                  memory.residentPerEntry <= kEntryResidentGoal ? "met" : "missed");
+  } else {
+    std::printf("  calendar entries: not measured: %s\n", memory.residentNote.c_str());
+    std::snprintf(line, sizeof line, "target 6: resident bytes per pending entry not measured (goal %.0f) missed",
+                  kEntryResidentGoal);
+  }
   verdicts.emplace_back(line);
 
   std::printf("\n");

@@ -53,8 +53,8 @@ void RegisterEcoRunBenchmarks();
 void RegisterRecordingBenchmarks();
 void RegisterCalendarBenchmarks();
 
-// The memory figures: the peak resident set of the built program and the
-// accounted size of a calendar entry.
+// The memory figures: the peak resident set of the built program, the
+// accounted size of a calendar entry and its resident size.
 struct MemoryFigures {
   bool rssMeasured = false;
   double peakRssMiB = 0;
@@ -64,6 +64,12 @@ struct MemoryFigures {
   bool entryExact = false;
   std::vector<std::string> entryLines;  // one per attribute count tried
   std::string entryCounts;              // "0, 1, 2, 10, 100"
+  // The resident bytes per pending entry with two attributes, on a calendar
+  // of calendarEntries entries in a process of its own.
+  bool residentMeasured = false;
+  double residentPerEntry = 0;
+  long calendarEntries = 0;
+  std::string residentNote;  // why the figure is missing
 };
 MemoryFigures MeasureMemory();
 

@@ -1,5 +1,6 @@
 // The memory figures: the peak resident set of the built eco program in a
-// batch run, and the accounted size of a calendar entry.
+// batch run, the accounted size of a calendar entry, and the resident bytes
+// a pending entry takes on a large calendar.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,12 +24,16 @@
 #ifndef RSS_PROBE_BINARY
 #error "RSS_PROBE_BINARY must name the built velk_rss_probe program"
 #endif
+#ifndef CALENDAR_PROBE_BINARY
+#error "CALENDAR_PROBE_BINARY must name the built velk_calendar_probe program"
+#endif
 
 namespace velk_bench {
 
 namespace {
 
 constexpr int kRssRuns = 3;
+constexpr long kResidentEntries = 1000000;
 
 struct ChildResult {
   bool ok = false;
@@ -155,12 +160,39 @@ void MeasureEntrySize(MemoryFigures& m) {
   m.entryMeasured = true;
 }
 
+// The calendar probe, started as a process of its own, gives its resident
+// growth per entry; the smallest of kRssRuns runs counts.
+void MeasureResidentEntry(MemoryFigures& m) {
+  m.calendarEntries = kResidentEntries;
+  if (access(CALENDAR_PROBE_BINARY, X_OK) != 0) {
+    m.residentNote = std::string("no program at ") + CALENDAR_PROBE_BINARY;
+    return;
+  }
+  double best = -1;
+  for (int i = 0; i < kRssRuns; ++i) {
+    std::string out;
+    const ChildResult r =
+        RunChild({CALENDAR_PROBE_BINARY, std::to_string(kResidentEntries)}, ScratchDir(), &out);
+    double perEntry = 0;
+    long count = 0;
+    if (!r.ok || !WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0 ||
+        std::sscanf(out.c_str(), "%lf %ld", &perEntry, &count) != 2 || count != kResidentEntries) {
+      m.residentNote = "the calendar probe failed: " + (r.ok ? StatusText(r.status) : r.why);
+      return;
+    }
+    if (best < 0 || perEntry < best) best = perEntry;
+  }
+  m.residentMeasured = true;
+  m.residentPerEntry = best;
+}
+
 }  // namespace
 
 MemoryFigures MeasureMemory() {
   MemoryFigures m;
   MeasureRss(m);
   MeasureEntrySize(m);
+  MeasureResidentEntry(m);
   return m;
 }
 

@@ -1,101 +1,225 @@
 #include "calendar/calendar_list.hpp"
 
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
 #include <vector>
+
+#include "calendar/entry_pool.hpp"
 
 namespace velk {
 
+static_assert(sizeof(CalendarEntry) == entry_pool::kEntrySize);
+static_assert(alignof(CalendarEntry) <= 4);
+
 namespace {
 
-// A free list of blocks of one size. Under the address sanitizer every
-// object gets memory of its own, so that use after release is caught.
-class BlockPool {
- public:
-  void* Take(std::size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
-    return ::operator new(size);
-#else
-    if (free_.empty()) return ::operator new(size);
-    void* p = free_.back();
-    free_.pop_back();
-    return p;
-#endif
-  }
-  void Give(void* p, std::size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
-    ::operator delete(p, size);
-#else
-    (void)size;
-    free_.push_back(p);
-#endif
-  }
-
- private:
-  std::vector<void*> free_;
-};
-
-BlockPool& EntryPool() {
-  static BlockPool pool;
-  return pool;
+// Blocks of more than two attribute nodes, kept for reuse.
+std::vector<void*>& SpareOutside() {
+  static auto* spare = new std::vector<void*>;
+  return *spare;
 }
-BlockPool& AttributePool() {
-  static BlockPool pool;
-  return pool;
+
+// The calendars alive, by the 12-bit id their entries carry (0 is none).
+std::vector<bool>& IdsInUse() {
+  static auto* ids = new std::vector<bool>(1u << 12, false);
+  return *ids;
+}
+
+std::uint16_t TakeId() {
+  std::vector<bool>& ids = IdsInUse();
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    if (!ids[i]) {
+      ids[i] = true;
+      return static_cast<std::uint16_t>(i);
+    }
+  }
+  throw std::length_error("more than 4095 calendar lists at once");
 }
 
 }  // namespace
 
-void* CalendarEntry::operator new(std::size_t size) { return EntryPool().Take(size); }
-void CalendarEntry::operator delete(void* p, std::size_t size) { EntryPool().Give(p, size); }
-void* AttributeNode::operator new(std::size_t size) { return AttributePool().Take(size); }
-void AttributeNode::operator delete(void* p, std::size_t size) { AttributePool().Give(p, size); }
+// ---------------------------------------------------------------------------
+// Entries.
 
-EventCalendar::~EventCalendar() { Clear(); }
+void* CalendarEntry::operator new(std::size_t size) {
+  (void)size;
+  return entry_pool::Storage(entry_pool::Take());
+}
+
+void CalendarEntry::operator delete(void* p, std::size_t size) {
+  (void)size;
+  entry_pool::Give(entry_pool::IndexOf(p));
+}
+
+void CalendarEntry::ReleaseOutside() {
+  Outside* o = outside();
+  for (std::uint32_t at : o->places) Heap.Release(at, kAttributeBytes);
+  o->values.clear();
+  o->places.clear();
+  SpareOutside().push_back(o);
+}
+
+bool CalendarEntry::Charge(std::uint32_t size) {
+  if (size != kEntryBytes) throw std::invalid_argument("a calendar entry is charged its own size");
+  if (place_ != kNoPlace) Heap.Release(place_, kEntryBytes);
+  place_ = kNoPlace;
+  const auto at = Heap.Allocate(kEntryBytes);
+  if (!at) return false;
+  place_ = *at;
+  return true;
+}
+
+bool CalendarEntry::AppendAttribute(double value) {
+  const auto at = Heap.Allocate(kAttributeBytes);
+  if (!at) return false;
+  AddNode(value, *at);
+  return true;
+}
+
+CalendarEntry* CalendarEntry::Successor() const {
+  return OnList() ? static_cast<CalendarEntry*>(EventCalendar::EntryAt(next_)) : nullptr;
+}
+
+namespace {
+
+std::uint64_t PackedAt(const std::uint32_t* nodes, std::uint32_t k) {
+  std::uint16_t w[3];
+  std::memcpy(w, reinterpret_cast<const std::uint16_t*>(nodes) + 3 * k, sizeof w);
+  return std::uint64_t(w[0]) | (std::uint64_t(w[1]) << 16) | (std::uint64_t(w[2]) << 32);
+}
+
+void PutPacked(std::uint32_t* nodes, std::uint32_t k, std::uint64_t p) {
+  const std::uint16_t w[3] = {static_cast<std::uint16_t>(p), static_cast<std::uint16_t>(p >> 16),
+                              static_cast<std::uint16_t>(p >> 32)};
+  std::memcpy(reinterpret_cast<std::uint16_t*>(nodes) + 3 * k, w, sizeof w);
+}
+
+}  // namespace
+
+double CalendarEntry::NodeValue(std::uint32_t k) const {
+  switch (kind()) {
+    case kOneNode: {
+      double v;
+      std::memcpy(&v, nodes_, sizeof v);
+      return v;
+    }
+    case kTwoAfter:
+    case kTwoSwapped: return packed_real::Unpack(PackedAt(nodes_, k));
+    case kOutside: return outside()->values[k];
+    case kNoNodes: break;
+  }
+  return 0;
+}
+
+void CalendarEntry::AddNode(double value, std::uint32_t place) {
+  // Values are 6-byte reals (a NaN as given).
+  value = Round48(value);
+  switch (kind()) {
+    case kNoNodes:
+      std::memcpy(nodes_, &value, sizeof value);
+      nodes_[2] = place;
+      SetKind(kOneNode);
+      return;
+    case kOneNode:
+      if (place_ != kNoPlace) {
+        const double v0 = NodeValue(0);
+        const std::uint32_t first = nodes_[2], after = place_ + kEntryBytes;
+        const bool inRow = first == after && place == after + kAttributeBytes;
+        const bool swapped = first == after + kAttributeBytes && place == after;
+        if ((inRow || swapped) && !std::isnan(v0) && !std::isnan(value)) {
+          PutPacked(nodes_, 0, packed_real::Pack(v0));
+          PutPacked(nodes_, 1, packed_real::Pack(value));
+          SetKind(inRow ? kTwoAfter : kTwoSwapped);
+          return;
+        }
+      }
+      break;
+    case kTwoAfter:
+    case kTwoSwapped: break;
+    case kOutside:
+      outside()->values.push_back(value);
+      outside()->places.push_back(place);
+      return;
+  }
+  // To a block of its own, with the nodes so far.
+  std::vector<void*>& spare = SpareOutside();
+  Outside* o;
+  if (!spare.empty()) {
+    o = static_cast<Outside*>(spare.back());
+    spare.pop_back();
+  } else {
+    o = new Outside;
+  }
+  const std::uint32_t n = NodeCount();
+  for (std::uint32_t k = 0; k < n; ++k) {
+    o->values.push_back(NodeValue(k));
+    o->places.push_back(NodePlace(k));
+  }
+  o->values.push_back(value);
+  o->places.push_back(place);
+  std::memcpy(nodes_, &o, sizeof o);
+  SetKind(kOutside);
+}
+
+Real AttributeList::Value(std::uint32_t node) const { return Real(e_->NodeValue(node)); }
+
+// ---------------------------------------------------------------------------
+// The list.
+
+EventCalendar::EventCalendar() : id_(TakeId()) { ++changes_; }
+
+EventCalendar::~EventCalendar() {
+  Clear();
+  IdsInUse()[id_] = false;
+}
 
 void EventCalendar::Clear() {
-  Node* n = First();
-  while (n != nullptr) {
-    Node* nx = Next(n);
-    n->owner_ = nullptr;
-    delete n;
-    n = nx;
-  }
-  last_ = nullptr;
-  count_ = 0;
+  ++changes_;
   index_.clear();
-}
-
-void EventCalendar::Append(Node* n) {
-  if (last_ == nullptr) {
-    n->Successor = n;
-    n->predecessor_ = n;
-  } else {
-    Node* first = last_->Successor;
-    n->Successor = first;
-    first->predecessor_ = n;
-    last_->Successor = n;
-    n->predecessor_ = last_;
-  }
-  last_ = n;
-  n->owner_ = this;
-  ++count_;
-  if (indexed_) {
-    auto* e = static_cast<CalendarEntry*>(n);
-    e->Sequence = nextSequence_++;
-    e->IndexId = index_.Push(e->XTime, e->Sequence, e);
+  stale_ = false;
+  while (last_ != kNone) {
+    const std::uint32_t i = FirstIndex();
+    UnlinkFromList(i);
+    DestroyEntry(i);
   }
 }
 
-void EventCalendar::Delete(Node* n) {
-  if (n == nullptr || n->owner_ != this) return;
-  if (indexed_) index_.Erase(static_cast<CalendarEntry*>(n)->IndexId);
-  Node* p = n->predecessor_;
-  p->Successor = n->Successor;
-  n->Successor->predecessor_ = p;
-  if (n == last_) last_ = (p == n) ? nullptr : p;
-  n->owner_ = nullptr;
-  --count_;
+void EventCalendar::Rebuild() {
+  // The list is in scheduling order: sequences by list position keep every
+  // tie as it was.
+  index_.clear();
+  std::uint32_t sequence = 0;
+  if (last_ != kNone) {
+    std::uint32_t i = FirstIndex();
+    for (;;) {
+      index_.Add(EntryAt(i)->XTime, sequence++, i);
+      if (i == last_) break;
+      i = LinkNext(i);
+    }
+  }
+  index_.Order();
+  nextSequence_ = sequence;
+  stale_ = false;
 }
 
-CalendarEntry::~CalendarEntry() { delete AttrList; }
+CalendarEntry* EventCalendar::First() const { return last_ != kNone ? EntryAt(FirstIndex()) : nullptr; }
+CalendarEntry* EventCalendar::Last() const { return last_ != kNone ? EntryAt(last_) : nullptr; }
+
+CalendarEntry* EventCalendar::Next(const CalendarEntry* e) const {
+  const std::uint32_t i = IndexOnList(e);
+  return i == kNone || i == last_ ? nullptr : EntryAt(e->next_);
+}
+
+void EventCalendar::Append(CalendarEntry* e) {
+  if (e->OnList()) throw std::logic_error("a calendar entry is on a list already");
+  Link(entry_pool::IndexOf(e), e);
+}
+
+void EventCalendar::Delete(CalendarEntry* e) {
+  const std::uint32_t i = IndexOnList(e);
+  if (i != kNone) Unlink(i);
+}
+
 
 }  // namespace velk

@@ -1,21 +1,34 @@
-// The list class behind the event calendar and the attribute lists: a
-// circular, singly linked list that keeps a reference to its last node (the
-// first node is the last node's successor). Each node also knows its
-// predecessor and its list, so that unlinking takes constant time; the
-// order of the nodes, and what the successor references show, are those of
-// the singly linked list.
+// The list class behind the event calendar: a circular, singly linked list
+// of calendar entries that keeps a reference to its last entry (the first is
+// the last one's successor). The entries live in one pool and are linked by
+// their 32-bit pool indices, forwards and backwards, so that unlinking takes
+// constant time; the order of the entries, and what the successor
+// references show, are those of the singly linked list.
 //
 // The event calendar keeps, beside the list, an index of its entries ordered
 // by event time and scheduling sequence, so that the earliest entries are
 // found without scanning the list. The list's order (scan order among equal
 // times, dump order) is the scheduling order, and so is the index's among
 // equal times.
+//
+// An entry carries its attribute list itself: the values in list order (the
+// first node holds the highest-numbered attribute) and the budget places of
+// the nodes, each node charged and released on its own as a node of 12
+// bytes. One or two nodes are kept inside the entry (two only when their
+// places follow from the entry's own, as they do when the budget gives out
+// places in a row or takes back a released entry's); more go to a block of
+// their own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "calendar/entry_heap.hpp"
+#include "calendar/entry_pool.hpp"
+#include "calendar/packed_real.hpp"
 
 #include "base/memory_budget.hpp"
 #include "base/real48.hpp"
@@ -23,87 +36,315 @@
 namespace velk {
 
 class EventCalendar;
+class CalendarEntry;
 
-class Node : public Accounted {
+// The attribute list of an entry, as its nodes show it: Value(0) is the
+// first node's value. A list without nodes compares equal to nullptr, as an
+// entry without an attribute list does.
+class AttributeList {
  public:
-  ~Node() override = default;
-  Node* Successor = nullptr;
+  explicit AttributeList(const CalendarEntry& e) : e_(&e) {}
+  inline std::uint32_t Count() const;
+  bool empty() const { return Count() == 0; }
+  Real Value(std::uint32_t node) const;
+  friend bool operator==(const AttributeList& a, std::nullptr_t) { return a.empty(); }
+
+ private:
+  const CalendarEntry* e_;
+};
+
+// A discrete event waiting on the calendar. Entries are made with new (they
+// come from the calendar's pool) or by SCHEDUL.
+class CalendarEntry {
+ public:
+  CalendarEntry() = default;
+  CalendarEntry(const CalendarEntry&) = delete;
+  CalendarEntry& operator=(const CalendarEntry&) = delete;
+  // Releases the budget places of the attribute nodes, first to last, and
+  // then the entry's own.
+  ~CalendarEntry();
+
+  PackedReal XTime;  // when the event happens
+  PackedReal STime;  // when it was scheduled
+  std::int16_t EventCode = 0;
+
+  AttributeList AttrList() const { return AttributeList(*this); }
+  // The next entry of the list the entry is on (the first after the last);
+  // nullptr when it is on none.
+  CalendarEntry* Successor() const;
+
+  // Charges the entry's kEntryBytes to the budget; false when they do not
+  // fit (the entry then has no place).
+  bool Charge(std::uint32_t size = kEntryBytes);
+  // The 32-bit value that identifies the entry in an address text.
+  std::uint32_t Address() const { return place_ != kNoPlace ? kHeapOrigin + place_ : 0; }
+  // Puts a node at the end of the attribute list, charged kAttributeBytes;
+  // false when they do not fit (the list is then unchanged).
+  bool AppendAttribute(double value);
+
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
 
  private:
   friend class EventCalendar;
-  Node* predecessor_ = nullptr;
-  EventCalendar* owner_ = nullptr;
+  friend class AttributeList;
+  friend class EntryPool;
+
+  static constexpr std::uint32_t kNoPlace = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  // How the attribute nodes are kept.
+  enum Kind : std::uint16_t {
+    kNoNodes = 0,
+    kOneNode = 1,   // one value and its place
+    kTwoAfter = 2,    // two values (not NaN) at the entry's place + 24 and + 36
+    kTwoSwapped = 3,  // two values (not NaN) at the entry's place + 36 and + 24
+    kOutside = 4,   // in a block of their own
+  };
+  struct Outside {
+    std::vector<double> values;
+    std::vector<std::uint32_t> places;
+  };
+
+  Kind kind() const { return static_cast<Kind>(info_ & kKindMask); }
+  void SetKind(Kind k) { info_ = static_cast<std::uint16_t>((info_ & ~kKindMask) | k); }
+  bool OnList() const { return (info_ & kOnListBit) != 0; }
+  std::uint16_t Owner() const { return static_cast<std::uint16_t>(info_ >> kOwnerShift); }
+  void SetOwner(std::uint16_t owner) {
+    info_ = static_cast<std::uint16_t>((info_ & (kKindMask)) | (owner != 0 ? kOnListBit : 0) | (owner << kOwnerShift));
+  }
+
+  std::uint32_t NodeCount() const {
+    const Kind k = kind();
+    return k == kOutside ? static_cast<std::uint32_t>(outside()->values.size()) : k <= kOneNode ? k : 2;
+  }
+  double NodeValue(std::uint32_t k) const;
+  std::uint32_t NodePlace(std::uint32_t k) const;
+  // Adds a node whose budget place is already taken.
+  void AddNode(double value, std::uint32_t place);
+  void ReleasePlaces();
+  void ReleaseOutside();
+
+  static constexpr std::uint16_t kKindMask = 0x7;
+  static constexpr std::uint16_t kOnListBit = 0x8;
+  static constexpr int kOwnerShift = 4;
+
+  std::uint16_t info_ = 0;  // kind, on-list bit, owning calendar
+  std::uint32_t place_ = kNoPlace;
+  std::uint32_t next_ = kNone;
+  std::uint32_t prev_ = kNone;
+  // One node: its value as a double and its place. Two: their values as
+  // 6-byte reals. More: a pointer to their block.
+  std::uint32_t nodes_[3] = {0, 0, 0};
+
+  Outside* outside() const {
+    Outside* o;
+    std::memcpy(&o, nodes_, sizeof o);
+    return o;
+  }
 };
 
-// One value of an entry's attribute list.
-class AttributeNode : public Node {
- public:
-  Real Value;
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size);
-};
-
-// A discrete event waiting on the calendar.
-class CalendarEntry : public Node {
- public:
-  ~CalendarEntry() override;
-  std::int16_t EventCode = 0;
-  Real XTime;  // when the event happens
-  Real STime;  // when it was scheduled
-  EventCalendar* AttrList = nullptr;  // owned; its first node is the highest-numbered attribute
-  std::uint64_t Sequence = 0;         // the order in which entries came onto the calendar
-  std::uint32_t IndexId = 0;          // the calendar index's name for the entry
-
-  // Entries and attribute nodes come and go with every event: their storage
-  // is kept for reuse.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size);
-};
+// The older name of an entry as a node of the calendar list.
+using Node = CalendarEntry;
 
 class EventCalendar : public Accounted {
  public:
-  EventCalendar() = default;
-  // Destroys and releases every node, first to last.
+  EventCalendar();
+  // Destroys and releases every entry, first to last.
   ~EventCalendar() override;
 
   // The destroy operation without releasing the list object itself: every
-  // node is destroyed and released and the list is left empty.
+  // entry is destroyed and released and the list is left empty.
   void Clear();
 
   std::uint32_t Count() const { return count_; }
-  Node* First() const { return last_ != nullptr ? last_->Successor : nullptr; }
-  Node* Last() const { return last_; }
-  // The node after n, or nullptr when n is the last node.
-  Node* Next(const Node* n) const { return n == last_ ? nullptr : n->Successor; }
+  CalendarEntry* First() const;
+  CalendarEntry* Last() const;
+  // The entry after e, or nullptr when e is the last entry.
+  CalendarEntry* Next(const CalendarEntry* e) const;
 
-  // Calls p for every node, first to last; the next node is fetched before
-  // the call, so p may destroy the node it is given.
+  // Calls p for every entry, first to last; the next entry is fetched before
+  // the call, so p may destroy the entry it is given.
   template <class P>
   void ForEach(P&& p) {
-    Node* n = First();
-    while (n != nullptr) {
-      Node* nx = Next(n);
-      p(n);
-      n = nx;
+    if (last_ == kNone) return;
+    std::uint32_t i = FirstIndex();
+    for (;;) {
+      const bool lastOne = i == last_;
+      const std::uint32_t nx = lastOne ? kNone : LinkNext(i);
+      p(EntryAt(i));
+      if (lastOne || last_ == kNone) return;
+      i = nx;
     }
   }
 
-  // Puts n after the last node; n becomes the last node.
-  void Append(Node* n);
-  // Unlinks n without destroying it; nothing happens when n is not on the list.
-  void Delete(Node* n);
+  // Puts e after the last entry; e becomes the last entry.
+  void Append(CalendarEntry* e);
+  // Unlinks e without destroying it; nothing happens when e is not on the list.
+  void Delete(CalendarEntry* e);
 
-  // Keeps the index of calendar entries (for a list of CalendarEntry nodes).
+  // Keeps the index of calendar entries.
   void EnableIndex() { indexed_ = true; }
   bool Indexed() const { return indexed_; }
-  EntryHeap& Index() { return index_; }
+  // The index, built anew first when taking off an entry left it behind.
+  EntryHeap& Index() {
+    if (stale_) Rebuild();
+    return index_;
+  }
+
+  // The fast paths of the calendar routines, by pool index.
+  // Makes an entry in the pool (not yet on any list).
+  static std::uint32_t MakeEntry();
+  static CalendarEntry* EntryAt(std::uint32_t i) {
+    return std::launder(static_cast<CalendarEntry*>(entry_pool::Storage(i)));
+  }
+  // Appends the pooled entry i.
+  void AppendIndex(std::uint32_t i);
+  // The pool index of e when it is on this list, else kNone.
+  std::uint32_t IndexOnList(const CalendarEntry* e) const {
+    if (e == nullptr || !e->OnList() || e->Owner() != id_) return kNone;
+    // Unlinking writes to both neighbours: the second is fetched while the
+    // first is read.
+    __builtin_prefetch(entry_pool::Storage(e->next_), 1);
+    return EntryAt(e->prev_)->next_;
+  }
+  // Unlinks the entry i of this list.
+  void Unlink(std::uint32_t i);
+  // Destroys the pooled entry i and gives its storage back.
+  static void DestroyEntry(std::uint32_t i);
+
+  // The sequence the next appended entry gets; for tests of the renumbering
+  // that keeps sequences within 32 bits. Only moves forward.
+  void SkipSequencesTo(std::uint32_t next) {
+    if (next > nextSequence_) nextSequence_ = next;
+  }
+
+  static constexpr std::uint32_t kNone = CalendarEntry::kNone;
+  // An entry that is not at the top time is looked for among the earlier
+  // slots only so long; past that the index is left to be built anew from
+  // the list when it is next wanted (taking off many entries in list order,
+  // as emptying the calendar does, would otherwise search the heap for each).
+  static constexpr std::size_t kSearchLimit = 256;
+
+  // A count of the changes made to any list so far: what was found on a
+  // list still holds while it stays the same.
+  static std::uint64_t Changes() { return changes_; }
 
  private:
-  Node* last_ = nullptr;
+  static inline std::uint64_t changes_ = 0;
+
+  std::uint32_t FirstIndex() const { return LinkNext(last_); }
+  static std::uint32_t LinkNext(std::uint32_t i) { return EntryAt(i)->next_; }
+  void Link(std::uint32_t i, CalendarEntry* e);
+  void UnlinkFromList(std::uint32_t i);
+  void Rebuild();
+  std::uint32_t NextSequence();
+
+  std::uint32_t last_ = kNone;
   std::uint32_t count_ = 0;
+  std::uint32_t nextSequence_ = 0;
+  std::uint16_t id_ = 0;
   bool indexed_ = false;
-  std::uint64_t nextSequence_ = 0;
+  bool stale_ = false;  // the index is to be built anew from the list
   EntryHeap index_;
 };
+
+inline std::uint32_t AttributeList::Count() const { return e_->NodeCount(); }
+
+// ---------------------------------------------------------------------------
+// The operations of every event, inline.
+
+inline std::uint32_t CalendarEntry::NodePlace(std::uint32_t k) const {
+  switch (kind()) {
+    case kOneNode: return nodes_[2];
+    case kTwoAfter: return place_ + kEntryBytes + k * kAttributeBytes;
+    case kTwoSwapped: return place_ + kEntryBytes + (1 - k) * kAttributeBytes;
+    case kOutside: return outside()->places[k];
+    case kNoNodes: break;
+  }
+  return 0;
+}
+
+inline void CalendarEntry::ReleasePlaces() {
+  const Kind k = kind();
+  if (k == kOutside) {
+    ReleaseOutside();
+  } else {
+    const std::uint32_t n = NodeCount();
+    for (std::uint32_t j = 0; j < n; ++j) Heap.Release(NodePlace(j), kAttributeBytes);
+  }
+  SetKind(kNoNodes);
+  if (place_ != kNoPlace) Heap.Release(place_, kEntryBytes);
+  place_ = kNoPlace;
+}
+
+inline CalendarEntry::~CalendarEntry() { ReleasePlaces(); }
+
+inline std::uint32_t EventCalendar::MakeEntry() {
+  const std::uint32_t i = entry_pool::Take();
+  ::new (entry_pool::Storage(i)) CalendarEntry;
+  return i;
+}
+
+inline void EventCalendar::DestroyEntry(std::uint32_t i) {
+  EntryAt(i)->~CalendarEntry();
+  entry_pool::Give(i);
+}
+
+inline std::uint32_t EventCalendar::NextSequence() {
+  if (nextSequence_ == 0xFFFFFFFFu) nextSequence_ = index_.Renumber();
+  return nextSequence_++;
+}
+
+inline void EventCalendar::Link(std::uint32_t i, CalendarEntry* e) {
+  if (last_ == kNone) {
+    e->next_ = i;
+    e->prev_ = i;
+  } else {
+    CalendarEntry* last = EntryAt(last_);
+    const std::uint32_t first = last->next_;
+    e->next_ = first;
+    e->prev_ = last_;
+    EntryAt(first)->prev_ = i;
+    last->next_ = i;
+  }
+  last_ = i;
+  e->SetOwner(id_);
+  ++count_;
+  ++changes_;
+  if (indexed_ && !stale_) index_.Push(e->XTime, NextSequence(), i);
+}
+
+inline void EventCalendar::AppendIndex(std::uint32_t i) { Link(i, EntryAt(i)); }
+
+inline void EventCalendar::UnlinkFromList(std::uint32_t i) {
+  CalendarEntry* e = EntryAt(i);
+  if (e->next_ == i) {
+    last_ = kNone;
+  } else {
+    EntryAt(e->prev_)->next_ = e->next_;
+    EntryAt(e->next_)->prev_ = e->prev_;
+    if (i == last_) last_ = e->prev_;
+  }
+  e->SetOwner(0);
+  --count_;
+  ++changes_;
+}
+
+inline void EventCalendar::Unlink(std::uint32_t i) {
+  if (indexed_ && !stale_) {
+    const std::size_t at = index_.Find(i, EntryAt(i)->XTime, kSearchLimit);
+    if (at == 0) {
+      index_.PopTop();
+    } else if (at != EntryHeap::kNotFound) {
+      index_.EraseAt(at);
+    } else {
+      index_.clear();
+      stale_ = true;
+    }
+  }
+  UnlinkFromList(i);
+}
+
 
 }  // namespace velk

@@ -1,80 +1,150 @@
-// The event calendar's time index: a four-way heap of (event time,
-// scheduling sequence) that knows where each entry stands, so that the
-// earliest entries are found at the top and any entry can be taken out in
-// logarithmic time.
+// The event calendar's time index: a four-way heap of 16-byte slots, each
+// an event time and one 64-bit key that packs the scheduling sequence (high
+// half) with the entry's pool index (low half). The earliest entries are at
+// the top; ties in time go by sequence, that is by scheduling order.
+//
+// The heap knows nothing of the entries: moving slots touches only the slot
+// array. The four children of a slot share one 64-byte cache line. The
+// time is kept as a 64-bit integer of the same order, so that slots compare
+// without branches (calendar times are never NaN and never -0).
+//
+// Taking off the top leaves its slot empty until the next operation: when
+// that is a Push, as it is when an event routine schedules the next event,
+// the new slot goes into the empty one and sinks from there, and the heap
+// is put in order once instead of twice.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace velk {
 
-class CalendarEntry;
-
 class EntryHeap {
  public:
   struct Slot {
-    double time;
-    std::uint64_t sequence;
-    std::uint32_t id;
+    std::uint64_t time;  // OrderOf(the event time)
+    std::uint64_t key;   // sequence << 32 | pool index
+    std::uint32_t Index() const { return static_cast<std::uint32_t>(key); }
   };
 
-  bool empty() const { return slots_.empty(); }
-  std::size_t size() const { return slots_.size(); }
-  double TopTime() const { return slots_.front().time; }
+  // An integer whose unsigned order is the order of the times.
+  static std::uint64_t OrderOf(double t) {
+    const std::uint64_t b = std::bit_cast<std::uint64_t>(t);
+    return (b >> 63) != 0 ? ~b : b | (std::uint64_t(1) << 63);
+  }
+  static double TimeOf(std::uint64_t k) {
+    return std::bit_cast<double>((k >> 63) != 0 ? k & ~(std::uint64_t(1) << 63) : ~k);
+  }
+  static_assert(sizeof(Slot) == 16);
+
+  EntryHeap() = default;
+  EntryHeap(const EntryHeap&) = delete;
+  EntryHeap& operator=(const EntryHeap&) = delete;
+  ~EntryHeap() { Free(); }
+
+  bool empty() const { return size_ == (hole_ ? 1u : 0u); }
+  std::size_t size() const { return size_ - (hole_ ? 1 : 0); }
+  double TopTime() {
+    Settle();
+    return TimeOf(At(0).time);
+  }
+  std::uint32_t TopIndex() {
+    Settle();
+    return At(0).Index();
+  }
   void clear() {
-    slots_.clear();
-    position_.clear();
-    entry_.clear();
-    freeIds_.clear();
+    size_ = 0;
+    hole_ = false;
   }
 
-  // Adds an entry; returns the id under which the heap knows it. Where each
-  // id stands is kept in a dense array of its own, so that moving slots
-  // touches no entry.
-  std::uint32_t Push(double time, std::uint64_t sequence, CalendarEntry* e) {
-    std::uint32_t id;
-    if (!freeIds_.empty()) {
-      id = freeIds_.back();
-      freeIds_.pop_back();
-      entry_[id] = e;
-    } else {
-      id = static_cast<std::uint32_t>(entry_.size());
-      entry_.push_back(e);
-      position_.push_back(0);
+  void Push(double time, std::uint32_t sequence, std::uint32_t index) {
+    const Slot s{OrderOf(time), (std::uint64_t(sequence) << 32) | index};
+    if (hole_) {
+      hole_ = false;
+      SiftDown(0, s);
+      return;
     }
-    slots_.push_back({time, sequence, id});
-    SiftUp(slots_.size() - 1);
-    return id;
+    if (size_ == capacity_) Grow();
+    SiftUp(size_++, s);
   }
 
-  void Erase(std::uint32_t id) {
-    const std::size_t at = position_[id];
-    const std::size_t last = slots_.size() - 1;
-    freeIds_.push_back(id);
-    if (at != last) {
-      slots_[at] = slots_[last];
-      position_[slots_[at].id] = static_cast<std::uint32_t>(at);
-      slots_.pop_back();
-      if (at > 0 && Less(slots_[at], slots_[Parent(at)]))
-        SiftUp(at);
-      else
-        SiftDown(at);
-    } else {
-      slots_.pop_back();
+  // Takes off the top slot.
+  void PopTop() {
+    Settle();
+    if (size_ == 1)
+      size_ = 0;
+    else
+      hole_ = true;
+  }
+
+  static constexpr std::size_t kNotFound = ~std::size_t(0);
+
+  // Where the slot of the entry with this index and event time stands. The
+  // search visits only slots no later than that time (the heap's order
+  // keeps every later one below them): for an entry at the top time, the
+  // entries that share it; for a later one, at most about `limit` slots.
+  // kNotFound when it gives up.
+  std::size_t Find(std::uint32_t index, double t, std::size_t limit) {
+    Settle();
+    if (size_ == 0) return kNotFound;
+    if (At(0).Index() == index) return 0;
+    const std::uint64_t time = OrderOf(t);
+    if (time <= At(0).time) limit = size_;
+    stack_.assign(1, 0);
+    std::size_t visited = 0;
+    while (!stack_.empty()) {
+      const std::size_t i = stack_.back();
+      stack_.pop_back();
+      if (At(i).Index() == index) return i;
+      if (++visited > limit) return kNotFound;
+      const std::size_t first = 4 * i + 1;
+      for (std::size_t c = first; c < first + 4 && c < size_; ++c)
+        if (!(At(c).time > time)) stack_.push_back(c);
     }
+    return kNotFound;
   }
 
-  // The entries whose time equals the top's, in scheduling order. They form
-  // a subtree at the top of the heap.
+  // Builds the heap anew: Add every entry, then Order.
+  void Add(double time, std::uint32_t sequence, std::uint32_t index) {
+    Settle();
+    if (size_ == capacity_) Grow();
+    At(size_++) = Slot{OrderOf(time), (std::uint64_t(sequence) << 32) | index};
+  }
+  void Order() {
+    Settle();
+    if (size_ < 2) return;
+    for (std::size_t i = Parent(size_ - 1) + 1; i-- > 0;) SiftDown(i, At(i));
+  }
+
+  // Takes off the slot at a place Find gave.
+  void EraseAt(std::size_t at) {
+    Settle();
+    const std::size_t last = --size_;
+    if (at == last) return;
+    const Slot s = At(last);
+    if (at > 0 && Less(s, At(Parent(at))))
+      SiftUp(at, s);
+    else
+      SiftDown(at, s);
+  }
+
+  // Calls f with the pool index of every entry whose time equals the top's,
+  // in scheduling order. They form a subtree at the top of the heap.
   template <class F>
   void ForEachAtTop(F&& f) {
-    if (slots_.empty()) return;
-    const double t = slots_[0].time;
-    if (IsOnlyOneAtTop()) {
-      f(entry_[slots_[0].id]);
+    Settle();
+    if (size_ == 0) return;
+    const std::uint64_t t = At(0).time;
+    bool alone = true;
+    for (std::size_t c = 1; c <= 4 && c < size_; ++c)
+      if (At(c).time == t) alone = false;
+    if (alone) {
+      f(At(0).Index());
       return;
     }
     group_.clear();
@@ -82,58 +152,100 @@ class EntryHeap {
     while (!stack_.empty()) {
       const std::size_t i = stack_.back();
       stack_.pop_back();
-      group_.push_back(slots_[i]);
-      for (std::size_t c = 4 * i + 1; c <= 4 * i + 4 && c < slots_.size(); ++c)
-        if (slots_[c].time == t) stack_.push_back(c);
+      group_.push_back(At(i).key);
+      const std::size_t first = 4 * i + 1;
+      for (std::size_t c = first; c < first + 4 && c < size_; ++c)
+        if (At(c).time == t) stack_.push_back(c);
     }
-    std::sort(group_.begin(), group_.end(), [](const Slot& a, const Slot& b) { return a.sequence < b.sequence; });
-    for (const Slot& s : group_) f(entry_[s.id]);
+    std::sort(group_.begin(), group_.end());
+    for (std::uint64_t k : group_) f(static_cast<std::uint32_t>(k));
+  }
+
+  // Gives the slots the sequences 0, 1, ... in their present order (their
+  // order, and so the heap's, stays as it was); returns the next sequence.
+  std::uint32_t Renumber() {
+    Settle();
+    std::vector<std::size_t> order(size_);
+    for (std::size_t i = 0; i < size_; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return At(a).key < At(b).key; });
+    for (std::size_t r = 0; r < size_; ++r) {
+      Slot& s = At(order[r]);
+      s.key = (std::uint64_t(r) << 32) | s.Index();
+    }
+    return static_cast<std::uint32_t>(size_);
   }
 
  private:
+  // Slot i lives at base_[i + kShift], so that the children 4i+1..4i+4 of
+  // slot i start on a multiple of four slots, a 64-byte boundary.
+  static constexpr std::size_t kShift = 3;
+  static constexpr std::align_val_t kAlign{64};
+
+  Slot& At(std::size_t i) { return base_[i + kShift]; }
+  const Slot& At(std::size_t i) const { return base_[i + kShift]; }
   static std::size_t Parent(std::size_t i) { return (i - 1) / 4; }
-  static bool Less(const Slot& a, const Slot& b) {
-    return a.time < b.time || (a.time == b.time && a.sequence < b.sequence);
-  }
-  bool IsOnlyOneAtTop() const {
-    for (std::size_t c = 1; c <= 4 && c < slots_.size(); ++c)
-      if (slots_[c].time == slots_[0].time) return false;
-    return true;
-  }
-  void Place(std::size_t i, const Slot& s) {
-    slots_[i] = s;
-    position_[s.id] = static_cast<std::uint32_t>(i);
-  }
-  void SiftUp(std::size_t i) {
-    const Slot s = slots_[i];
-    while (i > 0 && Less(s, slots_[Parent(i)])) {
-      Place(i, slots_[Parent(i)]);
-      i = Parent(i);
-    }
-    Place(i, s);
-  }
-  void SiftDown(std::size_t i) {
-    const Slot s = slots_[i];
-    const std::size_t n = slots_.size();
-    for (;;) {
-      const std::size_t first = 4 * i + 1;
-      if (first >= n) break;
-      std::size_t best = first;
-      for (std::size_t c = first + 1; c < first + 4 && c < n; ++c)
-        if (Less(slots_[c], slots_[best])) best = c;
-      if (!Less(slots_[best], s)) break;
-      Place(i, slots_[best]);
-      i = best;
-    }
-    Place(i, s);
+  // The slot as one 128-bit number: time, then key.
+  __extension__ using Wide = unsigned __int128;
+  static Wide WideOf(const Slot& a) { return (Wide(a.time) << 64) | a.key; }
+  static bool Less(const Slot& a, const Slot& b) { return WideOf(a) < WideOf(b); }
+  // The earlier of slots i and j, chosen without a branch.
+  std::size_t Earlier(std::size_t i, std::size_t j) const { return Less(At(j), At(i)) ? j : i; }
+
+  // Fills the slot left empty by PopTop with the last one.
+  void Settle() {
+    if (!hole_) return;
+    hole_ = false;
+    const std::size_t last = --size_;
+    if (last != 0) SiftDown(0, At(last));
   }
 
-  std::vector<Slot> slots_;
-  std::vector<std::uint32_t> position_;   // by id: where its slot stands
-  std::vector<CalendarEntry*> entry_;     // by id
-  std::vector<std::uint32_t> freeIds_;
-  std::vector<Slot> group_;
+  void SiftUp(std::size_t i, const Slot s) {
+    while (i > 0 && Less(s, At(Parent(i)))) {
+      At(i) = At(Parent(i));
+      i = Parent(i);
+    }
+    At(i) = s;
+  }
+  void SiftDown(std::size_t i, const Slot s) {
+    const std::size_t n = size_;
+    const Wide w = WideOf(s);
+    for (;;) {
+      const std::size_t first = 4 * i + 1;
+      std::size_t best;
+      if (first + 3 < n) {
+        best = Earlier(Earlier(first, first + 1), Earlier(first + 2, first + 3));
+      } else {
+        if (first >= n) break;
+        best = first;
+        for (std::size_t c = first + 1; c < n; ++c) best = Earlier(best, c);
+      }
+      if (!(WideOf(At(best)) < w)) break;
+      At(i) = At(best);
+      i = best;
+    }
+    At(i) = s;
+  }
+
+  void Grow() {
+    const std::size_t capacity = capacity_ == 0 ? 61 : 2 * capacity_ + kShift;
+    auto* base = static_cast<Slot*>(::operator new((capacity + kShift) * sizeof(Slot), kAlign));
+    if (size_ != 0) std::memcpy(base + kShift, base_ + kShift, size_ * sizeof(Slot));
+    Free();
+    base_ = base;
+    capacity_ = capacity;
+  }
+  void Free() {
+    if (base_ != nullptr) ::operator delete(base_, kAlign);
+    base_ = nullptr;
+    capacity_ = 0;
+  }
+
+  Slot* base_ = nullptr;
+  std::size_t size_ = 0;  // the slots in use, the empty top included
+  bool hole_ = false;     // the top slot is empty
+  std::size_t capacity_ = 0;
   std::vector<std::size_t> stack_;
+  std::vector<std::uint64_t> group_;
 };
 
 }  // namespace velk

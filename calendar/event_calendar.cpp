@@ -1,5 +1,6 @@
 #include "calendar/event_calendar.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -21,22 +22,25 @@ namespace {
 
 EventCalendar& Calendar() { return *Sim.CalendarPtr; }
 
-// Sets the 100 places to zero at every release. Compilers turn a plain fill
-// into a string instruction that is slow for a block of this size; stores of
-// two places at a time are not. The option is GCC's; clang has no such
+// Sets to zero the places that may hold a value at a release: the first
+// `written` of them (rounded up to an even count) when the caller knows that
+// no others were written, else all 100. Compilers turn a plain fill into a
+// string instruction that is slow for a block of this size; stores of two
+// places at a time are not. The option is GCC's; clang has no such
 // attribute and would only warn.
 #if defined(__GNUC__) && !defined(__clang__)
 #define VELK_NO_LOOP_PATTERNS __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #else
 #define VELK_NO_LOOP_PATTERNS
 #endif
-VELK_NO_LOOP_PATTERNS void ClearAttributes(AttributeArray& attributes) {
+VELK_NO_LOOP_PATTERNS void ClearAttributes(AttributeArray& attributes, int written) {
   double* p = &attributes.data()->value_ref();
+  const int n = written >= 0 && written < kMaxAttributes ? (written + 1) & ~1 : kMaxAttributes;
 #if defined(__SSE2__)
   const __m128d zero = _mm_setzero_pd();
-  for (int i = 0; i < kMaxAttributes; i += 2) _mm_storeu_pd(p + i, zero);
+  for (int i = 0; i < n; i += 2) _mm_storeu_pd(p + i, zero);
 #else
-  for (int i = 0; i < kMaxAttributes; ++i) p[i] = 0.0;
+  for (int i = 0; i < n; ++i) p[i] = 0.0;
 #endif
 }
 
@@ -46,29 +50,23 @@ void SCHEDUL(std::int16_t code, double dt, std::span<const double> attributes) {
   SimCommon& s = Sim;
   // A delay that is not a number cannot be placed in time either.
   if (!(dt >= 0) || std::isnan(s.TNOW + dt)) ERRORREPORT(kErrNegativeDelay);
-  auto* e = new CalendarEntry;
+  const std::uint32_t i = EventCalendar::MakeEntry();
+  CalendarEntry* e = EventCalendar::EntryAt(i);
   if (!e->Charge(kEntryBytes)) {
-    delete e;
+    EventCalendar::DestroyEntry(i);
     ERRORREPORT(kErrNoRoomForEvent);
   }
   e->EventCode = code;
   e->XTime = s.TNOW + dt;
   e->STime = s.TNOW;
-  if (!attributes.empty()) {
-    e->AttrList = new EventCalendar;
-    // The first node holds the highest-numbered attribute.
-    for (std::size_t k = attributes.size(); k-- > 0;) {
-      auto* a = new AttributeNode;
-      if (!a->Charge(kAttributeBytes)) {
-        delete a;
-        delete e;
-        ERRORREPORT(kErrNoRoomForAttributes);
-      }
-      a->Value = attributes[k];
-      e->AttrList->Append(a);
+  // The first node holds the highest-numbered attribute.
+  for (std::size_t k = attributes.size(); k-- > 0;) {
+    if (!e->AppendAttribute(Real(attributes[k]))) {
+      EventCalendar::DestroyEntry(i);
+      ERRORREPORT(kErrNoRoomForAttributes);
     }
   }
-  Calendar().Append(e);
+  Calendar().AppendIndex(i);
   ++s.EventsScheduled;
 }
 
@@ -92,22 +90,49 @@ void Note(long& n, CalendarEntry* e) {
 void UseCalendarIndex(bool on) { gUseIndex = on; }
 bool CalendarIndexInUse() { return gUseIndex; }
 
+namespace {
+
+// What the last look at an indexed calendar found, when it found at most one
+// entry: the executive looks again after every batch of releases and at the
+// next step, with nothing changed between.
+struct LastLook {
+  const EventCalendar* calendar = nullptr;
+  std::uint64_t changes = 0;
+  double best = 0;
+  CalendarEntry* only = nullptr;  // when one entry was found
+};
+LastLook gLastLook;
+
+}  // namespace
+
 void NEXTEVENTS(Real& t) {
   SimCommon& s = Sim;
   long n = 0;
   double best = 1.0E11_r;
   EventCalendar& c = Calendar();
   if (c.Indexed()) {
+    LastLook& last = gLastLook;
+    if (last.calendar == &c && last.changes == EventCalendar::Changes()) {
+      n = last.only != nullptr ? 1 : 0;
+      if (n == 1) s.SimultaneousEvents(1) = last.only;
+      s.nsim = static_cast<std::int16_t>(n);
+      t = last.best;
+      return;
+    }
     // The index gives the entries in order of time and, among equal times,
     // in calendar order: the same result as the scan below.
     EntryHeap& index = c.Index();
     if (!index.empty() && index.TopTime() <= best) {
       best = index.TopTime();
-      index.ForEachAtTop([&](CalendarEntry* e) { Note(n, e); });
+      index.ForEachAtTop([&](std::uint32_t i) {
+        // The entries found are the ones taken off next.
+        __builtin_prefetch(entry_pool::Storage(i), 1);
+        Note(n, EventCalendar::EntryAt(i));
+      });
     }
+    if (n <= 1) last = {&c, EventCalendar::Changes(), best, n == 1 ? s.SimultaneousEvents(1) : nullptr};
   } else {
-    c.ForEach([&](Node* node) {
-      auto* e = static_cast<CalendarEntry*>(node);
+    c.ForEach([&](CalendarEntry* e) {
       if (e->XTime < best) {
         best = e->XTime;
         n = 0;
@@ -148,26 +173,38 @@ void SORT(int ranking) {
 }
 
 void REMOVE(CalendarEntry* e, std::int16_t& code, AttributeArray& attributes) {
+  int written = kMaxAttributes;
+  REMOVE(e, code, attributes, written);
+}
+
+void REMOVE(CalendarEntry* e, std::int16_t& code, AttributeArray& attributes, int& written) {
   if (e == nullptr) {
     ProcessorNotice(kErrRemoveNil, "SUB: REMOVE  VAR: INDEX IS NIL");
     ERRORREPORT(kErrRemoveNil);
   }
-  ClearAttributes(attributes);
-  Calendar().Delete(e);
+  ClearAttributes(attributes, written);
+  EventCalendar& c = Calendar();
+  const std::uint32_t i = c.IndexOnList(e);
+  if (i != EventCalendar::kNone) c.Unlink(i);
   code = e->EventCode;
-  if (e->AttrList != nullptr) RECOVERATTRIBUTES(*e->AttrList, attributes);
-  delete e;
+  written = 0;
+  const AttributeList list = e->AttrList();
+  if (!list.empty()) {
+    RECOVERATTRIBUTES(list, attributes);
+    written = std::min<int>(Sim.NumAttributes, kMaxAttributes);
+  }
+  if (i != EventCalendar::kNone)
+    EventCalendar::DestroyEntry(i);
+  else
+    delete e;
 }
 
-void RECOVERATTRIBUTES(const EventCalendar& list, AttributeArray& attributes) {
+void RECOVERATTRIBUTES(const AttributeList& list, AttributeArray& attributes) {
   int a = Sim.NumAttributes;
-  const Node* n = list.First();
-  while (n != nullptr && a > 0) {
-    attributes(a) = static_cast<const AttributeNode*>(n)->Value;
-    --a;
-    n = list.Next(n);
-  }
-  if (n != nullptr) ProcessorNotice(kErrTooManyAttributes, "SUB: RECOVERATTRIBUTES -- TOO MANY ATTRIBUTES");
+  const std::uint32_t n = list.Count();
+  std::uint32_t k = 0;
+  for (; k < n && a > 0; ++k, --a) attributes(a) = list.Value(k);
+  if (k < n) ProcessorNotice(kErrTooManyAttributes, "SUB: RECOVERATTRIBUTES -- TOO MANY ATTRIBUTES");
 }
 
 void ResetSimCommon() {

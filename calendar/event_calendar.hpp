@@ -33,9 +33,14 @@ void SORT(int ranking);
 // Takes entry e off the calendar and returns its code and attributes (zeros
 // where it has none); processor error 3 for no entry.
 void REMOVE(CalendarEntry* e, std::int16_t& code, AttributeArray& attributes);
+// The same for a caller that keeps attributes for REMOVE alone: written
+// tells how many of the first places of attributes may hold a value (any
+// number outside 0..100 for all of them), and only those are cleared; it
+// is set for the next call. Start it at kMaxAttributes.
+void REMOVE(CalendarEntry* e, std::int16_t& code, AttributeArray& attributes, int& written);
 // Copies an attribute list into attributes, the first node into place
 // NumAttributes, the next into NumAttributes - 1 and so on.
-void RECOVERATTRIBUTES(const EventCalendar& list, AttributeArray& attributes);
+void RECOVERATTRIBUTES(const AttributeList& list, AttributeArray& attributes);
 
 // Whether calendars made from now on keep the time index (on by default);
 // without it the earliest entries are found by scanning the whole list.

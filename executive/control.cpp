@@ -297,12 +297,12 @@ class Executive {
       SORT(s.SecondaryPriority);
       const int n = s.nsim;
       for (int k = 1; k <= n; ++k) {
-        REMOVE(s.SimultaneousEvents(k), code_, released_);
+        REMOVE(s.SimultaneousEvents(k), code_, released_, releasedWritten_);
         s.Attributes = released_;
         Release();
       }
     } else if (s.nsim == 1) {
-      REMOVE(s.SimultaneousEvents(1), code_, released_);
+      REMOVE(s.SimultaneousEvents(1), code_, released_, releasedWritten_);
       for (int i = 1; i <= s.NumAttributes; ++i) s.Attributes(i) = released_(i);
       Release();
     } else if (s.nsim == 0) {
@@ -342,6 +342,7 @@ class Executive {
   Real saveTol_;
   std::int16_t code_ = 0;
   AttributeArray released_{"released attributes"};
+  int releasedWritten_ = kMaxAttributes;  // places of released_ that may hold a value
   bool aimed_ = false;
   double aimTime_ = 0;
   double aimStep_ = 0;

@@ -16,14 +16,14 @@ void WriteCalendarDump(TextOut& out) {
   out << Blanks(11) << "THIS ADDR        X-TIME  S-TIME EVENT  NEXT ADDR  ATTRIBUTES" << kEol << kEol;
   if (s.CalendarPtr == nullptr) return;
   EventCalendar& c = *s.CalendarPtr;
-  for (Node* node = c.First(); node != nullptr; node = c.Next(node)) {
-    const auto* e = static_cast<const CalendarEntry*>(node);
+  for (const CalendarEntry* e = c.First(); e != nullptr; e = c.Next(e)) {
     ++s.DumpEntryCount;
-    out << Blanks(10) << "$" << AddressText(e) << " " << Int(s.DumpEntryCount, 5) << " " << Fix(e->XTime, 7, 2)
-        << " " << Fix(e->STime, 7, 2) << " " << Int(e->EventCode, 5) << " $" << AddressText(e->Successor);
-    if (e->AttrList != nullptr) {
+    out << Blanks(10) << "$" << AddressText(e->Address()) << " " << Int(s.DumpEntryCount, 5) << " "
+        << Fix(e->XTime, 7, 2) << " " << Fix(e->STime, 7, 2) << " " << Int(e->EventCode, 5) << " $"
+        << AddressText(e->Successor() != nullptr ? e->Successor()->Address() : 0);
+    if (e->AttrList() != nullptr) {
       AttributeArray values{"attributes"};
-      RECOVERATTRIBUTES(*e->AttrList, values);
+      RECOVERATTRIBUTES(e->AttrList(), values);
       int col = 0;
       for (int i = 1; i <= s.NumAttributes; ++i) {
         if (++col == 7) {

@@ -32,14 +32,14 @@ const std::string kNotice7 =
     " *** VELK PROCESSOR ERROR 0007 ***\r\n     SUB: RECOVERATTRIBUTES -- TOO MANY ATTRIBUTES\r\n";
 
 // ---------------------------------------------------------------------------
-// The list itself, with attribute nodes that carry their value as a name.
+// The list itself, with entries that carry their event code as a name.
 
 class CalendarList : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int v = 1; v <= 3; ++v) {
-      nodes_.push_back(std::make_unique<AttributeNode>());
-      nodes_.back()->Value = v;
+      nodes_.push_back(std::make_unique<CalendarEntry>());
+      nodes_.back()->EventCode = std::int16_t(v);
     }
   }
   // Unlinked nodes stay owned by the test; the list must not destroy them.
@@ -52,16 +52,16 @@ class CalendarList : public ::testing::Test {
   // The values first to last, after checking that the list is circular.
   std::vector<int> Values() {
     std::vector<int> v;
-    list_.ForEach([&](Node* n) { v.push_back(int(static_cast<AttributeNode*>(n)->Value)); });
+    list_.ForEach([&](Node* n) { v.push_back(int(n->EventCode)); });
     if (list_.Last() != nullptr) {
-      EXPECT_EQ(list_.Last()->Successor, list_.First());
+      EXPECT_EQ(list_.Last()->Successor(), list_.First());
     }
     EXPECT_EQ(list_.Count(), v.size());
     return v;
   }
 
   EventCalendar list_;
-  std::vector<std::unique_ptr<AttributeNode>> nodes_;
+  std::vector<std::unique_ptr<CalendarEntry>> nodes_;
 };
 
 struct DeleteCase {
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CalendarListDelete,
 TEST_F(CalendarList, DeletingTheOnlyNodeEmptiesTheList) {
   list_.Append(nodes_[0].get());
   EXPECT_EQ(list_.First(), nodes_[0].get());
-  EXPECT_EQ(nodes_[0]->Successor, nodes_[0].get());
+  EXPECT_EQ(nodes_[0]->Successor(), nodes_[0].get());
   EXPECT_EQ(list_.Next(nodes_[0].get()), nullptr);
   list_.Delete(nodes_[0].get());
   EXPECT_EQ(list_.Count(), 0u);
@@ -112,13 +112,13 @@ TEST_F(CalendarList, ANodeNotOnTheListChangesNothing) {
 TEST_F(CalendarList, ForEachLetsTheProcedureDestroyTheNodeItIsGiven) {
   EventCalendar owned;
   for (int v = 1; v <= 4; ++v) {
-    auto* n = new AttributeNode;
-    n->Value = v;
+    auto* n = new CalendarEntry;
+    n->EventCode = std::int16_t(v);
     owned.Append(n);
   }
   std::vector<int> seen;
   owned.ForEach([&](Node* n) {
-    seen.push_back(int(static_cast<AttributeNode*>(n)->Value));
+    seen.push_back(int(n->EventCode));
     owned.Delete(n);
     delete n;
   });
@@ -183,7 +183,7 @@ TEST_F(Calendar, SchedulingRecordsTheTimesAndCountsTheEvent) {
   EXPECT_EQ(e[0]->EventCode, 12);
   EXPECT_EQ(double(e[0]->XTime), 3.75);
   EXPECT_EQ(double(e[0]->STime), 1.5);
-  EXPECT_EQ(e[0]->AttrList, nullptr);
+  EXPECT_EQ(e[0]->AttrList(), nullptr);
   EXPECT_EQ(e[1]->EventCode, -3);
   EXPECT_EQ(double(e[1]->XTime), 1.5);
   EXPECT_EQ(Sim.EventsScheduled, 2);
@@ -351,15 +351,7 @@ CalendarEntry* EntryWithNodes(std::int16_t code, const std::vector<double>& node
   e->Charge(kEntryBytes);
   e->EventCode = code;
   e->XTime = 1;
-  if (!nodes.empty()) {
-    e->AttrList = new EventCalendar;
-    for (double v : nodes) {
-      auto* a = new AttributeNode;
-      a->Charge(kAttributeBytes);
-      a->Value = v;
-      e->AttrList->Append(a);
-    }
-  }
+  for (double v : nodes) e->AppendAttribute(v);
   Sim.CalendarPtr->Append(e);
   return e;
 }
@@ -412,8 +404,8 @@ TEST_F(Calendar, AttributesComeBackInTheOrderTheyWereScheduled) {
   Sim.NumAttributes = 3;
   SCHEDUL(5, 1.0, {1.5, 2.5, 3.5});
   CalendarEntry* e = Entries().at(0);
-  ASSERT_NE(e->AttrList, nullptr);
-  EXPECT_EQ(double(static_cast<AttributeNode*>(e->AttrList->First())->Value), 3.5);
+  ASSERT_NE(e->AttrList(), nullptr);
+  EXPECT_EQ(double(e->AttrList().Value(0)), 3.5);
   AttributeArray got{"got"};
   std::int16_t code = 0;
   REMOVE(e, code, got);
@@ -428,13 +420,13 @@ TEST_F(Calendar, RecoveringLeavesTheListAndTheLowerPlacesAlone) {
   CalendarEntry* e = EntryWithNodes(1, {7, 8});
   AttributeArray got{"got"};
   got.Fill(5.0);
-  RECOVERATTRIBUTES(*e->AttrList, got);
+  RECOVERATTRIBUTES(e->AttrList(), got);
   EXPECT_EQ(double(got(1)), 5.0);
   EXPECT_EQ(double(got(2)), 5.0);
   EXPECT_EQ(double(got(3)), 8.0);
   EXPECT_EQ(double(got(4)), 7.0);
   EXPECT_EQ(double(got(5)), 5.0);
-  EXPECT_EQ(e->AttrList->Count(), 2u);
+  EXPECT_EQ(e->AttrList().Count(), 2u);
 }
 
 // ---------------------------------------------------------------------------
