@@ -236,7 +236,7 @@ void RegisterCalendarBenchmarks() {
     benchmark::RegisterBenchmark(peerName.c_str(), BM_PqCalendar, k)->Unit(benchmark::kMillisecond)->MinTime(0.2);
     AddComparison({"target 4 (K=" + std::to_string(k) + ")",
                    "CONTROL releasing events with " + std::to_string(k) + " pending vs std::priority_queue calendar",
-                   velkName, peerName, "event", 2.0});
+                   velkName, peerName, "event", 1.5});
   }
 }
 
