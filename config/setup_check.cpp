@@ -64,9 +64,9 @@ std::string Codes(const std::vector<const char*>& names) {
   return text;
 }
 
-// The coded fields the image check looks at, in its order, with the codes
-// a model may write. A watched kind of 3 (the constant's C=) passes the image
-// check: the run stops on it with its illegal-variable error.
+// The coded fields the image check looks at, with the codes a model may
+// write. A watched kind of 3 (the constant's C=) passes the image check: the
+// run stops on it with its illegal-variable error.
 std::vector<CodedField> CodedFields(const SimCommon& s) {
   const std::vector<const char*> kinds{"DD", "SS", "XX"};
   std::vector<CodedField> fields{

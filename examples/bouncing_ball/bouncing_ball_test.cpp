@@ -75,7 +75,8 @@ const std::string kRelease = " THRESHOLD CROSSED, S.EVENT TYPE(  1) RELEASED AT 
 // The release times of the bounces, from the report's release lines.
 std::vector<double> Impacts(const std::string& report) {
   std::vector<double> times;
-  for (const std::string& line : LinesStarting(report, kRelease)) times.push_back(std::stod(line.substr(kRelease.size())));
+  for (const std::string& line : LinesStarting(report, kRelease))
+    times.push_back(std::stod(line.substr(kRelease.size())));
   return times;
 }
 
