@@ -15,17 +15,22 @@ namespace velk {
 // model's code writes it, with its value and what is allowed, such as
 // "RecordedVars(3).VarIndex is 0: 1 to 100"; empty when the run can go.
 //
-// Beyond the ranges a loaded image must keep (CheckImageRanges), it refuses:
-// a RunNumber outside 1..32767; a recorded column in use with a variable
-// index outside 1..100, when the echo report or the run reads it; and when
+// Beyond the ranges a loaded image must keep (CheckImageRanges; a coded
+// field out of its range is named with its codes, as in
+// "SecondaryPriority is 7: 0 (FIFO), 1 (LIFO), 2 (LEF) or 3 (HEF)"), it
+// refuses: a RunNumber outside 1..32767; a recorded column in use with a
+// variable index outside 1..100, or an SS or DD index above NumEquations when
+// there are equations, when the echo report or the run reads it; and when
 // the run has equations (RunSimulation on, NumEquations above 0):
 // NumEquations above 100, a state event in use with a variable or threshold
-// index outside 1..100, a negative tolerance where the crossing test reads
-// it, a RecordDelta, MinStep or MaxStep of 0 or below, a MaxStep that cannot
-// move the clock somewhere between TNOW and EndTime, and a RecordDelta that
-// cannot move the next save time somewhere on its way. An EndTime of 1.0E20
-// or more stands for no end (the model's StopFlag ends the run): time is
-// then checked only where it starts.
+// index outside 1..100, or an SS or DD one above NumEquations, a negative
+// tolerance where the crossing test reads it, a RecordDelta, MinStep or
+// MaxStep of 0 or below, a MaxStep that cannot move the clock somewhere
+// between TNOW and EndTime, and a RecordDelta that cannot move the next save
+// time somewhere on its way. An EndTime of 1.0E20 or more stands for no end
+// (the model's StopFlag ends the run): time is then checked only where it
+// starts. A watched kind 3 (C=) passes: the run stops on it with its own
+// processor error.
 std::optional<std::string> CheckSetup(const SimCommon& s);
 
 // The smallest step that moves time t once stored as a 6-byte real, written

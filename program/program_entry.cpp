@@ -57,13 +57,17 @@ const char* gProgramName = ModelDefinition{}.programName;
 // The batch front end: no screen; the first run takes the configuration file
 // named on the command line and the overrides, later runs go as they are.
 // A run whose set-up it cannot take ends the program (the first run's was
-// checked before any file was created; a later run may differ from it).
+// checked before any file was created; a later run may differ from it, by
+// what the model's InitHook set again or what the run before left). The
+// line saying why goes to standard error and ends the report as well.
 void BatchSetup() {
   if (gBatchImagePending) ApplyConfigImage(gBatchImage);
   if (gOverridesPending) ApplyOverrides(gOverrides);
   gBatchImagePending = gOverridesPending = false;
   if (auto why = CheckSetup(Sim)) {
-    std::fprintf(stderr, "%s: run %d: %s\n", gProgramName, Sim.RunNumber, why->c_str());
+    const std::string line = std::string(gProgramName) + ": run " + std::to_string(Sim.RunNumber) + ": " + *why;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (ReportFile.IsOpen()) ReportFile << line << kEol;
     throw ProgramEnd{kExitUsage};
   }
 }
