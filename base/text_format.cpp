@@ -141,33 +141,20 @@ bool FastFix(double mag, int d, std::uint64_t& scaled) {
   if (!(mag < kLimit[d])) return false;
   const std::uint64_t b = std::bit_cast<std::uint64_t>(mag);
   const int rawExp = static_cast<int>((b >> 52) & 0x7FF);
-  if (rawExp == 0) {  // below the normal range: rounds to nothing
+  // mag = m / 2^shift; below 10^11, shift >= 16. From shift 127 on (and
+  // below the normal range) mag * 10^11 < 1/2: nothing is left.
+  const int shift = 1075 - rawExp;
+  if (rawExp == 0 || shift >= 127) {
     scaled = 0;
     return true;
   }
   const std::uint64_t m = (b & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
-  const int shift = 1075 - rawExp;  // mag = m / 2^shift, shift >= 16 here
-  if (shift >= 127) {
-    scaled = 0;
-    return true;
-  }
-  // A 6-byte real has 40 significant bits: for up to 7 decimals the
-  // product fits in 64 bits.
-  if ((m & 0x1FFF) == 0 && d <= 7 && shift - 13 < 64) {
-    const std::uint64_t num = (m >> 13) * kPow10[d];
-    const int sh = shift - 13;
-    const std::uint64_t q = num >> sh;
-    const std::uint64_t rem = num - (q << sh);
-    scaled = q + (rem >= (std::uint64_t(1) << (sh - 1)) ? 1 : 0);
-    return true;
-  }
-  const Wide num = static_cast<Wide>(m) * kPow10[d];
-  const Wide q = num >> shift;
-  const Wide rem = num - (q << shift);
-  scaled = static_cast<std::uint64_t>(q) + (rem >= (static_cast<Wide>(1) << (shift - 1)) ? 1 : 0);
+  // m * 10^d < 2^90: exact in 128 bits, and so is the half added before the
+  // shift, which rounds the exact value half up.
+  const Wide num = static_cast<Wide>(m) * kPow10[d] + (static_cast<Wide>(1) << (shift - 1));
+  scaled = static_cast<std::uint64_t>(num >> shift);
   return true;
 }
-
 
 constexpr char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -197,8 +184,8 @@ int DigitCount(std::uint64_t v) {
   return n;
 }
 
-// Writes the fast path's text with D decimals into its field at out; the
-// digits go straight to their places (no copy through a scratch buffer).
+// Writes the fast path's text with D decimals into its field at out, a
+// digit at a time (for the fields FieldFor below does not take).
 template <int D>
 char* ScaledField(char* out, std::uint64_t scaled, bool neg, int w) {
   constexpr std::uint64_t kScale = kPow10[D];
@@ -223,20 +210,106 @@ char* ScaledField(char* out, std::uint64_t scaled, bool neg, int w) {
   return end;
 }
 
+constexpr std::uint64_t kAsciiZeros = 0x3030303030303030u;
+constexpr std::uint64_t kAsciiBlanks = 0x2020202020202020u;
+
+// The eight decimal digits of v < 10^8 as the byte values 0..9, the most
+// significant first in memory (little-endian lanes), with no division left
+// but by constants: 4 + 4 digits, then 2 + 2 in each half, then 1 + 1.
+constexpr std::uint64_t EightDigitValues(std::uint32_t v) {
+  const std::uint64_t abcd_efgh = (v / 10000) | (std::uint64_t(v % 10000) << 32);
+  // x * 10486 >> 20 is x / 100 for x < 10^4; the lanes do not overlap.
+  const std::uint64_t hundreds = ((abcd_efgh * 10486) >> 20) & 0x0000007F0000007Fu;
+  const std::uint64_t ab_cd_ef_gh = hundreds | ((abcd_efgh - hundreds * 100) << 16);
+  // x * 103 >> 10 is x / 10 for x < 100.
+  const std::uint64_t tens = ((ab_cd_ef_gh * 103) >> 10) & 0x000F000F000F000Fu;
+  return tens | ((ab_cd_ef_gh - tens * 10) << 8);
+}
+
+// Stores the low N bytes of v at p, the lowest first (N a constant, 1..8):
+// the lanes above are in memory order on any machine.
+template <int N>
+void StoreLow(char* p, std::uint64_t v) {
+  static_assert(N >= 1 && N <= 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, N);
+  } else {
+    for (int i = 0; i < N; ++i) p[i] = static_cast<char>(v >> (8 * i));
+  }
+}
+
+void Store8(char* p, std::uint64_t v) { StoreLow<8>(p, v); }
+
+// The decimal point and the D decimals of frac < 10^D, written to end at end.
+template <int D>
+void WriteDecimals(char* end, std::uint64_t frac) {
+  if constexpr (D <= 7) {
+    // The D digits are the last D of eight; the point goes before them.
+    const std::uint64_t digits = (EightDigitValues(static_cast<std::uint32_t>(frac)) + kAsciiZeros) >> (8 * (8 - D));
+    StoreLow<D + 1>(end - D - 1, '.' | (digits << 8));
+  } else {
+    const auto hi = static_cast<std::uint32_t>(frac / 100000000u);
+    const auto lo = static_cast<std::uint32_t>(frac % 100000000u);
+    Store8(end - 8, EightDigitValues(lo) + kAsciiZeros);
+    if constexpr (D == 8) {
+      end[-9] = '.';
+    } else {
+      const std::uint64_t hiDigits = (EightDigitValues(hi) + kAsciiZeros) >> (8 * (16 - D));
+      StoreLow<D - 7>(end - D - 1, '.' | (hiDigits << 8));
+    }
+  }
+}
+
+// The fast path's text with D decimals in its field at out, built a word at
+// a time: the integer part as eight characters (its leading zeros turned to
+// blanks, the sign in front of its first digit), then the point and the
+// decimals. Integer parts of more than eight characters with the sign and
+// fields narrower than eight characters go a digit at a time.
+template <int D>
+char* WordField(char* out, std::uint64_t scaled, bool neg, int w) {
+  constexpr std::uint64_t kScale = kPow10[D];
+  constexpr int kTail = D > 0 ? D + 1 : 0;
+  const std::uint64_t whole = scaled / kScale;
+  if (whole >= 10000000u || w < 8) return ScaledField<D>(out, scaled, neg, w);
+  const std::uint64_t values = EightDigitValues(static_cast<std::uint32_t>(whole));
+  // Leading zeros (the units digit stays): whole < 10^7, so at least one.
+  const int zeros = std::countr_zero(values | (std::uint64_t(1) << 56)) / 8;
+  const std::uint64_t blanks = (std::uint64_t(1) << (8 * zeros)) - 1;
+  std::uint64_t head = ((values + kAsciiZeros) & ~blanks) | (kAsciiBlanks & blanks);
+  if (neg) head ^= std::uint64_t(' ' ^ '-') << (8 * (zeros - 1));
+  const int len = (neg ? 1 : 0) + (8 - zeros) + kTail;
+  const int width = w > len ? w : len;
+  char* const end = out + width;
+  // The eight head characters end where the decimals begin. In a field
+  // narrower than that, its first `over` characters (blanks) are dropped and
+  // the head goes at out; the bytes it puts past its place are the
+  // decimals', written next.
+  const int over = 8 + kTail - width;
+  if (over > 0) {
+    Store8(out, head >> (8 * over));
+  } else {
+    char* const headAt = end - kTail - 8;
+    for (char* p = out; p < headAt; ++p) *p = ' ';
+    Store8(headAt, head);
+  }
+  if constexpr (D > 0) WriteDecimals<D>(end, scaled % kScale);
+  return end;
+}
+
 char* FieldFor(char* out, std::uint64_t scaled, int d, bool neg, int w) {
   switch (d) {
-    case 0: return ScaledField<0>(out, scaled, neg, w);
-    case 1: return ScaledField<1>(out, scaled, neg, w);
-    case 2: return ScaledField<2>(out, scaled, neg, w);
-    case 3: return ScaledField<3>(out, scaled, neg, w);
-    case 4: return ScaledField<4>(out, scaled, neg, w);
-    case 5: return ScaledField<5>(out, scaled, neg, w);
-    case 6: return ScaledField<6>(out, scaled, neg, w);
-    case 7: return ScaledField<7>(out, scaled, neg, w);
-    case 8: return ScaledField<8>(out, scaled, neg, w);
-    case 9: return ScaledField<9>(out, scaled, neg, w);
-    case 10: return ScaledField<10>(out, scaled, neg, w);
-    default: return ScaledField<11>(out, scaled, neg, w);
+    case 0: return WordField<0>(out, scaled, neg, w);
+    case 1: return WordField<1>(out, scaled, neg, w);
+    case 2: return WordField<2>(out, scaled, neg, w);
+    case 3: return WordField<3>(out, scaled, neg, w);
+    case 4: return WordField<4>(out, scaled, neg, w);
+    case 5: return WordField<5>(out, scaled, neg, w);
+    case 6: return WordField<6>(out, scaled, neg, w);
+    case 7: return WordField<7>(out, scaled, neg, w);
+    case 8: return WordField<8>(out, scaled, neg, w);
+    case 9: return WordField<9>(out, scaled, neg, w);
+    case 10: return WordField<10>(out, scaled, neg, w);
+    default: return WordField<11>(out, scaled, neg, w);
   }
 }
 
@@ -292,6 +365,8 @@ void AppendFix(std::string& out, double x, int w, int d) {
   char buf[kMaxFixChars];
   out.append(buf, static_cast<std::size_t>(FixTo(buf, x, w, d) - buf));
 }
+
+std::string FixExact(double x, int w, int d) { return ExactFix(x, w, d); }
 
 std::string Fix(double x, int w, int d) {
   if (std::uint64_t scaled; Fast(x, d, scaled)) {

@@ -23,6 +23,10 @@ std::string_view TrimBlanks(std::string_view s);
 // x fixed in width w with d decimals (0..11; a d outside is taken as the
 // nearer end). Any width: a wide field is that many characters.
 std::string Fix(double x, int w, int d);
+// Fix computed from the exact decimal expansion of x, for any x: the slow
+// general way, which Fix takes only for what its fast path cannot hold. The
+// two give the same text.
+std::string FixExact(double x, int w, int d);
 // Appends Fix(x, w, d) to out.
 void AppendFix(std::string& out, double x, int w, int d);
 // Writes Fix(x, w, d) at out (room for max(w, kMaxFixChars) characters);
