@@ -370,24 +370,37 @@ std::string ExactFix(double x, int w, int d) {
 
 // Fix with D decimals. The common case: below 10^(11-D) every decimal
 // written is a significant digit, and |x| * 10^D is rounded half up exactly
-// in 128-bit integers.
+// with one 64 x 64-bit product.
 template <int D>
 char* FixField(char* out, double x, int w) {
   constexpr double kLimit = static_cast<double>(kPow10[11 - D]);
+  // 10^D with its top bit at bit 63.
+  constexpr int kZ = std::countl_zero(kPow10[D]);
+  constexpr std::uint64_t kScale = kPow10[D] << kZ;
+  // The largest power of two at most 1/2 * 10^-D, 2^kT: below it nothing
+  // is left.
+  constexpr int kT = [] {
+    int t = -1;
+    for (double p = 0.5; p > 0.5 / static_cast<double>(kPow10[D]); p /= 2) --t;
+    return t;
+  }();
+  // The shift below stays within a word over the whole range.
+  static_assert(kZ - kT - 2 <= 63 && kZ - (63 - std::countl_zero(kPow10[11 - D])) - 2 >= 0);
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   const std::uint64_t magBits = bits & ~(std::uint64_t(1) << 63);
   // Non-negative doubles are ordered as their bits; infinities and NaNs lie
   // above the limit.
   if (magBits >= std::bit_cast<std::uint64_t>(kLimit)) return ExactFixTo(out, x, w, D);
-  // |x| = m / 2^shift; below 10^11, shift >= 16. From shift 127 on (below
-  // 2^-74, subnormals and zeros included) |x| * 10^11 < 1/2: nothing is left.
   std::uint64_t scaled = 0;
-  if (magBits >= std::uint64_t(1075 - 126) << 52) {
-    const int shift = 1075 - static_cast<int>(magBits >> 52);
-    const std::uint64_t m = (magBits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
-    // m * 10^D < 2^90. Half up: the quotient by 2^(shift-1), plus one, halved.
-    const auto twice = static_cast<std::uint64_t>((static_cast<Wide>(m) * kPow10[D]) >> (shift - 1));
-    scaled = (twice + 1) >> 1;
+  if (magBits >= std::uint64_t(1023 + kT) << 52) {
+    // |x| = 2^e * (the 53-bit significand m / 2^52), 2^kT <= |x| < 10^(11-D).
+    // With M = m * 2^11 and kScale = 10^D * 2^kZ, the high word of M * kScale
+    // shifted right by kZ - e - 2 (between 25 and 63 here) is
+    // floor(2 * |x| * 10^D), exactly; plus one, halved, it is rounded half up.
+    const int e = static_cast<int>(magBits >> 52) - 1023;
+    const std::uint64_t m = (magBits << 11) | (std::uint64_t(1) << 63);
+    const auto high = static_cast<std::uint64_t>((static_cast<Wide>(m) * kScale) >> 64);
+    scaled = ((high >> (kZ - e - 2)) + 1) >> 1;
   }
   return WordField<D>(out, scaled, ((bits >> 63) & (magBits != 0 ? 1u : 0u)) != 0, w);
 }
