@@ -245,12 +245,6 @@ void Store(char* p, std::uint64_t v) {
   }
 }
 
-// The fast path's text in its field at out, built a word at a time from the
-// twelve digits of scaled = |x| * 10^D rounded (scaled <= 10^11): the
-// integer part as eight characters (leading zeros turned to blanks, the
-// sign in front of the first digit), then the point and the decimals.
-// Integer parts of eight digits or more, and fields narrower than eight
-// characters, go a digit at a time.
 // Per count of leading zeros in the head (0..7): the bytes kept, and what
 // fills the others: blanks, the last of them a minus sign for a negative
 // number.
@@ -279,6 +273,12 @@ constexpr HeadFill kHeadFill = MakeHeadFill();
   return end;
 }
 
+// The fast path's text in its field at out, built a word at a time from the
+// twelve digits of scaled = |x| * 10^D rounded (scaled <= 10^11): the
+// integer part as eight characters (leading zeros turned to blanks, the
+// sign in front of the first digit), then the point and the decimals.
+// Integer parts of eight digits or more, and fields narrower than eight
+// characters, go a digit at a time.
 template <int D>
 char* WordField(char* out, std::uint64_t scaled, bool neg, int w) {
   constexpr int kTail = D > 0 ? D + 1 : 0;

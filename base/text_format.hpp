@@ -29,8 +29,8 @@ std::string Fix(double x, int w, int d);
 std::string FixExact(double x, int w, int d);
 // Appends Fix(x, w, d) to out.
 void AppendFix(std::string& out, double x, int w, int d);
-// Writes Fix(x, w, d) at out (room for max(w, kMaxFixChars) characters);
-// returns the end of what it wrote.
+// Writes Fix(x, w, d) at out (room for max(w, kMaxFixChars) characters)
+// and nothing past it; returns the end of what it wrote.
 constexpr int kMaxFixChars = 400;
 char* FixTo(char* out, double x, int w, int d);
 // x scientific in width w with w-6 significant digits (2..11).

@@ -64,8 +64,8 @@ TEST(FixedWriter, AgreesWithExactHalfUpRounding) {
 
 // Checks Fix, AppendFix and FixTo on x with d decimals against the exact
 // path in one of a few widths (picked by `pick`): none, narrower than the
-// number, about the number's size, the data file's, and wide; FixTo keeps
-// within its room. The first few mismatches are reported.
+// number, about the number's size, the data file's, and wide; FixTo writes
+// nothing past the number. The first few mismatches are reported.
 int gMismatches = 0;
 
 void ExpectLikeExact(double x, int d, std::uint64_t pick) {
@@ -82,10 +82,13 @@ void ExpectLikeExact(double x, int d, std::uint64_t pick) {
     appended = "<";
     velk::AppendFix(appended, x, w, d);
   }
-  if (got == want && room[size] == '#' && fix == want && appended == "<" + want) return;
+  // Nothing written past the number: the next bytes and the end of the room.
+  bool untouched = room[size] == '#';
+  for (std::size_t i = got.size(); i < std::min(size, got.size() + 16); ++i) untouched = untouched && room[i] == '#';
+  if (got == want && untouched && fix == want && appended == "<" + want) return;
   if (++gMismatches <= 10)
     ADD_FAILURE() << std::hexfloat << x << " w=" << w << " d=" << d << ": exact \"" << want << "\", FixTo \"" << got
-                  << "\"" << (room[size] == '#' ? "" : " past its room") << ", Fix \"" << fix << "\", AppendFix \""
+                  << "\"" << (untouched ? "" : " and wrote past it") << ", Fix \"" << fix << "\", AppendFix \""
                   << appended << "\"";
 }
 
