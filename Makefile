@@ -1,24 +1,36 @@
 # Top-level driver: every target installs what it needs, configures and builds.
-BUILD     ?= build
-SANITIZE  ?= OFF
-JOBS      ?= $(shell nproc)
-CMAKEFLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_SANITIZE=$(SANITIZE)
+# The program, the tests and the benchmarks are one build: Release (-O3 with
+# debugging information, see CMakeLists.txt), with the sanitizers on request.
+BUILD      ?= build
+SANITIZE   ?= OFF
+WERROR     ?= OFF
+BUILD_TYPE ?= Release
+JOBS       ?= $(shell nproc)
+CMAKEFLAGS  = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELK_SANITIZE=$(SANITIZE) -DVELK_WERROR=$(WERROR) $(EXTRAFLAGS)
 
-.PHONY: all build run test test-cluster install bench fuzz deps clean
+# Configures $(BUILD) when it is new or was configured with other flags (the
+# flags of the last configure are kept beside the cache), so that a changed
+# SANITIZE or BUILD_TYPE takes effect on an existing build.
+CONFIGURE = @flags='$(CMAKEFLAGS)'; stamp='$(BUILD)/velk-configure-flags'; \
+	if [ ! -f '$(BUILD)/CMakeCache.txt' ] || [ "$$(cat "$$stamp" 2>/dev/null)" != "$$flags" ]; then \
+	  echo "cmake -S . -B $(BUILD) $$flags"; cmake -S . -B '$(BUILD)' $$flags && echo "$$flags" > "$$stamp"; \
+	fi
+
+.PHONY: all configure build run test test-cluster install bench fuzz deps clean
 
 all: build
 
 deps:
 	@tools/install-deps
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) $(CMAKEFLAGS)
+configure: deps
+	$(CONFIGURE)
 
-build: deps $(BUILD)/CMakeCache.txt
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Only what it runs.
-run: deps $(BUILD)/CMakeCache.txt
+run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target eco
 	./$(BUILD)/eco
 
@@ -36,9 +48,10 @@ test-cluster: build
 	tools/test-cluster $(BUILD)
 
 bench: BUILD = build-bench
-bench:
+bench: EXTRAFLAGS = -DVELK_BENCH=ON
+bench: deps
 	@tools/install-deps libbenchmark-dev libboost-dev
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELK_BENCH=ON
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target velk_bench
 	./$(BUILD)/bench/velk_bench
 

@@ -130,44 +130,26 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
-constexpr std::uint64_t kPow10[12] = {1,          10,          100,          1000,          10000,          100000,
-                                      1000000,    10000000,    100000000,    1000000000,    10000000000,    100000000000};
-
-// The common case of Fix: below 10^(11-d) every decimal written is a
-// significant digit, and x * 10^d is formed exactly in 128-bit integers.
-constexpr double kLimit[12] = {1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0};
-
-bool FastFix(double mag, int d, std::uint64_t& scaled) {
-  if (!(mag < kLimit[d])) return false;
-  const std::uint64_t b = std::bit_cast<std::uint64_t>(mag);
-  const int rawExp = static_cast<int>((b >> 52) & 0x7FF);
-  if (rawExp == 0) {  // below the normal range: rounds to nothing
-    scaled = 0;
-    return true;
-  }
-  const std::uint64_t m = (b & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
-  const int shift = 1075 - rawExp;  // mag = m / 2^shift, shift >= 16 here
-  if (shift >= 127) {
-    scaled = 0;
-    return true;
-  }
-  // A 6-byte real has 40 significant bits: for up to 7 decimals the
-  // product fits in 64 bits.
-  if ((m & 0x1FFF) == 0 && d <= 7 && shift - 13 < 64) {
-    const std::uint64_t num = (m >> 13) * kPow10[d];
-    const int sh = shift - 13;
-    const std::uint64_t q = num >> sh;
-    const std::uint64_t rem = num - (q << sh);
-    scaled = q + (rem >= (std::uint64_t(1) << (sh - 1)) ? 1 : 0);
-    return true;
-  }
-  const Wide num = static_cast<Wide>(m) * kPow10[d];
-  const Wide q = num >> shift;
-  const Wide rem = num - (q << shift);
-  scaled = static_cast<std::uint64_t>(q) + (rem >= (static_cast<Wide>(1) << (shift - 1)) ? 1 : 0);
-  return true;
-}
-
+constexpr std::uint64_t kPow10[20] = {1u,
+                                      10u,
+                                      100u,
+                                      1000u,
+                                      10000u,
+                                      100000u,
+                                      1000000u,
+                                      10000000u,
+                                      100000000u,
+                                      1000000000u,
+                                      10000000000u,
+                                      100000000000u,
+                                      1000000000000u,
+                                      10000000000000u,
+                                      100000000000000u,
+                                      1000000000000000u,
+                                      10000000000000000u,
+                                      100000000000000000u,
+                                      1000000000000000000u,
+                                      10000000000000000000u};
 
 constexpr char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -191,16 +173,15 @@ char* IntegerDigits(char* p, std::uint64_t v) {
 
 int DigitCount(std::uint64_t v) {
   int n = 1;
-  while (n < 12 && v >= kPow10[n]) ++n;
-  if (n == 12)
-    for (std::uint64_t t = v / kPow10[11]; t >= 10; t /= 10) ++n;
+  while (n < 19 && v >= kPow10[n]) ++n;
   return n;
 }
 
-// Writes the fast path's text with D decimals into its field at out; the
-// digits go straight to their places (no copy through a scratch buffer).
+// The fast path's text with D decimals from scaled = |x| * 10^D rounded, in
+// its field at out, a digit at a time: for the fields WordField does not
+// take.
 template <int D>
-char* ScaledField(char* out, std::uint64_t scaled, bool neg, int w) {
+[[gnu::noinline, gnu::cold]] char* ScaledField(char* out, std::uint64_t scaled, bool neg, int w) {
   constexpr std::uint64_t kScale = kPow10[D];
   const std::uint64_t whole = scaled / kScale;
   const int len = (neg ? 1 : 0) + DigitCount(whole) + (D > 0 ? D + 1 : 0);
@@ -223,21 +204,134 @@ char* ScaledField(char* out, std::uint64_t scaled, bool neg, int w) {
   return end;
 }
 
-char* FieldFor(char* out, std::uint64_t scaled, int d, bool neg, int w) {
-  switch (d) {
-    case 0: return ScaledField<0>(out, scaled, neg, w);
-    case 1: return ScaledField<1>(out, scaled, neg, w);
-    case 2: return ScaledField<2>(out, scaled, neg, w);
-    case 3: return ScaledField<3>(out, scaled, neg, w);
-    case 4: return ScaledField<4>(out, scaled, neg, w);
-    case 5: return ScaledField<5>(out, scaled, neg, w);
-    case 6: return ScaledField<6>(out, scaled, neg, w);
-    case 7: return ScaledField<7>(out, scaled, neg, w);
-    case 8: return ScaledField<8>(out, scaled, neg, w);
-    case 9: return ScaledField<9>(out, scaled, neg, w);
-    case 10: return ScaledField<10>(out, scaled, neg, w);
-    default: return ScaledField<11>(out, scaled, neg, w);
+// Eight-byte words of characters: byte i of a word is the i-th character
+// in memory, on any machine (see Store).
+constexpr std::uint64_t kAsciiZeros = 0x3030303030303030u;
+constexpr std::uint64_t kAsciiBlanks = 0x2020202020202020u;
+
+// The four digits of every n < 10^4 as byte values 0..9, the most
+// significant in the low byte (40 KB).
+struct FourDigits {
+  std::uint32_t of[10000];
+};
+
+constexpr FourDigits MakeFourDigits() {
+  FourDigits t{};
+  for (std::uint32_t n = 0; n < 10000; ++n)
+    t.of[n] = n / 1000 | (n / 100 % 10) << 8 | (n / 10 % 10) << 16 | (n % 10) << 24;
+  return t;
+}
+
+constexpr FourDigits kFourDigits = MakeFourDigits();
+
+// The twelve digits of v < 10^12 as byte values, the most significant
+// first: digits 0..7 in a, 8..11 in the low four bytes of b. Three groups of
+// four digits, each found from v directly (no division waits for another)
+// and looked up.
+inline void TwelveDigitValues(std::uint64_t v, std::uint64_t& a, std::uint64_t& b) {
+  const std::uint64_t by4 = v / 10000u, by8 = v / 100000000u;
+  a = kFourDigits.of[by8] | std::uint64_t(kFourDigits.of[by4 - by8 * 10000u]) << 32;
+  b = kFourDigits.of[v - by4 * 10000u];
+}
+
+// Stores the low N bytes of v at p, the lowest first (N a constant, 1..8).
+template <int N>
+void Store(char* p, std::uint64_t v) {
+  static_assert(N >= 1 && N <= 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, N);
+  } else {
+    for (int i = 0; i < N; ++i) p[i] = static_cast<char>(v >> (8 * i));
   }
+}
+
+// Per count of leading zeros in the head (0..7): the bytes kept, and what
+// fills the others: blanks, the last of them a minus sign for a negative
+// number.
+struct HeadFill {
+  std::uint64_t keep[8];
+  std::uint64_t fill[2][8];
+};
+
+constexpr HeadFill MakeHeadFill() {
+  HeadFill t{};
+  for (int zeros = 0; zeros < 8; ++zeros) {
+    const std::uint64_t blanks = (std::uint64_t(1) << (8 * zeros)) - 1;
+    t.keep[zeros] = ~blanks;
+    t.fill[0][zeros] = kAsciiBlanks & blanks;
+    t.fill[1][zeros] = zeros == 0 ? 0 : t.fill[0][zeros] ^ (std::uint64_t(' ' ^ '-') << (8 * (zeros - 1)));
+  }
+  return t;
+}
+
+constexpr HeadFill kHeadFill = MakeHeadFill();
+
+// A wide field: blanks from out to headAt, the head there; returns end.
+[[gnu::noinline]] char* BlanksAndHead(char* out, char* headAt, std::uint64_t head, char* end) {
+  std::memset(out, ' ', static_cast<std::size_t>(headAt - out));
+  Store<8>(headAt, head);
+  return end;
+}
+
+// The fast path's text in its field at out, built a word at a time from the
+// twelve digits of scaled = |x| * 10^D rounded (scaled <= 10^11): the
+// integer part as eight characters (leading zeros turned to blanks, the
+// sign in front of the first digit), then the point and the decimals.
+// Integer parts of eight digits or more, and fields narrower than eight
+// characters, go a digit at a time.
+template <int D>
+char* WordField(char* out, std::uint64_t scaled, bool neg, int w) {
+  constexpr int kTail = D > 0 ? D + 1 : 0;
+  // Below 10^(11-D) the integer part has at most 12-D digits.
+  if constexpr (12 - D >= 8) {
+    if (scaled >= kPow10[D + 7]) return ScaledField<D>(out, scaled, neg, w);
+  }
+  if (w < 8) return ScaledField<D>(out, scaled, neg, w);
+  // Digits 0..7 of the twelve in a, digits 8..11 in b (as values 0..9).
+  std::uint64_t a, b;
+  TwelveDigitValues(scaled, a, b);
+  // The integer part is digits 0..11-D, the decimals 12-D..11; head: the
+  // eight digits that end with the units digit.
+  std::uint64_t head;
+  if constexpr (D >= 4)
+    head = a << (8 * (D - 4));
+  else
+    head = (a >> (8 * (4 - D))) | (b << (8 * (4 + D)));
+  // Leading zeros (the units digit stays); scaled < 10^(D+7): at least one.
+  const int zeros = std::countr_zero(head | (std::uint64_t(1) << 56)) >> 3;
+  head = ((head + kAsciiZeros) & kHeadFill.keep[zeros]) | kHeadFill.fill[neg ? 1 : 0][zeros];
+  const int len = (neg ? 9 : 8) - zeros + kTail;
+  char* const end = out + (w > len ? w : len);
+  // The point and the decimals, written first when the head stays clear
+  // of them.
+  const auto decimals = [&] {
+    if constexpr (D > 0 && D <= 4) {
+      Store<D + 1>(end - D - 1, '.' | (((b >> (8 * (4 - D))) + kAsciiZeros) << 8));
+    } else if constexpr (D > 4 && D <= 7) {
+      const std::uint64_t digits = (a >> (8 * (12 - D))) | (b << (8 * (D - 4)));
+      Store<D + 1>(end - D - 1, '.' | ((digits + kAsciiZeros) << 8));
+    } else if constexpr (D >= 8) {
+      Store<4>(end - 4, b + kAsciiZeros);
+      Store<D - 3>(end - D - 1, '.' | (((a >> (8 * (12 - D))) + kAsciiZeros) << 8));
+    }
+  };
+  // The eight head characters end where the decimals begin. In a field
+  // narrower than that, its first `over` characters (blanks) are dropped and
+  // the head goes at out; the bytes it puts past its place are the
+  // decimals', written next. A field wider by up to seven has blanks
+  // before it; a wider one many.
+  const long over = 8 + kTail - (end - out);
+  if (over > 0) {
+    Store<8>(out, head >> (8 * over));
+  } else if (over > -8) {
+    Store<8>(out, kAsciiBlanks);
+    Store<8>(end - kTail - 8, head);
+  } else {
+    decimals();
+    return BlanksAndHead(out, end - kTail - 8, head, end);
+  }
+  decimals();
+  return end;
 }
 
 // The general case of Fix, from the exact decimal expansion of x.
@@ -267,19 +361,66 @@ std::string ExactFix(double x, int w, int d) {
   return RightIn(s, w);
 }
 
-// Whether x takes the fast path with d decimals (clamped to 0..11).
-bool Fast(double x, int& d, std::uint64_t& scaled) {
-  d = std::clamp(d, 0, 11);
-  return std::isfinite(x) && FastFix(std::fabs(x), d, scaled);
+// ExactFix written at out.
+[[gnu::noinline, gnu::cold]] char* ExactFixTo(char* out, double x, int w, int d) {
+  const std::string s = ExactFix(x, w, d);
+  std::memcpy(out, s.data(), s.size());
+  return out + s.size();
+}
+
+// Fix with D decimals. The common case: below 10^(11-D) every decimal
+// written is a significant digit, and |x| * 10^D is rounded half up exactly
+// with one 64 x 64-bit product.
+template <int D>
+char* FixField(char* out, double x, int w) {
+  constexpr double kLimit = static_cast<double>(kPow10[11 - D]);
+  // 10^D with its top bit at bit 63.
+  constexpr int kZ = std::countl_zero(kPow10[D]);
+  constexpr std::uint64_t kScale = kPow10[D] << kZ;
+  // The largest power of two at most 1/2 * 10^-D, 2^kT: below it nothing
+  // is left.
+  constexpr int kT = [] {
+    int t = -1;
+    for (double p = 0.5; p > 0.5 / static_cast<double>(kPow10[D]); p /= 2) --t;
+    return t;
+  }();
+  // The shift below stays within a word over the whole range.
+  static_assert(kZ - kT - 2 <= 63 && kZ - (63 - std::countl_zero(kPow10[11 - D])) - 2 >= 0);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t magBits = bits & ~(std::uint64_t(1) << 63);
+  // Non-negative doubles are ordered as their bits; infinities and NaNs lie
+  // above the limit.
+  if (magBits >= std::bit_cast<std::uint64_t>(kLimit)) return ExactFixTo(out, x, w, D);
+  std::uint64_t scaled = 0;
+  if (magBits >= std::uint64_t(1023 + kT) << 52) {
+    // |x| = 2^e * (the 53-bit significand m / 2^52), 2^kT <= |x| < 10^(11-D).
+    // With M = m * 2^11 and kScale = 10^D * 2^kZ, the high word of M * kScale
+    // shifted right by kZ - e - 2 (between 25 and 63 here) is
+    // floor(2 * |x| * 10^D), exactly; plus one, halved, it is rounded half up.
+    const int e = static_cast<int>(magBits >> 52) - 1023;
+    const std::uint64_t m = (magBits << 11) | (std::uint64_t(1) << 63);
+    const auto high = static_cast<std::uint64_t>((static_cast<Wide>(m) * kScale) >> 64);
+    scaled = ((high >> (kZ - e - 2)) + 1) >> 1;
+  }
+  return WordField<D>(out, scaled, ((bits >> 63) & (magBits != 0 ? 1u : 0u)) != 0, w);
 }
 
 }  // namespace
 
 char* FixTo(char* out, double x, int w, int d) {
-  if (std::uint64_t scaled; Fast(x, d, scaled)) return FieldFor(out, scaled, d, std::signbit(x) && x != 0.0, w);
-  const std::string s = ExactFix(x, w, d);
-  std::memcpy(out, s.data(), s.size());
-  return out + s.size();
+  switch (d) {
+    case 1: return FixField<1>(out, x, w);
+    case 2: return FixField<2>(out, x, w);
+    case 3: return FixField<3>(out, x, w);
+    case 4: return FixField<4>(out, x, w);
+    case 5: return FixField<5>(out, x, w);
+    case 6: return FixField<6>(out, x, w);
+    case 7: return FixField<7>(out, x, w);
+    case 8: return FixField<8>(out, x, w);
+    case 9: return FixField<9>(out, x, w);
+    case 10: return FixField<10>(out, x, w);
+    default: return d <= 0 ? FixField<0>(out, x, w) : FixField<11>(out, x, w);
+  }
 }
 
 void AppendFix(std::string& out, double x, int w, int d) {
@@ -293,18 +434,14 @@ void AppendFix(std::string& out, double x, int w, int d) {
   out.append(buf, static_cast<std::size_t>(FixTo(buf, x, w, d) - buf));
 }
 
+std::string FixExact(double x, int w, int d) { return ExactFix(x, w, d); }
+
 std::string Fix(double x, int w, int d) {
-  if (std::uint64_t scaled; Fast(x, d, scaled)) {
-    // The fast path's number is short (at most 25 characters); a field wider
-    // than the buffer is the number alone, right-justified in a string of
-    // the field's size.
-    char buf[kMaxFixChars];
-    const bool neg = std::signbit(x) && x != 0.0;
-    const int inBuf = w > kMaxFixChars ? 0 : w;
-    const std::string_view s(buf, static_cast<std::size_t>(FieldFor(buf, scaled, d, neg, inBuf) - buf));
-    return inBuf == w ? std::string(s) : RightIn(s, w);
-  }
-  return ExactFix(x, w, d);
+  // No number is longer than kMaxFixChars; a wider field is the number
+  // alone, right-justified in a string of the field's size.
+  char buf[kMaxFixChars];
+  const std::string_view s(buf, static_cast<std::size_t>(FixTo(buf, x, w > kMaxFixChars ? 0 : w, d) - buf));
+  return w > kMaxFixChars ? RightIn(s, w) : std::string(s);
 }
 
 std::string Sci(double x, int w) {

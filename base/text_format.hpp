@@ -23,10 +23,14 @@ std::string_view TrimBlanks(std::string_view s);
 // x fixed in width w with d decimals (0..11; a d outside is taken as the
 // nearer end). Any width: a wide field is that many characters.
 std::string Fix(double x, int w, int d);
+// Fix computed from the exact decimal expansion of x, for any x: the slow
+// general way, which Fix takes only for what its fast path cannot hold. The
+// two give the same text.
+std::string FixExact(double x, int w, int d);
 // Appends Fix(x, w, d) to out.
 void AppendFix(std::string& out, double x, int w, int d);
-// Writes Fix(x, w, d) at out (room for max(w, kMaxFixChars) characters);
-// returns the end of what it wrote.
+// Writes Fix(x, w, d) at out (room for max(w, kMaxFixChars) characters)
+// and nothing past it; returns the end of what it wrote.
 constexpr int kMaxFixChars = 400;
 char* FixTo(char* out, double x, int w, int d);
 // x scientific in width w with w-6 significant digits (2..11).

@@ -181,9 +181,24 @@ int main(int argc, char** argv) {
     int velkReps = 0, peerReps = 0;
     const double velkTime = reporter.PerUnit(c.velkName, &velkReps);
     const double peerTime = reporter.PerUnit(c.peerName, &peerReps);
+    char line[256];
+    if (c.peerName.empty()) {
+      std::printf("  %-20s %s\n", c.label.c_str(), c.what.c_str());
+      if (velkTime < 0) {
+        const std::string why = reporter.Error(c.velkName);
+        std::printf("  %-20s   not measured: %s\n", "", why.empty() ? "not run" : why.c_str());
+        std::snprintf(line, sizeof line, "%s: not measured (goal %s per %s) missed", c.label.c_str(),
+                      TimeText(c.goal).c_str(), c.unit.c_str());
+      } else {
+        std::printf("  %-20s   velk %s per %s\n", "", TimeText(velkTime).c_str(), c.unit.c_str());
+        std::snprintf(line, sizeof line, "%s: %s per %s (goal %s) %s", c.label.c_str(), TimeText(velkTime).c_str(),
+                      c.unit.c_str(), TimeText(c.goal).c_str(), velkTime <= c.goal ? "met" : "missed");
+      }
+      verdicts.emplace_back(line);
+      continue;
+    }
     if (c.breakdown && (velkTime < 0 || peerTime <= 0)) continue;
     std::printf("  %-20s %s\n", c.label.c_str(), c.what.c_str());
-    char line[256];
     if (velkTime < 0 || peerTime <= 0) {
       std::string why = reporter.Error(c.velkName);
       if (why.empty()) why = reporter.Error(c.peerName);

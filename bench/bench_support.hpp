@@ -12,7 +12,8 @@ namespace velk_bench {
 
 // One comparison: the framework's side against a reference doing the same
 // work. The ratio is the framework's time per unit over the reference's; a
-// comparison is met when the ratio is at most the goal.
+// comparison is met when the ratio is at most the goal. Without a reference
+// (peerName empty) the goal is a time: seconds per unit.
 struct Comparison {
   std::string label;      // "target 1a", "target 4 (K=10)", ...
   std::string what;       // one line saying what is compared

@@ -1,8 +1,14 @@
 // A whole ECO run in the process, from the project defaults to the closed
 // files, against Odeint's controlled Dormand-Prince stepper integrating the
-// same equations to the same recording times and writing the same columns in
-// the same format.
+// same equations to the same recording times. Like the framework, the
+// reference makes a report file and a data file, writes the framework's
+// report lines and data-file header to them, then a data line per
+// recording time (the same columns in the same format, built in a buffer
+// with the framework's number writer) and the time line to the console, a
+// line at a time with one write(2) each.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <boost/numeric/odeint.hpp>
 
@@ -12,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/text_file.hpp"
@@ -113,54 +120,112 @@ void EcoSystem(const EcoState& x, EcoState& dxdt, double t) {
   dxdt[4] = ((6.9 * x[1]) + x[0]) + (2.7 * x[2]);
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A text cut after each line end.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t next = text.find('\n', at);
+    next = next == std::string::npos ? text.size() : next + 1;
+    lines.push_back(text.substr(at, next - at));
+    at = next;
+  }
+  return lines;
+}
+
+// The lines of the framework's run other than its data lines: the whole
+// report file (the ECO project's defaults ask for no report: the file is
+// made and stays empty), and the data file up to ";$DATA".
+struct RunText {
+  std::vector<std::string> report;
+  std::vector<std::string> dataHeader;
+};
+
+RunText FrameworkText() {
+  VelkEcoRun();
+  RunText text;
+  text.report = Lines(ReadFile(ScratchFile("ECO.RPT")));
+  for (const std::string& line : Lines(ReadFile(ScratchFile("ECO.DAT")))) {
+    text.dataHeader.push_back(line);
+    if (line.rfind(";$DATA", 0) == 0) break;
+  }
+  ConsoleSink().clear();
+  return text;
+}
+
+bool WriteLine(int fd, const char* data, std::size_t n) {
+  return ::write(fd, data, n) == static_cast<ssize_t>(n);
+}
+
 // One data line as the recorded-data file has it: two blanks and the value
-// fixed in 13 columns with 6 decimals per column, CR LF, flushed. The
-// framework's own formatter writes the numbers, so that both sides do the
-// same formatting work and the comparison is of the rest.
+// fixed in 13 columns with 6 decimals per column, CR LF, built in a buffer
+// and written with one write(2); and the time in 16 columns to the console.
 struct LineWriter {
-  std::FILE* f;
-  std::string* line;
+  int fd;
+  bool* ok;
   void operator()(const EcoState& x, double t) const {
-    std::string& s = *line;
-    s.clear();
-    s += "  ";
-    s += Fix(t, 13, 6);
-    for (double v : x) {
-      s += "  ";
-      s += Fix(v, 13, 6);
-    }
-    s += "  ";
-    s += Fix(Solar(t), 13, 6);
-    s += "\r\n";
-    std::fwrite(s.data(), 1, s.size(), f);
-    std::fflush(f);
+    char buf[8 * (2 + kMaxFixChars) + 2];
+    char* p = buf;
+    auto column = [&p](double v) {
+      *p++ = ' ';
+      *p++ = ' ';
+      p = FixTo(p, v, 13, 6);
+    };
+    column(t);
+    for (double v : x) column(v);
+    column(Solar(t));
+    *p++ = '\r';
+    *p++ = '\n';
+    *ok = WriteLine(fd, buf, static_cast<std::size_t>(p - buf)) && *ok;
+    char time[kMaxFixChars + 2];
+    char* e = FixTo(time, t, 16, 6);
+    *e++ = '\r';
+    *e++ = '\n';
+    Console << std::string_view(time, static_cast<std::size_t>(e - time));
   }
 };
 
-bool OdeintEcoRun(const std::vector<double>& times, const std::string& path, std::string& line) {
+bool OdeintEcoRun(const std::vector<double>& times, const RunText& text, const std::string& reportPath,
+                  const std::string& dataPath) {
   namespace odeint = boost::numeric::odeint;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
+  const int report = ::open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int data = ::open(dataPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool ok = report >= 0 && data >= 0;
+  for (const std::string& line : text.report) ok = WriteLine(report, line.data(), line.size()) && ok;
+  for (const std::string& line : text.dataHeader) ok = WriteLine(data, line.data(), line.size()) && ok;
   EcoState x{0.83, 0.003, 0.0001, 0.0, 0.0};
   auto stepper = odeint::make_controlled(0.0, 1.0E-5, odeint::runge_kutta_dopri5<EcoState>());
-  odeint::integrate_times(stepper, EcoSystem, x, times.begin(), times.end(), kRecordDelta, LineWriter{f, &line});
-  return std::fclose(f) == 0;
+  odeint::integrate_times(stepper, EcoSystem, x, times.begin(), times.end(), kRecordDelta, LineWriter{data, &ok});
+  if (report >= 0) ok = ::close(report) == 0 && ok;
+  if (data >= 0) ok = ::close(data) == 0 && ok;
+  return ok;
 }
 
 void BM_OdeintEcoRun(benchmark::State& state) {
   std::vector<double> times;
   for (int k = 0; k < kRecordings; ++k) times.push_back(k * kRecordDelta);
-  const std::string path = ScratchFile("ODEINT.DAT");
-  std::string line;
-  if (!OdeintEcoRun(times, path, line)) {
-    state.SkipWithError("cannot write the reference data file");
+  if (ScratchFile("ECO.RPT").size() > 79) {
+    state.SkipWithError("the scratch directory's path is too long for a VELK file name");
+    return;
+  }
+  const RunText text = FrameworkText();
+  const std::string report = ScratchFile("ODEINT.RPT"), data = ScratchFile("ODEINT.DAT");
+  std::string& sink = ConsoleSink();
+  if (text.dataHeader.empty() || !OdeintEcoRun(times, text, report, data)) {
+    state.SkipWithError("cannot write the reference files");
     return;
   }
   for (auto _ : state) {
     state.PauseTiming();
-    std::remove(path.c_str());
+    std::remove(report.c_str());
+    std::remove(data.c_str());
+    sink.clear();
     state.ResumeTiming();
-    OdeintEcoRun(times, path, line);
+    OdeintEcoRun(times, text, report, data);
   }
   SetWork(state, 1);
 }

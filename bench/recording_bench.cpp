@@ -1,14 +1,19 @@
 // Recording: one RECORDDATA(RecordMode::Line) data line of 50 columns (the
 // time and 49 values of SS, DD and XX), against writing the same bytes,
-// built once, with one write(2) per line.
+// built once, with one write(2) per line; and the fixed-point writer alone
+// on the line's 50 numbers, in time per number.
 //
-// Both files are emptied every kLinesPerFile lines, and the console sink
-// cleared, with the clock stopped.
+// Both files are started afresh every kLinesPerFile lines, and the console
+// sink cleared, with the clock stopped: the reference's file is emptied, the
+// framework's removed and made anew (so that its first write, which empties
+// an existing file, finds nothing to cut off).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -88,6 +93,7 @@ void BM_VelkRecordData(benchmark::State& state) {
     state.SkipWithError("RECORDDATA's line differs from the reference line");
     return;
   }
+  std::remove(path.c_str());
   DataFile.Create(path);
   sink.clear();
   int lines = 0;
@@ -95,6 +101,8 @@ void BM_VelkRecordData(benchmark::State& state) {
     RECORDDATA(RecordMode::Line);
     if (++lines == kLinesPerFile) {
       state.PauseTiming();
+      DataFile.Close();
+      std::remove(path.c_str());
       DataFile.Create(path);
       sink.clear();
       lines = 0;
@@ -135,12 +143,65 @@ void BM_WriteLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(line.size()));
 }
 
-// A breakdown figure: the formatting of the line alone, no output.
+// The line's 50 numbers, as RECORDDATA takes them.
+std::array<double, kColumns> LineValues() {
+  const SimCommon& s = Sim;
+  std::array<double, kColumns> v{};
+  v[0] = s.TNOW;
+  for (int c = 2; c <= kColumns; ++c) v[c - 1] = RecordedValue(s.RecordedVars(c));
+  return v;
+}
+
+// The fixed-point writer alone: the line's numbers in their 13.6 fields,
+// one after the other in a buffer, per number.
+void BM_FixPerNumber(benchmark::State& state) {
+  SetUpRecording();
+  const std::array<double, kColumns> values = LineValues();
+  char buf[kColumns * 13 + kMaxFixChars];
+  for (auto _ : state) {
+    char* p = buf;
+    for (double v : values) p = FixTo(p, v, 13, 6);
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+  SetWork(state, kColumns);
+}
+
+// For scale: the C library's "%13.6f" on the same numbers (it rounds ties
+// to even, so its text can differ in the last digit).
+void BM_SnprintfPerNumber(benchmark::State& state) {
+  SetUpRecording();
+  const std::array<double, kColumns> values = LineValues();
+  char buf[kColumns * 13 + 64];
+  for (auto _ : state) {
+    char* p = buf;
+    for (double v : values) p += std::snprintf(p, 64, "%13.6f", v);
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+  SetWork(state, kColumns);
+}
+
+// A breakdown figure: the line built as RECORDDATA builds it, in a buffer
+// with FixTo, and no output.
 void BM_FormatLineOnly(benchmark::State& state) {
   SetUpRecording();
+  const SimCommon& s = Sim;
+  char buf[kColumns * (2 + kMaxFixChars) + 2];
   for (auto _ : state) {
-    std::string line = ExpectedLine();
-    benchmark::DoNotOptimize(line.data());
+    char* p = buf;
+    *p++ = ' ';
+    *p++ = ' ';
+    p = FixTo(p, s.TNOW, 13, 6);
+    for (int c = 2; c <= kColumns; ++c) {
+      *p++ = ' ';
+      *p++ = ' ';
+      p = FixTo(p, RecordedValue(s.RecordedVars(c)), 13, 6);
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
   }
   SetWork(state, 1);
 }
@@ -159,10 +220,22 @@ void RegisterRecordingBenchmarks() {
   benchmark::RegisterBenchmark("3_record/format_line_only", BM_FormatLineOnly)
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(0.2);
-  Comparison format{"breakdown 3", "building the 50-column line with Fix alone (no output) vs one write(2) of it",
+  Comparison format{"breakdown 3", "building the 50-column line as RECORDDATA does (no output) vs one write(2) of it",
                     "3_record/format_line_only", "3_record/write_prebuilt_line", "line", 0};
   format.breakdown = true;
   AddComparison(format);
+  benchmark::RegisterBenchmark("3_record/fix_per_number", BM_FixPerNumber)
+      ->Unit(benchmark::kNanosecond)
+      ->MinTime(0.2);
+  benchmark::RegisterBenchmark("3_record/snprintf_per_number", BM_SnprintfPerNumber)
+      ->Unit(benchmark::kNanosecond)
+      ->MinTime(0.2);
+  AddComparison({"target 3 (format)", "FixTo of the line's 50 numbers in 13.6 fields, time per number",
+                 "3_record/fix_per_number", "", "number", 10e-9});
+  Comparison printf{"breakdown 3 (format)", "FixTo vs the C library's snprintf \"%13.6f\" on the same numbers",
+                    "3_record/fix_per_number", "3_record/snprintf_per_number", "number", 0};
+  printf.breakdown = true;
+  AddComparison(printf);
 }
 
 }  // namespace velk_bench

@@ -1,12 +1,20 @@
-// The fixed-point writer against a reference that rounds the exact decimal
-// expansion half up, over many 6-byte reals of every size the fast path
-// takes (below 10^(11-d), where every decimal written is significant).
+// The fixed-point writer. Its fast path against the exact path (FixExact,
+// which rounds the exact decimal expansion half up) on millions of values:
+// random doubles and 6-byte reals of every size, halves at the printed
+// decimals and their neighbours, signed zeros, the ends of the fast path's
+// range, in fields of every width. The exact path itself against the C
+// library's exact expansion, which rounds half up here by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/real48.hpp"
 #include "base/text_format.hpp"
@@ -44,6 +52,7 @@ TEST(FixedWriter, AgreesWithExactHalfUpRounding) {
       double x = velk::Round48(std::ldexp(mant(rng), e) * ((rng() & 1) ? -1 : 1));
       if (std::fabs(x) >= std::pow(10.0, 11 - d)) continue;
       ASSERT_EQ(velk::Fix(x, 0, d), Reference(x, d)) << "x=" << x << " d=" << d;
+      ASSERT_EQ(velk::FixExact(x, 0, d), Reference(x, d)) << "x=" << x << " d=" << d;
     }
   }
   // Exact halves at the last decimal round away from zero.
@@ -51,6 +60,93 @@ TEST(FixedWriter, AgreesWithExactHalfUpRounding) {
   EXPECT_EQ(velk::Fix(-2.5, 0, 0), "-3");
   EXPECT_EQ(velk::Fix(0.125, 0, 2), "0.13");
   EXPECT_EQ(velk::Fix(1.0 / 1024, 0, 10), "0.0009765625");
+}
+
+// Checks Fix, AppendFix and FixTo on x with d decimals against the exact
+// path in one of a few widths (picked by `pick`): none, narrower than the
+// number, about the number's size, the data file's, and wide; FixTo writes
+// nothing past the number. The first few mismatches are reported.
+int gMismatches = 0;
+
+void ExpectLikeExact(double x, int d, std::uint64_t pick) {
+  static constexpr int kWidths[] = {0, 1, 5, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 20, 24, 31, 33, 40, 401};
+  const int w = kWidths[pick % std::size(kWidths)];
+  const std::string want = velk::FixExact(x, w, d);
+  static std::vector<char> room;
+  const std::size_t size = static_cast<std::size_t>(std::max(w, velk::kMaxFixChars));
+  room.assign(size + 1, '#');
+  const std::string got(room.data(), velk::FixTo(room.data(), x, w, d));
+  std::string fix = want, appended = "<" + want;
+  if (pick % 8 == 0) {
+    fix = velk::Fix(x, w, d);
+    appended = "<";
+    velk::AppendFix(appended, x, w, d);
+  }
+  // Nothing written past the number: the next bytes and the end of the room.
+  bool untouched = room[size] == '#';
+  for (std::size_t i = got.size(); i < std::min(size, got.size() + 16); ++i) untouched = untouched && room[i] == '#';
+  if (got == want && untouched && fix == want && appended == "<" + want) return;
+  if (++gMismatches <= 10)
+    ADD_FAILURE() << std::hexfloat << x << " w=" << w << " d=" << d << ": exact \"" << want << "\", FixTo \"" << got
+                  << "\"" << (untouched ? "" : " and wrote past it") << ", Fix \"" << fix << "\", AppendFix \""
+                  << appended << "\"";
+}
+
+TEST(FixedWriter, AgreesWithTheExactPath) {
+  // 12 decimal counts x 7 values a round: about 3.4 million values.
+  constexpr int kRounds = 40000;
+  std::mt19937_64 rng(20240607);
+  std::uniform_real_distribution<double> unit(1.0, 2.0);
+  auto sign = [&](double v) { return (rng() & 1) ? -v : v; };
+  for (int d = 0; d <= 11; ++d) {
+    const double limit = std::pow(10.0, 11 - d);
+    const double step = std::pow(10.0, -d);
+    for (int k = 0; k < kRounds; ++k) {
+      const std::uint64_t r = rng();
+      // Doubles and 6-byte reals from far below the last decimal to past
+      // the fast path's end.
+      const double x = sign(std::ldexp(unit(rng), static_cast<int>(r % 90) - 50));
+      ExpectLikeExact(x, d, r >> 8);
+      ExpectLikeExact(velk::Round48(x), d, r >> 16);
+      // Halves at the d-th decimal: odd multiples of 2^-(d+1), exact in
+      // binary, and their neighbours on both sides.
+      const double half = sign(std::ldexp(static_cast<double>(2 * ((r >> 30) >> (r % 34)) + 1), -(d + 1)));
+      ExpectLikeExact(half, d, r >> 24);
+      ExpectLikeExact(std::nextafter(half, 0.0), d, r >> 25);
+      ExpectLikeExact(std::nextafter(half, 2 * half), d, r >> 26);
+      // The double nearest to k + 1/2 units of the last decimal, rounded
+      // either way, and the 6-byte real nearest to it.
+      const double nearHalf = sign((static_cast<double>(r % 100000000000u) + 0.5) * step);
+      ExpectLikeExact(nearHalf, d, r >> 27);
+      ExpectLikeExact(velk::Round48(nearHalf), d, r >> 28);
+    }
+    // Around the end of the fast path, and the carry into a new digit.
+    for (double edge : {limit, limit / 10, 1.0, 10.0, 1.0E5, 1.0E7, 1.0E8}) {
+      const double belowHalf = edge - step / 2;
+      for (double v : {edge, belowHalf, std::nextafter(edge, 0.0), std::nextafter(belowHalf, 0.0),
+                       std::nextafter(belowHalf, edge), velk::Round48(belowHalf)})
+        for (std::uint64_t pick = 0; pick < 19; ++pick) {
+          ExpectLikeExact(v, d, pick);
+          ExpectLikeExact(-v, d, pick);
+        }
+    }
+    // Signed zeros and what rounds to zero: a minus sign only for a
+    // negative non-zero value.
+    for (double v : {0.0, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(), 0x1p-128,
+                     0.4 * step, 0.5 * step, std::nextafter(0.5 * step, 0.0)})
+      for (std::uint64_t pick = 0; pick < 19; ++pick) {
+        ExpectLikeExact(v, d, pick);
+        ExpectLikeExact(-v, d, pick);
+      }
+  }
+  EXPECT_EQ(velk::Fix(-0.0, 13, 6), "     0.000000");
+  EXPECT_EQ(velk::Fix(-0.0000004, 13, 6), "    -0.000000");
+  // Any bit pattern: non-finite values, subnormals, the largest doubles.
+  for (int k = 0; k < 20000; ++k) {
+    const std::uint64_t r = rng();
+    ExpectLikeExact(std::bit_cast<double>(r), static_cast<int>(r % 13), r >> 4);
+  }
+  EXPECT_EQ(gMismatches, 0);
 }
 
 }  // namespace
