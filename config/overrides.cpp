@@ -126,7 +126,8 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out)
   if (eq == std::string::npos) return "--set takes NAME=VALUE, not '" + Printable(text) + "'";
   const std::string name = text.substr(0, eq), value = text.substr(eq + 1);
   if (const auto initial = InitialValueName(name)) {
-    const auto [a, i] = *initial;
+    const InitialArray* a = initial->first;
+    const int i = initial->second;
     if (i == 0)
       return "--set " + Printable(name) + ": the index of " + a->name + "(i) is a whole number from 1 to " +
              std::to_string(kMaxEquations);
