@@ -6,6 +6,7 @@
 # An injection case passes when no marker file M appears anywhere under the
 # case's folder and, where the name is legal, the plot is still made.
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 export LC_ALL=C
 build=$(cd "$1" && pwd)
 eco="$build/eco"
@@ -13,13 +14,8 @@ plot="$build/eco-plot"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: the command must succeed
-  local name=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
+# shellcheck source=checks.sh
+. "$here/checks.sh"
 mkdir logs fakebin
 n=0
 # newcase: a fresh empty folder for the next case; its name in $case, its
@@ -264,5 +260,4 @@ check "memory: peaks measured" test -s "$log.small" -a -s "$log.big"
 check "memory: a large file takes no more memory (kB: $(cat "$log.small") and $(cat "$log.big"))" \
   test "$(($(cat "$log.big") - $(cat "$log.small")))" -lt 8192
 
-echo "$passed passed, $failed failed"
-test "$failed" = 0
+finish

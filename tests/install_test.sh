@@ -4,17 +4,13 @@
 # subdirectory; either way the README's tank sketch builds and runs.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: the command must succeed
-  local name=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
+# shellcheck source=checks.sh
+. "$here/checks.sh"
 # block LANG AFTER: the first fenced block of LANG in the README after the
 # line AFTER.
 block() {
@@ -60,5 +56,4 @@ mkdir "$work/sub/run" && (cd "$work/sub/run" && "$work/sub/build/tank" --batch >
 check "subdirectory tank runs" grep -q '^;\$DATA' "$work/sub/run/TANK.DAT"
 
 [ "$failed" = 0 ] || tail -n 20 "$work"/*.log
-echo "$passed passed, $failed failed"
-test "$failed" = 0
+finish

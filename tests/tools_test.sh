@@ -2,20 +2,15 @@
 # Command-line tools around eco: batch overrides, eco-plot, and a parameter
 # sweep run through GNU parallel. Usage: tools_test.sh BUILD_DIR
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 eco="$build/eco"
 plot="$build/eco-plot"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: the command must succeed
-  local name=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-
+# shellcheck source=checks.sh
+. "$here/checks.sh"
 # Overrides: bad names and values stop before anything runs (exit 2, no files).
 for bad in "Foo=1" "EndTime=abc" "EndTime=1000000" "RelError=2" "NumDD=101" "EchoInput=maybe" \
            "UserName=abcdefghijklmnopq" "SecondaryPriority=XYZ" "EndTime"; do
@@ -53,5 +48,4 @@ done
 check "sweep point 1 ends after 0.5" bash -c "grep -q 'TNEXT            TIME     REAL       5.00E-01' sweep/run1.dat"
 check "sweep point 4 ends after 2" bash -c "tail -1 sweep/run4.dat | grep -q '^       2.025000'"
 
-echo "$passed passed, $failed failed"
-test "$failed" = 0
+finish

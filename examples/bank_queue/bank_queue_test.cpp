@@ -16,14 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "example_run.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using velk::examples::ReadFile;
 
 // The lines of text that begin with prefix; each must end in eol.
 std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix, const std::string& eol) {
@@ -47,27 +46,11 @@ std::string WithoutClock(const std::string& text) {
   return out;
 }
 
-struct BankRun {
-  int status = -1;
-  std::string report, data, console, errors;
-};
+using BankRun = velk::examples::ExampleRun;
 
 // Runs the bank with args after --batch in a fresh directory.
 BankRun Bank(const std::string& args) {
-  std::string tmpl = (fs::temp_directory_path() / "velk_bank_XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) return {};
-  const fs::path dir = tmpl;
-  const std::string cmd = "cd '" + dir.string() + "' && '" BANK_BINARY "' --batch " + args +
-                          " >console.txt 2>errors.txt </dev/null";
-  const int rc = std::system(cmd.c_str());
-  BankRun r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.report = ReadFile(dir / "BANK.RPT");
-  r.data = ReadFile(dir / "BANK.DAT");
-  r.console = ReadFile(dir / "console.txt");
-  r.errors = ReadFile(dir / "errors.txt");
-  fs::remove_all(dir);
-  return r;
+  return velk::examples::RunExample(BANK_BINARY, args, "BANK.RPT", "BANK.DAT");
 }
 
 // A release line: " DISCRETE EVENT:   2 RELEASED AT      12.0000".

@@ -22,6 +22,8 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+
+#include "example_run.hpp"
 #include <vector>
 
 namespace {
@@ -33,31 +35,12 @@ constexpr double kBand = 1.0E-6;    // the state event's tolerance, m
 constexpr double kPrinted = 5E-8;   // half the last decimal of a release time, s
 constexpr double kEndTime = 10;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using velk::examples::ReadFile;
 
-struct BallRun {
-  int status = -1;
-  std::string report, data, console, errors;
-};
+using BallRun = velk::examples::ExampleRun;
 
 BallRun Ball(const std::string& args) {
-  std::string tmpl = (fs::temp_directory_path() / "velk_ball_XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) return {};
-  const fs::path dir = tmpl;
-  const std::string cmd = "cd '" + dir.string() + "' && '" BALL_BINARY "' --batch " + args +
-                          " >console.txt 2>errors.txt </dev/null";
-  const int rc = std::system(cmd.c_str());
-  BallRun r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.report = ReadFile(dir / "BALL.RPT");
-  r.data = ReadFile(dir / "BALL.DAT");
-  r.console = ReadFile(dir / "console.txt");
-  r.errors = ReadFile(dir / "errors.txt");
-  fs::remove_all(dir);
-  return r;
+  return velk::examples::RunExample(BALL_BINARY, args, "BALL.RPT", "BALL.DAT");
 }
 
 // The lines of text that begin with prefix, without their CR LF.
