@@ -34,3 +34,36 @@ inline LoopBuild ActiveLoopBuild() { return loop_build_detail::gWide ? LoopBuild
 bool SelectLoopBuild(LoopBuild build);
 
 }  // namespace velk
+
+// A model's equations built the same two ways, following the same choice:
+//
+//   VELK_EQUATIONS(Equations) {
+//     DD(1) = ...;
+//   }
+//
+// defines void Equations() (at namespace scope, with an unqualified name)
+// from one body, compiled for the baseline and for x86-64-v3. Both builds
+// are compiled without fused multiply-adds whatever the model's own
+// compiler flags say, so that they give the same bits; functions the body
+// calls that are not inlined into it (std::sin, the model's other
+// routines) are built as usual. Elsewhere it is a plain function.
+#if VELK_WIDE_LOOPS
+#define VELK_EQUATIONS(Name)                                                                 \
+  [[gnu::always_inline]] static inline void Name##_VelkBody();                               \
+  [[gnu::noinline, gnu::optimize("fp-contract=off")]] static void Name##_VelkBaseline() {    \
+    Name##_VelkBody();                                                                       \
+  }                                                                                          \
+  [[gnu::noinline, VELK_WIDE_TARGET, gnu::optimize("fp-contract=off")]] static void          \
+  Name##_VelkWide() {                                                                        \
+    Name##_VelkBody();                                                                       \
+  }                                                                                          \
+  void Name() {                                                                              \
+    if (::velk::ActiveLoopBuild() == ::velk::LoopBuild::kWide)                               \
+      Name##_VelkWide();                                                                     \
+    else                                                                                     \
+      Name##_VelkBaseline();                                                                 \
+  }                                                                                          \
+  [[gnu::always_inline]] static inline void Name##_VelkBody()
+#else
+#define VELK_EQUATIONS(Name) void Name()
+#endif

@@ -49,8 +49,9 @@ volatile int gChainLength = kChainLength;
 double InitialState(int i) { return 0.25 + 0.5 * std::sin(0.37 * i); }
 
 // The model as a VELK model writes it: SS and DD of SimCommon, through views
-// checked once for 1..n.
-void ChainEquations() {
+// checked once for 1..n, built for both instruction sets as VELK_EQUATIONS
+// builds a model's equations.
+VELK_EQUATIONS(ChainEquations) {
   const int n = gChainLength;
   const auto ss = SS.View(1, n);
   const auto dd = DD.View(1, n);

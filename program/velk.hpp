@@ -9,9 +9,11 @@
 //     console lines;
 //   ERRORREPORT: a processor error raised by the model;
 //   Stream(k): the numbered random-number streams and their distributions;
-//   ModelDefinition, RunProgram: the program itself.
+//   ModelDefinition, RunProgram: the program itself;
+//   VELK_EQUATIONS: the model's equations built for two instruction sets.
 #pragma once
 
+#include "base/loop_build.hpp"
 #include "base/random.hpp"
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"

@@ -1,11 +1,13 @@
-// The integrator's loops are built for two instruction sets (baseline
-// x86-64 and x86-64-v3); both must give the same bits. ECO and a
-// 100-equation model are run in batch mode on each build and their data and
-// report files compared byte for byte.
+// The integrator's loops, and a model's equations written with
+// VELK_EQUATIONS, are built for two instruction sets (baseline x86-64 and
+// x86-64-v3); both must give the same bits. ECO and a 100-equation model are
+// run in batch mode on each build and their data and report files compared
+// byte for byte.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -45,7 +47,14 @@ void WideInit() {
   }
 }
 
-void WideEquations() {
+// Its equations are built both ways too, and here as a model's own project
+// may compile them: with products and sums that may be fused, which
+// VELK_EQUATIONS must undo for its builds to agree.
+#if VELK_WIDE_LOOPS
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=fast")
+#endif
+VELK_EQUATIONS(WideEquations) {
   const int n = Sim.NumDD;
   const auto ss = SS.View(1, n);
   const auto dd = DD.View(1, n);
@@ -53,6 +62,9 @@ void WideEquations() {
   dd[1] = std::sin(3 * t) - 2.5_r * ss[1];
   for (int i = 2; i <= n; ++i) dd[i] = (ss[i - 1] * ss[i - 1] - ss[i]) * (1 + 0.05 * i) + 0.01 * std::cos(t * i);
 }
+#if VELK_WIDE_LOOPS
+#pragma GCC pop_options
+#endif
 
 ModelDefinition WideModel() {
   ModelDefinition m;
@@ -112,6 +124,34 @@ TEST_F(LoopBuilds, GiveTheSameFilesForEcoAndAHundredEquations) {
     EXPECT_TRUE(wide.data == base.data) << "data files differ";
     EXPECT_TRUE(wide.report == base.report) << "report files differ";
   }
+}
+
+// The files print fewer digits than the equations store, so the stored
+// derivatives themselves are compared too, over many states: a product and
+// sum fused in one build would round differently in some of them.
+TEST(ModelEquationBuilds, StoreTheSameDerivatives) {
+  if (!WideLoopsAvailable()) GTEST_SKIP() << "This processor has no x86-64-v3 (AVX2).";
+  ResetSimCommon();
+  Sim.NumDD = kMaxEquations;
+  std::uint64_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<double>(seed >> 11) * 0x1.0p-53;
+  };
+  int differing = 0;
+  for (int k = 0; k < 2000; ++k) {
+    for (int i = 1; i <= kMaxEquations; ++i) SS(i) = 4 * next() - 2;
+    TNOW = 10 * next();
+    double dd[2][kMaxEquations + 1];
+    for (const LoopBuild build : {LoopBuild::kBaseline, LoopBuild::kWide}) {
+      ASSERT_TRUE(SelectLoopBuild(build));
+      WideEquations();
+      for (int i = 1; i <= kMaxEquations; ++i) dd[build == LoopBuild::kWide][i] = DD(i);
+    }
+    for (int i = 1; i <= kMaxEquations; ++i) differing += std::memcmp(&dd[0][i], &dd[1][i], sizeof(double)) != 0;
+  }
+  SelectLoopBuild(LoopBuild::kWide);
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
