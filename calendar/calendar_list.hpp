@@ -219,10 +219,8 @@ class EventCalendar : public Accounted {
     const std::uint32_t p = e->prev_;
     return EntryAt(p != kNone ? p : last_)->next_;
   }
-  // Fetches the entry i and its neighbours ahead of its release, when the
-  // calendar is too large for them to be in the cache already.
-  void PrefetchRelease(std::uint32_t i) const {
-    if (count_ < kPrefetchCount) return;
+  // Fetches the neighbours of entry i ahead of its release.
+  static void PrefetchRelease(std::uint32_t i) {
     const CalendarEntry* e = EntryAt(i);
     __builtin_prefetch(entry_pool::Storage(e->next_), 1);
     if (e->prev_ != kNone) __builtin_prefetch(entry_pool::Storage(e->prev_), 1);
@@ -335,7 +333,13 @@ inline void EventCalendar::Link(std::uint32_t i, CalendarEntry* e, double xTime)
   e->SetOwner(id_);
   ++count_;
   ++changes_;
-  if (indexed_ && !stale_) index_.Push(xTime, NextSequence(), i);
+  if (indexed_ && !stale_) {
+    index_.Push(xTime, NextSequence(), i);
+    // An event routine schedules while the next entry to be released, fetched
+    // when this event's entry was taken off, comes in: its neighbours are
+    // fetched now, well before the release writes to them.
+    if (count_ >= kPrefetchCount) PrefetchRelease(index_.TopIndex());
+  }
 }
 
 inline void EventCalendar::AppendIndex(std::uint32_t i) {
@@ -348,17 +352,16 @@ inline void EventCalendar::UnlinkFromList(std::uint32_t i) {
   const std::uint32_t next = e->next_, prev = e->prev_;
   if (next == i) {
     last_ = kNone;
-  } else if (prev == kNone) {
-    // The first entry: the last one's successor and the new first's
-    // predecessor change.
-    EntryAt(last_)->next_ = next;
-    EntryAt(next)->prev_ = kNone;
   } else {
-    EntryAt(prev)->next_ = next;
-    if (i == last_)
-      last_ = prev;  // the successor is the first entry, which has no predecessor
-    else
-      EntryAt(next)->prev_ = prev;
+    // Which neighbour the entry is does not depend on a branch: the
+    // successor of the predecessor (for the first entry, of the last) is
+    // the entry's successor; the successor's predecessor is the entry's
+    // (for the last entry the successor is the first, whose predecessor
+    // stays none).
+    const bool isLast = i == last_;
+    EntryAt(prev != kNone ? prev : last_)->next_ = next;
+    EntryAt(next)->prev_ = isLast ? kNone : prev;
+    last_ = isLast ? prev : last_;
   }
   e->SetOwner(0);
   --count_;

@@ -194,6 +194,8 @@ class EntryHeap {
   // Slot i lives at base_[i + kShift], so that the children 4i+1..4i+4 of
   // slot i start on a multiple of four slots, a 64-byte boundary.
   static constexpr std::size_t kShift = 3;
+  // From this many slots (256 KiB) on, sinking a slot fetches a level ahead.
+  static constexpr std::size_t kFetchAhead = 16384;
   static constexpr std::align_val_t kAlign{64};
 
   Slot& At(std::size_t i) { return base_[i + kShift]; }
@@ -228,6 +230,13 @@ class EntryHeap {
       const std::size_t first = 4 * i + 1;
       std::size_t best;
       if (first + 3 < n) {
+        // In a heap too large for the cache the grandchildren are fetched
+        // first: the next level's slots then come in while this one's are
+        // compared. They are 16 slots from 16i + 5 on, four cache lines.
+        if (n >= kFetchAhead && 16 * i + 20 < n) {
+          const Slot* g = &At(16 * i + 5);
+          for (int k = 0; k < 16; k += 4) __builtin_prefetch(g + k);
+        }
         // The four children are read at once and the earliest is chosen
         // among the values read, not read again by the place chosen.
         const Slot* c = &At(first);

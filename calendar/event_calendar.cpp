@@ -131,7 +131,6 @@ void NEXTEVENTS(Real& t) {
       index.ForEachAtTop([&](std::uint32_t i) {
         // The entries found are the ones taken off next.
         __builtin_prefetch(entry_pool::Storage(i), 1);
-        c.PrefetchRelease(i);
         Note(n, EventCalendar::EntryAt(i));
       });
     }
