@@ -120,7 +120,7 @@ void NEXTEVENTS(Real& t) {
       n = last.only != nullptr ? 1 : 0;
       if (n == 1) s.SimultaneousEvents(1) = last.only;
       s.nsim = static_cast<std::int16_t>(n);
-      t = last.best;
+      t.value_ref() = last.best;  // a 6-byte real already
       return;
     }
     // The index gives the entries in order of time and, among equal times,
@@ -145,7 +145,7 @@ void NEXTEVENTS(Real& t) {
     });
   }
   s.nsim = static_cast<std::int16_t>(n);
-  t = best;
+  t.value_ref() = best;  // an event time or 1.0E11: a 6-byte real already
 }
 
 void SORT(int ranking) {
