@@ -105,9 +105,9 @@ Accounted::~Accounted() {
 bool Accounted::Charge(std::uint32_t size) {
   if (size_ != 0) Heap.Release(offset_, size_);
   size_ = 0;
-  const auto at = Heap.Allocate(size);
-  if (!at) return false;
-  offset_ = *at;
+  const std::uint32_t at = Heap.Take(size);
+  if (at == MemoryBudget::kNoRoom) return false;
+  offset_ = at;
   size_ = size == 0 ? 1 : size;
   return true;
 }

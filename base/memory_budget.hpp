@@ -29,6 +29,16 @@ class MemoryBudget {
   // Takes size bytes at a free place (the most recently freed of that size,
   // else the lowest unused); empty when they do not fit.
   std::optional<std::uint32_t> Allocate(std::uint32_t size) {
+    const std::uint32_t at = Take(size);
+    if (at == kNoRoom) return std::nullopt;
+    return at;
+  }
+  // The same, kNoRoom when they do not fit: no offset is kNoRoom, since
+  // every place lies below the budget. A plain number comes back in a
+  // register, where an optional may go through memory in two parts and be
+  // read back in one.
+  static constexpr std::uint32_t kNoRoom = 0xFFFFFFFFu;
+  std::uint32_t Take(std::uint32_t size) {
     // The calendar's objects come and go at every event: a free place of
     // their size, or the top, is taken here without a call.
     if (size != 0 && size < kSmallSizes) {
@@ -46,7 +56,8 @@ class MemoryBudget {
         return at;
       }
     }
-    return AllocateAnywhere(size);
+    const std::optional<std::uint32_t> at = AllocateAnywhere(size);
+    return at ? *at : kNoRoom;
   }
   // Gives the bytes at offset back.
   void Release(std::uint32_t offset, std::uint32_t size) {

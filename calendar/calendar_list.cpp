@@ -64,16 +64,16 @@ bool CalendarEntry::Charge(std::uint32_t size) {
   if (size != kEntryBytes) throw std::invalid_argument("a calendar entry is charged its own size");
   if (place_ != kNoPlace) Heap.Release(place_, kEntryBytes);
   place_ = kNoPlace;
-  const auto at = Heap.Allocate(kEntryBytes);
-  if (!at) return false;
-  place_ = *at;
+  const std::uint32_t at = Heap.Take(kEntryBytes);
+  if (at == MemoryBudget::kNoRoom) return false;
+  place_ = at;
   return true;
 }
 
 bool CalendarEntry::AppendAttribute(double value) {
-  const auto at = Heap.Allocate(kAttributeBytes);
-  if (!at) return false;
-  AddNode(value, *at);
+  const std::uint32_t at = Heap.Take(kAttributeBytes);
+  if (at == MemoryBudget::kNoRoom) return false;
+  AddNode(value, at);
   return true;
 }
 
@@ -185,6 +185,18 @@ void EventCalendar::Clear() {
   }
 }
 
+void EventCalendar::Unindex(std::uint32_t i) {
+  const std::size_t at = index_.Find(i, EntryAt(i)->XTime, kSearchLimit);
+  if (at == 0) {
+    index_.PopTop();
+  } else if (at != EntryHeap::kNotFound) {
+    index_.EraseAt(at);
+  } else {
+    index_.clear();
+    stale_ = true;
+  }
+}
+
 void EventCalendar::Rebuild() {
   // The list is in scheduling order: sequences by list position keep every
   // tie as it was.
@@ -213,7 +225,7 @@ CalendarEntry* EventCalendar::Next(const CalendarEntry* e) const {
 
 void EventCalendar::Append(CalendarEntry* e) {
   if (e->OnList()) throw std::logic_error("a calendar entry is on a list already");
-  Link(entry_pool::IndexOf(e), e);
+  Link(entry_pool::IndexOf(e), e, e->XTime);
 }
 
 void EventCalendar::Delete(CalendarEntry* e) {

@@ -76,6 +76,13 @@ class CalendarEntry {
   // Charges the entry's kEntryBytes to the budget; false when they do not
   // fit (the entry then has no place).
   bool Charge(std::uint32_t size = kEntryBytes);
+  // The same for an entry not charged yet.
+  bool ChargeNew() {
+    const std::uint32_t at = Heap.Take(kEntryBytes);
+    if (at == MemoryBudget::kNoRoom) return false;
+    place_ = at;
+    return true;
+  }
   // The 32-bit value that identifies the entry in an address text.
   std::uint32_t Address() const { return place_ != kNoPlace ? kHeapOrigin + place_ : 0; }
   // Puts a node at the end of the attribute list, charged kAttributeBytes;
@@ -200,13 +207,23 @@ class EventCalendar : public Accounted {
   }
   // Appends the pooled entry i.
   void AppendIndex(std::uint32_t i);
+  // The same for an entry whose event time is xTime (as its XTime holds it).
+  void AppendIndex(std::uint32_t i, double xTime) { Link(i, EntryAt(i), xTime); }
   // The pool index of e when it is on this list, else kNone.
   std::uint32_t IndexOnList(const CalendarEntry* e) const {
     if (e == nullptr || !e->OnList() || e->Owner() != id_) return kNone;
     // Unlinking writes to both neighbours: the second is fetched while the
-    // first is read.
+    // first is read. The first entry has no predecessor link; the last
+    // entry's successor names it.
     __builtin_prefetch(entry_pool::Storage(e->next_), 1);
-    return EntryAt(e->prev_)->next_;
+    const std::uint32_t p = e->prev_;
+    return EntryAt(p != kNone ? p : last_)->next_;
+  }
+  // Fetches the neighbours of entry i ahead of its release.
+  static void PrefetchRelease(std::uint32_t i) {
+    const CalendarEntry* e = EntryAt(i);
+    __builtin_prefetch(entry_pool::Storage(e->next_), 1);
+    if (e->prev_ != kNone) __builtin_prefetch(entry_pool::Storage(e->prev_), 1);
   }
   // Unlinks the entry i of this list.
   void Unlink(std::uint32_t i);
@@ -225,6 +242,8 @@ class EventCalendar : public Accounted {
   // the list when it is next wanted (taking off many entries in list order,
   // as emptying the calendar does, would otherwise search the heap for each).
   static constexpr std::size_t kSearchLimit = 256;
+  // From this many entries on, the entries released next are fetched ahead.
+  static constexpr std::uint32_t kPrefetchCount = 4096;
 
   // A count of the changes made to any list so far: what was found on a
   // list still holds while it stays the same.
@@ -235,8 +254,10 @@ class EventCalendar : public Accounted {
 
   std::uint32_t FirstIndex() const { return LinkNext(last_); }
   static std::uint32_t LinkNext(std::uint32_t i) { return EntryAt(i)->next_; }
-  void Link(std::uint32_t i, CalendarEntry* e);
+  void Link(std::uint32_t i, CalendarEntry* e, double xTime);
   void UnlinkFromList(std::uint32_t i);
+  // Takes the slot of entry i, which is not at the top, off the index.
+  void Unindex(std::uint32_t i);
   void Rebuild();
   std::uint32_t NextSequence();
 
@@ -296,35 +317,51 @@ inline std::uint32_t EventCalendar::NextSequence() {
   return nextSequence_++;
 }
 
-inline void EventCalendar::Link(std::uint32_t i, CalendarEntry* e) {
+// The successor links are circular (the last entry's names the first); the
+// predecessor links are not: the first entry has none, so that appending
+// touches only the last entry and not the first as well.
+inline void EventCalendar::Link(std::uint32_t i, CalendarEntry* e, double xTime) {
+  e->prev_ = last_;
   if (last_ == kNone) {
     e->next_ = i;
-    e->prev_ = i;
   } else {
     CalendarEntry* last = EntryAt(last_);
-    const std::uint32_t first = last->next_;
-    e->next_ = first;
-    e->prev_ = last_;
-    EntryAt(first)->prev_ = i;
+    e->next_ = last->next_;
     last->next_ = i;
   }
   last_ = i;
   e->SetOwner(id_);
   ++count_;
   ++changes_;
-  if (indexed_ && !stale_) index_.Push(e->XTime, NextSequence(), i);
+  if (indexed_ && !stale_) {
+    index_.Push(xTime, NextSequence(), i);
+    // An event routine schedules while the next entry to be released, fetched
+    // when this event's entry was taken off, comes in: its neighbours are
+    // fetched now, well before the release writes to them.
+    if (count_ >= kPrefetchCount) PrefetchRelease(index_.TopIndex());
+  }
 }
 
-inline void EventCalendar::AppendIndex(std::uint32_t i) { Link(i, EntryAt(i)); }
+inline void EventCalendar::AppendIndex(std::uint32_t i) {
+  CalendarEntry* e = EntryAt(i);
+  Link(i, e, e->XTime);
+}
 
 inline void EventCalendar::UnlinkFromList(std::uint32_t i) {
   CalendarEntry* e = EntryAt(i);
-  if (e->next_ == i) {
+  const std::uint32_t next = e->next_, prev = e->prev_;
+  if (next == i) {
     last_ = kNone;
   } else {
-    EntryAt(e->prev_)->next_ = e->next_;
-    EntryAt(e->next_)->prev_ = e->prev_;
-    if (i == last_) last_ = e->prev_;
+    // Which neighbour the entry is does not depend on a branch: the
+    // successor of the predecessor (for the first entry, of the last) is
+    // the entry's successor; the successor's predecessor is the entry's
+    // (for the last entry the successor is the first, whose predecessor
+    // stays none).
+    const bool isLast = i == last_;
+    EntryAt(prev != kNone ? prev : last_)->next_ = next;
+    EntryAt(next)->prev_ = isLast ? kNone : prev;
+    last_ = isLast ? prev : last_;
   }
   e->SetOwner(0);
   --count_;
@@ -333,14 +370,13 @@ inline void EventCalendar::UnlinkFromList(std::uint32_t i) {
 
 inline void EventCalendar::Unlink(std::uint32_t i) {
   if (indexed_ && !stale_) {
-    const std::size_t at = index_.Find(i, EntryAt(i)->XTime, kSearchLimit);
-    if (at == 0) {
+    if (index_.TopIs(i)) {
+      // The entry released next is most likely the earliest of the top's
+      // children: it is fetched while this event is handled.
+      if (count_ >= kPrefetchCount) __builtin_prefetch(entry_pool::Storage(index_.NextTopIndex()), 1);
       index_.PopTop();
-    } else if (at != EntryHeap::kNotFound) {
-      index_.EraseAt(at);
     } else {
-      index_.clear();
-      stale_ = true;
+      Unindex(i);
     }
   }
   UnlinkFromList(i);

@@ -73,6 +73,21 @@ class EntryHeap {
     SiftUp(size_++, s);
   }
 
+  // Whether the top slot is the entry with this index.
+  bool TopIs(std::uint32_t index) {
+    Settle();
+    return size_ != 0 && At(0).Index() == index;
+  }
+  // The index of the entry at the top once the top is taken off and nothing
+  // is pushed (the top's, when it has no children); the heap must not be
+  // empty.
+  std::uint32_t NextTopIndex() {
+    Settle();
+    std::size_t best = size_ > 1 ? 1 : 0;
+    for (std::size_t c = 2; c <= 4 && c < size_; ++c) best = Earlier(best, c);
+    return At(best).Index();
+  }
+
   // Takes off the top slot.
   void PopTop() {
     Settle();
@@ -179,6 +194,8 @@ class EntryHeap {
   // Slot i lives at base_[i + kShift], so that the children 4i+1..4i+4 of
   // slot i start on a multiple of four slots, a 64-byte boundary.
   static constexpr std::size_t kShift = 3;
+  // From this many slots (256 KiB) on, sinking a slot fetches a level ahead.
+  static constexpr std::size_t kFetchAhead = 16384;
   static constexpr std::align_val_t kAlign{64};
 
   Slot& At(std::size_t i) { return base_[i + kShift]; }
@@ -213,7 +230,26 @@ class EntryHeap {
       const std::size_t first = 4 * i + 1;
       std::size_t best;
       if (first + 3 < n) {
-        best = Earlier(Earlier(first, first + 1), Earlier(first + 2, first + 3));
+        // In a heap too large for the cache the grandchildren are fetched
+        // first: the next level's slots then come in while this one's are
+        // compared. They are 16 slots from 16i + 5 on, four cache lines.
+        if (n >= kFetchAhead && 16 * i + 20 < n) {
+          const Slot* g = &At(16 * i + 5);
+          for (int k = 0; k < 16; k += 4) __builtin_prefetch(g + k);
+        }
+        // The four children are read at once and the earliest is chosen
+        // among the values read, not read again by the place chosen.
+        const Slot* c = &At(first);
+        const Wide c0 = WideOf(c[0]), c1 = WideOf(c[1]), c2 = WideOf(c[2]), c3 = WideOf(c[3]);
+        const bool second = c1 < c0, fourth = c3 < c2;
+        const Wide m01 = second ? c1 : c0, m23 = fourth ? c3 : c2;
+        const bool right = m23 < m01;
+        const Wide m = right ? m23 : m01;
+        best = right ? first + 2 + fourth : first + second;
+        if (!(m < w)) break;
+        At(i) = Slot{static_cast<std::uint64_t>(m >> 64), static_cast<std::uint64_t>(m)};
+        i = best;
+        continue;
       } else {
         if (first >= n) break;
         best = first;

@@ -48,17 +48,21 @@ VELK_NO_LOOP_PATTERNS void ClearAttributes(AttributeArray& attributes, int writt
 
 void SCHEDUL(std::int16_t code, double dt, std::span<const double> attributes) {
   SimCommon& s = Sim;
+  const double now = s.TNOW;
   // A delay that is not a number cannot be placed in time either.
-  if (!(dt >= 0) || std::isnan(s.TNOW + dt)) ERRORREPORT(kErrNegativeDelay);
+  if (!(dt >= 0) || std::isnan(now + dt)) ERRORREPORT(kErrNegativeDelay);
   const std::uint32_t i = EventCalendar::MakeEntry();
   CalendarEntry* e = EventCalendar::EntryAt(i);
-  if (!e->Charge(kEntryBytes)) {
+  if (!e->ChargeNew()) {
     EventCalendar::DestroyEntry(i);
     ERRORREPORT(kErrNoRoomForEvent);
   }
   e->EventCode = code;
-  e->XTime = s.TNOW + dt;
-  e->STime = s.TNOW;
+  // The time as the entry keeps it (a 6-byte real, never a NaN here), so
+  // that the index gets it without reading it back.
+  const double xTime = Round48(now + dt);
+  e->XTime.Set(packed_real::Pack(xTime));
+  e->STime = now;
   // The first node holds the highest-numbered attribute.
   for (std::size_t k = attributes.size(); k-- > 0;) {
     if (!e->AppendAttribute(Real(attributes[k]))) {
@@ -66,7 +70,7 @@ void SCHEDUL(std::int16_t code, double dt, std::span<const double> attributes) {
       ERRORREPORT(kErrNoRoomForAttributes);
     }
   }
-  Calendar().AppendIndex(i);
+  Calendar().AppendIndex(i, xTime);
   ++s.EventsScheduled;
 }
 
@@ -116,7 +120,7 @@ void NEXTEVENTS(Real& t) {
       n = last.only != nullptr ? 1 : 0;
       if (n == 1) s.SimultaneousEvents(1) = last.only;
       s.nsim = static_cast<std::int16_t>(n);
-      t = last.best;
+      t.value_ref() = last.best;  // a 6-byte real already
       return;
     }
     // The index gives the entries in order of time and, among equal times,
@@ -141,7 +145,7 @@ void NEXTEVENTS(Real& t) {
     });
   }
   s.nsim = static_cast<std::int16_t>(n);
-  t = best;
+  t.value_ref() = best;  // an event time or 1.0E11: a 6-byte real already
 }
 
 void SORT(int ranking) {
