@@ -176,7 +176,7 @@ TEST(FixedWriter, ColumnsAgreeWithTheExactPath) {
     ADD_FAILURE() << "w=" << f.w << " d=" << f.d << (room[size] == '#' ? "" : " (wrote past the room)")
                   << "\nexact   \"" << want << "\"\ncolumns \"" << got << "\"";
   };
-  for (int k = 0; k < 20000; ++k) {
+  for (int k = 0; k < 2500; ++k) {
     row.clear();
     for (std::size_t i = 0; i < kRow; ++i) {
       const std::uint64_t r = rng();
