@@ -368,12 +368,10 @@ std::string ExactFix(double x, int w, int d) {
   return out + s.size();
 }
 
-// Fix with D decimals. The common case: below 10^(11-D) every decimal
-// written is a significant digit, and |x| * 10^D is rounded half up exactly
-// with one 64 x 64-bit product.
+// |x| * 10^D rounded half up, for |x| below 10^(11-D) given as the bits of
+// |x| (magBits), exactly with one 64 x 64-bit product.
 template <int D>
-char* FixField(char* out, double x, int w) {
-  constexpr double kLimit = static_cast<double>(kPow10[11 - D]);
+inline std::uint64_t FastScaled(std::uint64_t magBits) {
   // 10^D with its top bit at bit 63.
   constexpr int kZ = std::countl_zero(kPow10[D]);
   constexpr std::uint64_t kScale = kPow10[D] << kZ;
@@ -386,23 +384,61 @@ char* FixField(char* out, double x, int w) {
   }();
   // The shift below stays within a word over the whole range.
   static_assert(kZ - kT - 2 <= 63 && kZ - (63 - std::countl_zero(kPow10[11 - D])) - 2 >= 0);
+  if (magBits < std::uint64_t(1023 + kT) << 52) return 0;
+  // |x| = 2^e * (the 53-bit significand m / 2^52), 2^kT <= |x| < 10^(11-D).
+  // With M = m * 2^11 and kScale = 10^D * 2^kZ, the high word of M * kScale
+  // shifted right by kZ - e - 2 (between 25 and 63 here) is
+  // floor(2 * |x| * 10^D), exactly; plus one, halved, it is rounded half up.
+  const int e = static_cast<int>(magBits >> 52) - 1023;
+  const std::uint64_t m = (magBits << 11) | (std::uint64_t(1) << 63);
+  const auto high = static_cast<std::uint64_t>((static_cast<Wide>(m) * kScale) >> 64);
+  return ((high >> (kZ - e - 2)) + 1) >> 1;
+}
+
+// Fix with D decimals. The common case: below 10^(11-D) every decimal
+// written is a significant digit, and |x| * 10^D is rounded half up exactly
+// (FastScaled).
+template <int D>
+char* FixField(char* out, double x, int w) {
+  constexpr double kLimit = static_cast<double>(kPow10[11 - D]);
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   const std::uint64_t magBits = bits & ~(std::uint64_t(1) << 63);
   // Non-negative doubles are ordered as their bits; infinities and NaNs lie
   // above the limit.
   if (magBits >= std::bit_cast<std::uint64_t>(kLimit)) return ExactFixTo(out, x, w, D);
-  std::uint64_t scaled = 0;
-  if (magBits >= std::uint64_t(1023 + kT) << 52) {
-    // |x| = 2^e * (the 53-bit significand m / 2^52), 2^kT <= |x| < 10^(11-D).
-    // With M = m * 2^11 and kScale = 10^D * 2^kZ, the high word of M * kScale
-    // shifted right by kZ - e - 2 (between 25 and 63 here) is
-    // floor(2 * |x| * 10^D), exactly; plus one, halved, it is rounded half up.
-    const int e = static_cast<int>(magBits >> 52) - 1023;
-    const std::uint64_t m = (magBits << 11) | (std::uint64_t(1) << 63);
-    const auto high = static_cast<std::uint64_t>((static_cast<Wide>(m) * kScale) >> 64);
-    scaled = ((high >> (kZ - e - 2)) + 1) >> 1;
-  }
-  return WordField<D>(out, scaled, ((bits >> 63) & (magBits != 0 ? 1u : 0u)) != 0, w);
+  return WordField<D>(out, FastScaled<D>(magBits), ((bits >> 63) & (magBits != 0 ? 1u : 0u)) != 0, w);
+}
+
+// The data file's column, two blanks and a 13.6 field, when it is 15
+// characters: |x| below 10^5 that does not round up to 10^5 (a sign and
+// five digits at most before the point). The eight characters up to the
+// units digit, with at least two blanks in front, then the point and six
+// decimals; one byte past the column is written too (the next column's
+// first). False, and nothing written, for any other x.
+inline bool DataColumn(char* out, double x) {
+  constexpr int D = 6;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t magBits = bits & ~(std::uint64_t(1) << 63);
+  if (magBits >= std::bit_cast<std::uint64_t>(1.0E5)) return false;
+  const std::uint64_t scaled = FastScaled<D>(magBits);
+  if (scaled >= kPow10[11]) return false;
+  std::uint64_t a, b;
+  TwelveDigitValues(scaled, a, b);
+  // The integer part is digits 0..5 of the twelve, below 10^5: the head's
+  // first three bytes are zeros. Its leading zeros, the units digit kept,
+  // become blanks, the last of them a minus sign for a negative number:
+  // found without a table, from the high bit of each non-zero byte.
+  const std::uint64_t head = a << 16;
+  const std::uint64_t nonZero = ((head + 0x7F7F7F7F7F7F7F7Fu) & 0x8080808080808080u) | (std::uint64_t(0x80) << 56);
+  const std::uint64_t first = nonZero & (0 - nonZero);  // bit 7 of the first digit written
+  const std::uint64_t blanks = (first >> 7) - 1;       // the bytes before it
+  const std::uint64_t neg = (bits >> 63) & (magBits != 0 ? 1u : 0u);
+  const std::uint64_t text = head + kAsciiZeros - (blanks & 0x1010101010101010u) +
+                             ((first >> 15) * std::uint64_t('-' - ' ') & (0 - neg));
+  const std::uint64_t decimals = (a >> 48) | (b << 16);
+  Store<8>(out, text);
+  Store<8>(out + 8, '.' | ((decimals + kAsciiZeros) << 8));
+  return true;
 }
 
 }  // namespace
@@ -432,6 +468,30 @@ void AppendFix(std::string& out, double x, int w, int d) {
   }
   char buf[kMaxFixChars];
   out.append(buf, static_cast<std::size_t>(FixTo(buf, x, w, d) - buf));
+}
+
+char* FixColumnsTo(char* out, const double* values, std::size_t n, int w, int d) {
+  const double* const stop = values + n;
+  if (w == 13 && d == 6) {
+    // The data file's columns: a column that is not 15 characters, or not
+    // on the fast path, is written as any other.
+    for (; values != stop; ++values) {
+      if (DataColumn(out, *values)) [[likely]] {
+        out += 15;
+      } else {
+        *out++ = ' ';
+        *out++ = ' ';
+        out = FixTo(out, *values, 13, 6);
+      }
+    }
+    return out;
+  }
+  for (; values != stop; ++values) {
+    *out++ = ' ';
+    *out++ = ' ';
+    out = FixTo(out, *values, w, d);
+  }
+  return out;
 }
 
 std::string FixExact(double x, int w, int d) { return ExactFix(x, w, d); }

@@ -4,6 +4,7 @@
 // digits), blanks, and the date and time pictures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ void AppendFix(std::string& out, double x, int w, int d);
 // and nothing past it; returns the end of what it wrote.
 constexpr int kMaxFixChars = 400;
 char* FixTo(char* out, double x, int w, int d);
+// Writes two blanks and Fix(v, w, d) for each of the n values at out (room
+// for n * (2 + max(w, kMaxFixChars)) characters, nothing is written past
+// it): the columns of a data line. Returns the end of the last column; the
+// byte there may have been written.
+char* FixColumnsTo(char* out, const double* values, std::size_t n, int w, int d);
 // x scientific in width w with w-6 significant digits (2..11).
 std::string Sci(double x, int w);
 

@@ -182,22 +182,18 @@ void BM_SnprintfPerNumber(benchmark::State& state) {
   SetWork(state, kColumns);
 }
 
-// A breakdown figure: the line built as RECORDDATA builds it, in a buffer
-// with FixTo, and no output.
+// A breakdown figure: the line built as RECORDDATA builds it, its values
+// gathered and then written in one pass with FixColumnsTo, in a buffer, and
+// no output.
 void BM_FormatLineOnly(benchmark::State& state) {
   SetUpRecording();
   const SimCommon& s = Sim;
   char buf[kColumns * (2 + kMaxFixChars) + 2];
   for (auto _ : state) {
-    char* p = buf;
-    *p++ = ' ';
-    *p++ = ' ';
-    p = FixTo(p, s.TNOW, 13, 6);
-    for (int c = 2; c <= kColumns; ++c) {
-      *p++ = ' ';
-      *p++ = ' ';
-      p = FixTo(p, RecordedValue(s.RecordedVars(c)), 13, 6);
-    }
+    double values[kColumns];
+    values[0] = s.TNOW;
+    for (int c = 2; c <= kColumns; ++c) values[c - 1] = RecordedValue(s.RecordedVars(c));
+    char* p = FixColumnsTo(buf, values, kColumns, 13, 6);
     *p++ = '\r';
     *p++ = '\n';
     benchmark::DoNotOptimize(p);

@@ -58,17 +58,14 @@ void WriteLine() {
   Console << std::string_view(time, static_cast<std::size_t>(t - time));
   const int n = s.NumRecorded;
   if (n <= 0) return;
+  // The values first (a bad column stops the line before anything of it is
+  // written), then the columns in one pass.
+  double values[kMaxRecorded];
+  values[0] = s.TNOW;
+  for (int i = 2; i <= n; ++i) values[i - 1] = RecordedValue(s.RecordedVars(i));
   const std::size_t room = static_cast<std::size_t>(n) * (2 + kMaxFixChars) + 2;
   if (lineBuffer.size() < room) lineBuffer.resize(room);
-  char* p = lineBuffer.data();
-  *p++ = ' ';
-  *p++ = ' ';
-  p = FixTo(p, s.TNOW, 13, 6);
-  for (int i = 2; i <= n; ++i) {
-    *p++ = ' ';
-    *p++ = ' ';
-    p = FixTo(p, RecordedValue(s.RecordedVars(i)), 13, 6);
-  }
+  char* p = FixColumnsTo(lineBuffer.data(), values, static_cast<std::size_t>(n), 13, 6);
   *p++ = '\r';
   *p++ = '\n';
   DataFile << std::string_view(lineBuffer.data(), static_cast<std::size_t>(p - lineBuffer.data()));

@@ -149,4 +149,52 @@ TEST(FixedWriter, AgreesWithTheExactPath) {
   EXPECT_EQ(gMismatches, 0);
 }
 
+
+// FixColumnsTo: each value as two blanks and its Fix text, against the exact
+// path, for rows of values of every size around the data file's 13.6 (its
+// own fast path) and a few other formats; the byte after the row's room is
+// never written.
+TEST(FixedWriter, ColumnsAgreeWithTheExactPath) {
+  struct Format {
+    int w, d;
+  };
+  static constexpr Format kFormats[] = {{13, 6}, {13, 5}, {12, 6}, {16, 6}, {0, 0}, {15, 11}};
+  std::mt19937_64 rng(7031991);
+  std::uniform_real_distribution<double> unit(1.0, 2.0);
+  constexpr std::size_t kRow = 64;
+  std::vector<double> row;
+  std::vector<char> room;
+  int mismatches = 0;
+  auto check = [&](const Format& f) {
+    std::string want;
+    for (double v : row) want += "  " + velk::FixExact(v, f.w, f.d);
+    const std::size_t size = row.size() * static_cast<std::size_t>(2 + std::max(f.w, velk::kMaxFixChars));
+    room.assign(size + 1, '#');
+    char* end = velk::FixColumnsTo(room.data(), row.data(), row.size(), f.w, f.d);
+    const std::string got(room.data(), end);
+    if ((got == want && room[size] == '#') || ++mismatches > 5) return;
+    ADD_FAILURE() << "w=" << f.w << " d=" << f.d << (room[size] == '#' ? "" : " (wrote past the room)")
+                  << "\nexact   \"" << want << "\"\ncolumns \"" << got << "\"";
+  };
+  for (int k = 0; k < 2500; ++k) {
+    row.clear();
+    for (std::size_t i = 0; i < kRow; ++i) {
+      const std::uint64_t r = rng();
+      const double sign = (r & 1) ? -1.0 : 1.0;
+      switch (r >> 1 & 7) {
+        case 0: row.push_back(std::bit_cast<double>(rng())); break;  // any bit pattern
+        case 1: row.push_back(sign * static_cast<double>(r >> 8 & 0xFF) * 0.5E-6); break;  // at and near halves
+        case 2: row.push_back(velk::Round48(sign * (static_cast<double>(r % 100000000000u) + 0.5) * 1E-6)); break;
+        case 3:  // the ends of the 13.6 fast path: 10^4, 10^5 and what rounds to them
+          row.push_back(sign * std::nextafter(r & 2 ? 1.0E5 : 1.0E4, (r & 4) ? 0.0 : 1E6) - sign * (r & 8 ? 5E-7 : 0));
+          break;
+        case 4: row.push_back(r & 2 ? sign * 0.0 : sign * 1E-300); break;
+        default: row.push_back(velk::Round48(sign * std::ldexp(unit(rng), static_cast<int>(r >> 8 & 63) - 40)));
+      }
+    }
+    for (const Format& f : kFormats) check(f);
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 }  // namespace

@@ -147,6 +147,56 @@ TEST_F(RecordedData, DataLineHasEveryColumnAndIsOnDiskAtOnce) {
   EXPECT_EQ(console_, B(7) + "12.500000\r\n");
 }
 
+// Lines one after the other while the columns change: each line reads the
+// columns as they are then, and a bad kind, index or column count stops at
+// its line with the range error, after the console time and before anything
+// of the line is on disk.
+TEST_F(RecordedData, EachLineReadsTheColumnsAsTheyAreThen) {
+  struct Step {
+    const char* what;
+    void (*change)();
+    const char* line;   // on disk after the step, nullptr: the error
+    const char* error;  // the error's text
+  };
+  static const Step kSteps[] = {
+      {"first line", [] {}, "       1.000000       2.000000      -3.000000\r\n", ""},
+      {"same again", [] {}, "       1.000000       2.000000      -3.000000\r\n", ""},
+      {"another index", [] { Sim.RecordedVars(3).VarIndex = 2; }, "       1.000000       2.000000       5.000000\r\n", ""},
+      {"another kind", [] { Sim.RecordedVars(2).VarKind = VarKind::XX; }, "       1.000000       7.000000       5.000000\r\n", ""},
+      {"a column less", [] { Sim.NumRecorded = 2; }, "       1.000000       7.000000\r\n", ""},
+      {"a title only", [] { Sim.RecordedVars(2).Title = "New"; }, "       1.000000       7.000000\r\n", ""},
+      {"index 0", [] { Sim.RecordedVars(2).VarIndex = 0; }, nullptr, "index 0 outside XX(1..100)"},
+      {"index 101", [] { Sim.RecordedVars(2).VarIndex = 101; }, nullptr, "index 101 outside XX(1..100)"},
+      {"kind 3", [] { Sim.RecordedVars(2).VarKind = 3; }, nullptr, "index 3 outside KindNames of a recorded variable(0..2)"},
+      {"good again", [] { Sim.RecordedVars(2) = Sim.RecordedVars(4); }, "       1.000000      -3.000000\r\n", ""},
+      {"51 columns", [] { Sim.NumRecorded = 51; }, nullptr, "index 51 outside RecordedVars(1..50)"},
+  };
+  for (int i = 2; i <= kMaxRecorded; ++i) Record(i, VarKind::SS, 1, "S");
+  Record(3, VarKind::DD, 1, "D");
+  Record(4, VarKind::DD, 1, "D");
+  Sim.NumRecorded = 3;
+  Sim.TNOW = 1;
+  Sim.SS(1) = 2;
+  Sim.DD(1) = -3;
+  Sim.DD(2) = 5;
+  Sim.XX(1) = 7;
+  std::string file;
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    console_.clear();
+    try {
+      RECORDDATA(RecordMode::Line);
+      EXPECT_EQ(step.error, std::string()) << "no error";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.what(), std::string(step.error));
+    }
+    if (step.line != nullptr) file += step.line;
+    EXPECT_EQ(OnDisk(), file);
+    EXPECT_EQ(console_, B(8) + "1.000000\r\n");
+  }
+}
+
 struct ModeCase {
   const char* name;
   int mode;
