@@ -32,7 +32,7 @@ build: configure
 # Only what it runs.
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target eco
-	./$(BUILD)/eco
+	$(BUILD)/eco
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -53,7 +53,7 @@ bench: deps
 	@tools/install-deps libbenchmark-dev libboost-dev
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target velk_bench
-	./$(BUILD)/bench/velk_bench
+	$(BUILD)/bench/velk_bench
 
 # The libFuzzer targets, built with clang, each run for FUZZ_SECONDS on a
 # scratch copy of its seed files in tests/fuzz_corpus/<name>/. Any crash,
