@@ -21,8 +21,9 @@ exit 0
 STUB
 chmod +x "$work/bin/cmake"
 export PATH="$work/bin:$PATH" CMAKE_CALLS="$work/calls"
-# Not a part of the make that may have started these tests.
-unset MAKEFLAGS MFLAGS MAKELEVEL
+# Not a part of the make that may have started these tests, nor of its
+# settings (a make started with WERROR=ON passes it on in the environment).
+unset MAKEFLAGS MFLAGS MAKELEVEL BUILD SANITIZE WERROR BUILD_TYPE JOBS EXTRAFLAGS
 build="$work/b"
 run_make() {  # run_make ARGS...: make in the source tree, the calls noted afresh
   : >"$CMAKE_CALLS"
