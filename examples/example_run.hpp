@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>  // mkdtemp
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace velk::examples {
 
@@ -41,6 +43,28 @@ inline ExampleRun RunExample(const char* binary, const std::string& args, const 
   r.errors = ReadFile(dir / "errors.txt");
   fs::remove_all(dir);
   return r;
+}
+
+// The lines of text that begin with prefix, each without its line end.
+inline std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix,
+                                              const std::string& eol = "\r\n") {
+  std::vector<std::string> lines;
+  for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+    if (at != 0 && text[at - 1] != '\n') continue;
+    const std::size_t end = text.find(eol, at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  }
+  return lines;
+}
+
+// The number after label on its line of the report.
+inline double Figure(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find(label);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no " << label;
+    return -1;
+  }
+  return std::stod(report.substr(at + label.size()));
 }
 
 }  // namespace velk::examples

@@ -22,18 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using velk::examples::Figure;
+using velk::examples::LinesStarting;
 using velk::examples::ReadFile;
-
-// The lines of text that begin with prefix; each must end in eol.
-std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix, const std::string& eol) {
-  std::vector<std::string> lines;
-  for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
-    if (at != 0 && text[at - 1] != '\n') continue;
-    const std::size_t end = text.find(eol, at);
-    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-  }
-  return lines;
-}
 
 // The text without its lines that hold today's date or the time of day.
 std::string WithoutClock(const std::string& text) {
@@ -69,16 +60,6 @@ std::vector<Release> Releases(const std::string& text) {
     out.push_back(r);
   }
   return out;
-}
-
-// The number after label on its line of the report.
-double Figure(const std::string& report, const std::string& label) {
-  const std::size_t at = report.find(label);
-  if (at == std::string::npos) {
-    ADD_FAILURE() << "no " << label;
-    return -1;
-  }
-  return std::stod(report.substr(at + label.size()));
 }
 
 constexpr double kClosingTime = 60;

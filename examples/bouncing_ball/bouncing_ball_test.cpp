@@ -35,22 +35,14 @@ constexpr double kBand = 1.0E-6;    // the state event's tolerance, m
 constexpr double kPrinted = 5E-8;   // half the last decimal of a release time, s
 constexpr double kEndTime = 10;
 
+using velk::examples::Figure;
+using velk::examples::LinesStarting;
 using velk::examples::ReadFile;
 
 using BallRun = velk::examples::ExampleRun;
 
 BallRun Ball(const std::string& args) {
   return velk::examples::RunExample(BALL_BINARY, args, "BALL.RPT", "BALL.DAT");
-}
-
-// The lines of text that begin with prefix, without their CR LF.
-std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> lines;
-  for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
-    if (at != 0 && text[at - 1] != '\n') continue;
-    lines.push_back(text.substr(at, text.find("\r\n", at) - at));
-  }
-  return lines;
 }
 
 const std::string kRelease = " THRESHOLD CROSSED, S.EVENT TYPE(  1) RELEASED AT ";
@@ -61,16 +53,6 @@ std::vector<double> Impacts(const std::string& report) {
   for (const std::string& line : LinesStarting(report, kRelease))
     times.push_back(std::stod(line.substr(kRelease.size())));
   return times;
-}
-
-// The number after label on its line of the report.
-double Figure(const std::string& report, const std::string& label) {
-  const std::size_t at = report.find(label);
-  if (at == std::string::npos) {
-    ADD_FAILURE() << "no " << label;
-    return -1;
-  }
-  return std::stod(report.substr(at + label.size()));
 }
 
 class BouncingBall : public ::testing::Test {
