@@ -45,60 +45,6 @@ std::optional<std::string> Moves(const char* field, double value, const char* wh
          at;
 }
 
-// A coded field and the codes it may hold, each with its name as the
-// model's code writes it (Direction::Falling is "1 (falling)").
-struct CodedField {
-  std::string field;
-  long value;
-  std::vector<const char*> codes;  // code k is codes[k]
-};
-
-// "0 (either), 1 (falling) or 2 (rising)".
-std::string Codes(const std::vector<const char*>& names) {
-  std::string text;
-  long k = 0;
-  for (const char* name : names) {
-    if (k > 0) text += k + 1 == static_cast<long>(names.size()) ? " or " : ", ";
-    text += std::to_string(k++) + " (" + name + ")";
-  }
-  return text;
-}
-
-// The coded fields the image check looks at, with the codes a model may
-// write. A watched kind of 3 (the constant's C=) passes the image check: the
-// run stops on it with its illegal-variable error.
-std::vector<CodedField> CodedFields(const SimCommon& s) {
-  const std::vector<const char*> kinds{"DD", "SS", "XX"};
-  std::vector<CodedField> fields{
-      {"SecondaryPriority", s.SecondaryPriority, {"FIFO", "LIFO", "LEF", "HEF"}}};
-  if (s.NumStateEvents >= 0 && s.NumStateEvents <= kMaxStateEvents) {
-    for (int i = 1; i <= s.NumStateEvents; ++i) {
-      const StateEventSpec& e = s.StateEvents(i);
-      fields.push_back({Row("StateEvents", i, "VarKind"), e.VarKind, kinds});
-      fields.push_back({Row("StateEvents", i, "Direction"), e.Direction, {"either", "falling", "rising"}});
-      fields.push_back({Row("StateEvents", i, "ThresholdKind"), e.ThresholdKind, {"DD", "SS", "XX", "Constant"}});
-    }
-  }
-  if (s.NumRecorded >= 0 && s.NumRecorded <= kMaxRecorded)
-    for (int i = 2; i <= s.NumRecorded; ++i)
-      fields.push_back({Row("RecordedVars", i, "VarKind"), s.RecordedVars(i).VarKind, kinds});
-  return fields;
-}
-
-// What the image check refuses, with the codes named when it is a coded
-// field out of its range: "StateEvents(1).Direction is 7: 0 to 2" becomes
-// "StateEvents(1).Direction is 7: 0 (either), 1 (falling) or 2 (rising)".
-// The image check keeps its own wording for a damaged configuration file.
-std::optional<std::string> CheckRanges(const SimCommon& s) {
-  auto bad = CheckImageRanges(s);
-  if (!bad) return bad;
-  for (const CodedField& f : CodedFields(s)) {
-    const std::string head = f.field + " is " + std::to_string(f.value) + ": ";
-    if (bad->rfind(head, 0) == 0) return head + Codes(f.codes);
-  }
-  return bad;
-}
-
 // Where an SS or DD index must also lie among the equations, 1 to
 // NumEquations (NumDD + NumSS): the integrator and the commits of the loop
 // go no further, so a variable past them is never computed and, watched,
@@ -199,7 +145,7 @@ std::string SmallestMove(double t) {
 }
 
 std::optional<std::string> CheckSetup(const SimCommon& s) {
-  if (auto bad = CheckRanges(s)) return bad;
+  if (auto bad = CheckImageRanges(s, CodeWording::kNamedCodes)) return bad;
   if (s.RunNumber < 1) return OutOfRange("RunNumber", s.RunNumber, 1, INT16_MAX);
   // Without equations the run reads neither the state events nor the steps,
   // nor, unless the echo report lists their first values, the recorded

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 namespace velk {
 
@@ -50,13 +52,27 @@ void LoadFullImage(SimCommon& s, const std::uint8_t* data, std::size_t size) {
   for (const FieldDescriptor* f : StoredFields()) f->get(s, image.data() + BlockStart(f->block) + f->offset);
 }
 
-std::optional<std::string> CheckImageRanges(const SimCommon& s) {
+std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording wording) {
   // Each message names the field as the model's code writes it, its value
-  // and what is allowed.
-  auto range = [](const std::string& field, long v, long lo, long hi) -> std::optional<std::string> {
+  // and what is allowed: the range, or for a coded field with its codes
+  // named, "0 (DD), 1 (SS) or 2 (XX)".
+  auto range = [wording](const std::string& field, long v, long lo, long hi,
+                         std::initializer_list<const char*> codes = {}) -> std::optional<std::string> {
     if (v >= lo && v <= hi) return std::nullopt;
-    return field + " is " + std::to_string(v) + ": " + std::to_string(lo) + " to " + std::to_string(hi);
+    std::string allowed = std::to_string(lo) + " to " + std::to_string(hi);
+    if (wording == CodeWording::kNamedCodes && codes.size() > 0) {
+      allowed.clear();
+      long k = 0;
+      for (const char* name : codes) {
+        if (k > 0) allowed += k + 1 == static_cast<long>(codes.size()) ? " or " : ", ";
+        allowed += std::to_string(k++) + " (" + name + ")";
+      }
+    }
+    return field + " is " + std::to_string(v) + ": " + allowed;
   };
+  // A watched kind may also be the constant's (the run stops on it with its
+  // illegal-variable error), so a model is told the three it means.
+  const std::initializer_list<const char*> kinds{"DD", "SS", "XX"};
   auto text = [](const std::string& field, int length, long most) -> std::optional<std::string> {
     if (length <= most) return std::nullopt;
     return field + " is " + std::to_string(length) + " characters long: at most " + std::to_string(most);
@@ -73,7 +89,9 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s) {
       f->put(s, image.data());
       bad = text(f->name, image[0], static_cast<long>(f->high));
     } else {
-      bad = range(f->name, static_cast<long>(f->number(s)), static_cast<long>(f->low), static_cast<long>(f->high));
+      bad = range(f->name, static_cast<long>(f->number(s)), static_cast<long>(f->low), static_cast<long>(f->high),
+                  f->form == FormKind::Priority ? std::initializer_list<const char*>{"FIFO", "LIFO", "LEF", "HEF"}
+                                                : std::initializer_list<const char*>{});
     }
     if (bad) return bad;
   }
@@ -84,10 +102,11 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s) {
     // still loads, and the check before a run (CheckSetup) refuses it there.
     // A watched kind may be any kind that has a name, the constant's too:
     // the run stops on that one with its illegal-variable error.
-    if ((bad = range(at + "VarKind", e.VarKind, 0, ThresholdKind::Constant)) ||
+    if ((bad = range(at + "VarKind", e.VarKind, 0, ThresholdKind::Constant, kinds)) ||
         (bad = range(at + "VarIndex", e.VarIndex, 0, kMaxEquations)) ||
-        (bad = range(at + "Direction", e.Direction, 0, Direction::Rising)) ||
-        (bad = range(at + "ThresholdKind", e.ThresholdKind, 0, ThresholdKind::Constant)) ||
+        (bad = range(at + "Direction", e.Direction, 0, Direction::Rising, {"either", "falling", "rising"})) ||
+        (bad = range(at + "ThresholdKind", e.ThresholdKind, 0, ThresholdKind::Constant,
+                     {"DD", "SS", "XX", "Constant"})) ||
         (e.ThresholdKind < ThresholdKind::Constant &&
          (bad = range(at + "ThresholdIndex", e.ThresholdIndex(), 0, kMaxEquations))))
       return bad;
@@ -97,7 +116,8 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s) {
     const std::string at = "RecordedVars(" + std::to_string(i) + ").";
     if ((bad = text(at + "Title", r.Title.RawLength(), r.Title.kMax))) return bad;
     if (i > s.NumRecorded) continue;
-    if ((bad = range(at + "VarKind", r.VarKind, 0, VarKind::XX)) || (bad = range(at + "VarIndex", r.VarIndex, 0, kMaxEquations)))
+    if ((bad = range(at + "VarKind", r.VarKind, 0, VarKind::XX, kinds)) ||
+        (bad = range(at + "VarIndex", r.VarIndex, 0, kMaxEquations)))
       return bad;
   }
   return std::nullopt;

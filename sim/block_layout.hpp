@@ -38,6 +38,12 @@ void LoadFullImage(SimCommon& s, const std::uint8_t* data, std::size_t size);
 // as "NumDD is 200: 0 to 100"; empty when nothing is. The rows of a table
 // past its count are not looked at, and an index 0 in a row in use passes
 // here: the check before a run (CheckSetup) refuses it.
-std::optional<std::string> CheckImageRanges(const SimCommon& s);
+//
+// A coded field (a kind, a direction, the priority) out of its range is
+// worded "0 to 2" for a damaged file, or, with kNamedCodes, with its codes
+// named as a model writes them: "StateEvents(1).Direction is 7: 0 (either),
+// 1 (falling) or 2 (rising)".
+enum class CodeWording { kRange, kNamedCodes };
+std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording wording = CodeWording::kRange);
 
 }  // namespace velk
