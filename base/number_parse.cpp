@@ -17,8 +17,10 @@ std::optional<double> ParseReal(std::string_view text) {
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > kReal48Max)
-    return std::nullopt;
+  // An underflow (ERANGE with a result below 1 in magnitude: 4.9e-324, 1e-400)
+  // is a number all the same; it is stored as the nearest 6-byte real, 0.
+  const bool overflow = errno == ERANGE && std::fabs(v) >= 1;
+  if (end != t.c_str() + t.size() || overflow || !std::isfinite(v) || std::fabs(v) > kReal48Max) return std::nullopt;
   // Only plain decimal numbers: no hexadecimal floats, no "inf" or "nan".
   for (char c : t)
     if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))

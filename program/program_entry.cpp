@@ -28,6 +28,7 @@
 #include "sim/sim_common.hpp"
 #include "ui/screen.hpp"
 #include "ui/setup_menu.hpp"
+#include "ui/terminal_check.hpp"
 
 namespace velk {
 
@@ -176,21 +177,34 @@ void Usage(std::FILE* to, const ModelDefinition& m) {
                static_cast<unsigned long long>(kDefaultSeed));
 }
 
+int StandsAlone(const std::string& option, const ModelDefinition& m) {
+  std::fprintf(stderr, "%s: %s takes no other arguments\n", m.programName, option.c_str());
+  return kExitUsage;
+}
+
 // Parses the command line; returns an exit status when the program must stop.
 std::optional<int> Parse(int argc, char** argv, const ModelDefinition& m, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    // An option's value is the next word, unless that is an option itself
+    // (`--report --data d` lacks the report's name; it does not name the
+    // report "--data").
+    const bool valueFollows = i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0;
     auto value = [&](const char* what) -> std::optional<std::string> {
-      if (i + 1 >= argc) {
+      if (!valueFollows) {
         std::fprintf(stderr, "%s: %s needs a file name\n", m.programName, what);
         return std::nullopt;
       }
       return std::string(argv[++i]);
     };
+    // --help and --version answer alone: words beside them would be ignored.
+    const bool alone = argc == 2;
     if (a == "--help" || a == "-h") {
+      if (!alone) return StandsAlone(a, m);
       Usage(stdout, m);
       return kExitOk;
     } else if (a == "--version") {
+      if (!alone) return StandsAlone(a, m);
       std::printf("%s (VELK %.*s)\n", m.programName, static_cast<int>(kVersion.size()), kVersion.data());
       return kExitOk;
     } else if (a == "--batch") {
@@ -204,7 +218,7 @@ std::optional<int> Parse(int argc, char** argv, const ModelDefinition& m, Option
       // The configuration file may stand anywhere among the options.
       o.cfgFile = a;
     } else if (a == "--set") {
-      if (i + 1 >= argc) {
+      if (!valueFollows) {
         std::fprintf(stderr, "%s: --set needs NAME=VALUE\n", m.programName);
         return kExitUsage;
       }
@@ -215,6 +229,7 @@ std::optional<int> Parse(int argc, char** argv, const ModelDefinition& m, Option
       }
       o.overrides.push_back(std::move(ov));
     } else if (a == "--fields") {
+      if (!alone) return StandsAlone(a, m);
       o.listFields = true;
     } else if (a == "--report") {
       if (!(o.reportFile = value("--report"))) return kExitUsage;
@@ -222,7 +237,7 @@ std::optional<int> Parse(int argc, char** argv, const ModelDefinition& m, Option
       if (!(o.dataFile = value("--data"))) return kExitUsage;
     } else if (a == "--seed") {
       // A whole number in decimal digits alone: no sign, no blanks.
-      const std::string n = i + 1 < argc ? argv[++i] : "";
+      const std::string n = valueFollows ? argv[++i] : "";
       const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), o.seed);
       if (n.empty() || ec != std::errc{} || end != n.data() + n.size()) {
         std::fprintf(stderr, "%s: --seed needs a whole number from 0 to 18446744073709551615%s%s%s\n",
@@ -230,12 +245,20 @@ std::optional<int> Parse(int argc, char** argv, const ModelDefinition& m, Option
         return kExitUsage;
       }
     } else {
-      std::fprintf(stderr, "%s: unknown argument '%s'\n", m.programName, a.c_str());
+      std::fprintf(stderr, "%s: unknown argument '%s'\n", m.programName, Printable(a).c_str());
       Usage(stderr, m);
       return kExitUsage;
     }
   }
-  // --save makes the batch set-up without running it.
+  // --save makes the batch set-up without running it: it runs nothing and
+  // writes no report or data file, so what only a run takes is refused.
+  if (o.saveFile)
+    for (const auto& [given, what] : {std::pair{o.batch, "--batch"}, std::pair{o.reportFile.has_value(), "--report"},
+                                      std::pair{o.dataFile.has_value(), "--data"}})
+      if (given) {
+        std::fprintf(stderr, "%s: --save and %s cannot go together: --save runs nothing\n", m.programName, what);
+        return kExitUsage;
+      }
   const bool batchSetUp = o.batch || o.saveFile;
   for (const auto& [given, what] : {std::pair{!o.overrides.empty(), "--set"}, std::pair{o.quiet, "--quiet"},
                                     std::pair{o.cfgFile.has_value(), "a configuration file"}})
@@ -299,11 +322,11 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   if (o.cfgFile) {
     CfgRead r = ReadConfigFile(*o.cfgFile);
     if (r.status != CfgRead::kOk) {
-      std::fprintf(stderr, "%s: %s: %s\n", m.programName, o.cfgFile->c_str(), r.error.c_str());
+      std::fprintf(stderr, "%s: %s: %s\n", m.programName, Printable(*o.cfgFile).c_str(), r.error.c_str());
       return kExitUsage;
     }
     if (auto bad = CheckConfigImage(r.image)) {
-      std::fprintf(stderr, "%s: %s: damaged configuration file: %s\n", m.programName, o.cfgFile->c_str(),
+      std::fprintf(stderr, "%s: %s: damaged configuration file: %s\n", m.programName, Printable(*o.cfgFile).c_str(),
                    bad->c_str());
       return kExitUsage;
     }
@@ -342,6 +365,12 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     std::fprintf(stderr, "%s: the set-up menu needs a terminal; use --batch to run without it\n", m.programName);
     return kExitUsage;
   }
+  if (!o.batch)
+    if (auto why = TerminalProblem()) {
+      std::fprintf(stderr, "%s: the set-up menu cannot be shown: %s; use --batch to run without it\n",
+                   m.programName, why->c_str());
+      return kExitUsage;
+    }
   if (o.batch && o.quiet) Console.Silence(true);
   InstallSignalHandlers();
 

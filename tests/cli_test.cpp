@@ -166,6 +166,7 @@ TEST_F(EcoProgram, ADataFileThatCannotBeCreatedEndsWithError1009InTheReport) {
 struct Usage {
   const char* args;
   int status;
+  const char* err = nullptr;  // the first line on standard error, when given
   friend void PrintTo(const Usage& u, std::ostream* os) { *os << u.args; }
 };
 
@@ -178,12 +179,28 @@ TEST_P(EcoUsage, EndsBeforeCreatingAnyFile) {
   if (r.status == 2) {
     EXPECT_EQ(r.out, "");
   }
+  if (GetParam().err != nullptr) {
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), GetParam().err);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, EcoUsage,
-                         ::testing::Values(Usage{"--bogus", 2}, Usage{"--batch extra", 2}, Usage{"--report", 2},
-                                           Usage{"--batch --data", 2}, Usage{"--help", 0},
-                                           Usage{"--version", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Options, EcoUsage,
+    ::testing::Values(
+        Usage{"--bogus", 2}, Usage{"--batch extra", 2}, Usage{"--report", 2}, Usage{"--batch --data", 2},
+        Usage{"--help", 0}, Usage{"--version", 0},
+        // An option's value missing, with another option where it should be.
+        Usage{"--batch --report --data d", 2, "eco: --report needs a file name"},
+        Usage{"--batch --set --quiet", 2, "eco: --set needs NAME=VALUE"},
+        // What --save would ignore, and words beside an option that answers alone.
+        Usage{"--save x --report r", 2, "eco: --save and --report cannot go together: --save runs nothing"},
+        Usage{"--save x --data d", 2, "eco: --save and --data cannot go together: --save runs nothing"},
+        Usage{"--save s --batch", 2, "eco: --save and --batch cannot go together: --save runs nothing"},
+        Usage{"--version extra", 2, "eco: --version takes no other arguments"},
+        Usage{"--batch --help", 2, "eco: --help takes no other arguments"},
+        Usage{"--fields --batch", 2, "eco: --fields takes no other arguments"},
+        // A name with an escape sequence is shown escaped.
+        Usage{"--batch \"$(printf 'NO\\033[2J')\"", 2, "eco: NO\\x1B[2J: cannot open: No such file or directory"}));
 
 TEST_F(EcoProgram, HelpAndVersionSayWhatTheProgramIs) {
   EXPECT_NE(Eco("--help").out.find("--batch"), std::string::npos);
@@ -506,7 +523,7 @@ TEST_F(EcoProgram, SaveWritesTheBatchSetUpWithoutRunning) {
   const std::string file = ReadFile(run_ / "NEW.CFG");
   EXPECT_EQ(Bytes(file.begin(), file.end()), expected);
   // A loaded file and --set on top of it.
-  ASSERT_EQ(Eco("--batch --save TWO.CFG NEW.CFG --set EndTime=1").status, 0);
+  ASSERT_EQ(Eco("--save TWO.CFG NEW.CFG --set EndTime=1").status, 0);
   const std::string two = ReadFile(run_ / "TWO.CFG");
   EXPECT_EQ(Bytes(two.begin(), two.end()), EcoSetUp([](velk::SimCommon& s) {
               s.EndTime = 1;
@@ -521,6 +538,16 @@ TEST_F(EcoProgram, SaveWritesTheBatchSetUpWithoutRunning) {
   const Result nowhere = Eco("--save no_such_dir/X.CFG");
   EXPECT_EQ(nowhere.status, 1);
   EXPECT_NE(nowhere.err.find("cannot save no_such_dir/X.CFG"), std::string::npos) << nowhere.err;
+}
+
+// Reals too small for a double are numbers all the same: they store as 0.
+TEST_F(EcoProgram, AnyFiniteNumberIsTakenAndRoundedAsStored) {
+  for (const char* tiny : {"4.9e-324", "1e-400", "-2e-310"}) {
+    ASSERT_EQ(Eco(std::string("--save TINY.CFG --set 'XX(1)=") + tiny + "'").status, 0) << tiny;
+    const std::string file = ReadFile(run_ / "TINY.CFG");
+    EXPECT_EQ(Bytes(file.begin(), file.end()), EcoSetUp([](velk::SimCommon& s) { s.XX(1) = 0; })) << tiny;
+  }
+  EXPECT_EQ(Eco("--save BIG.CFG --set 'XX(1)=1e39'").status, 2);
 }
 
 // --set reaches the initial values that the Intlc table edits.

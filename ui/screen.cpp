@@ -42,7 +42,9 @@ void Screen::Setup() {
     throw RunTimeError("the set-up menu needs a terminal");
   std::setlocale(LC_ALL, "");
   gEightBit = MB_CUR_MAX == 1;
-  if (initscr() == nullptr) throw RunTimeError("cannot set up the terminal");
+  // newterm rather than initscr: a terminal it cannot take is an error the
+  // program reports, not an exit inside the library.
+  if (newterm(nullptr, stdout, stdin) == nullptr) throw RunTimeError("cannot set up the terminal");
   raw();
   noecho();
   nonl();
