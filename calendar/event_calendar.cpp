@@ -151,8 +151,7 @@ void NEXTEVENTS(Real& t) {
 void SORT(int ranking) {
   SimCommon& s = Sim;
   if (s.nsim > kMaxSimultaneous) {
-    ProcessorNotice(kErrTooManySimultaneous, "SUB: SORT  NUMBER OF SIMULTANEOUS EVENTS > 100");
-    ERRORREPORT(kErrTooManySimultaneous);
+    RaiseProcessorError(kErrTooManySimultaneous);
   }
   const int n = s.nsim;
   std::vector<std::pair<CalendarEntry*, double>> pairs;
@@ -183,8 +182,7 @@ void REMOVE(CalendarEntry* e, std::int16_t& code, AttributeArray& attributes) {
 
 void REMOVE(CalendarEntry* e, std::int16_t& code, AttributeArray& attributes, int& written) {
   if (e == nullptr) {
-    ProcessorNotice(kErrRemoveNil, "SUB: REMOVE  VAR: INDEX IS NIL");
-    ERRORREPORT(kErrRemoveNil);
+    RaiseProcessorError(kErrRemoveNil);
   }
   ClearAttributes(attributes, written);
   EventCalendar& c = Calendar();
@@ -208,7 +206,7 @@ void RECOVERATTRIBUTES(const AttributeList& list, AttributeArray& attributes) {
   const std::uint32_t n = list.Count();
   std::uint32_t k = 0;
   for (; k < n && a > 0; ++k, --a) attributes(a) = list.Value(k);
-  if (k < n) ProcessorNotice(kErrTooManyAttributes, "SUB: RECOVERATTRIBUTES -- TOO MANY ATTRIBUTES");
+  if (k < n) ProcessorNotice(kErrTooManyAttributes);
 }
 
 void ResetSimCommon() {

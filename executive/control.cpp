@@ -32,21 +32,15 @@ enum class Stage {
   End,
 };
 
-// The console notice, then the processor error.
-[[noreturn]] void Raise(std::int16_t code) {
-  ProcessorNotice(code);
-  ERRORREPORT(code);
-}
-
 // A run with equations whose controls cannot let the clock advance, or whose
 // equation count would index past the arrays, does not start.
 void CheckRunControls() {
   const SimCommon& s = Sim;
   if (s.NumEquations <= 0) return;
-  if (s.NumEquations > kMaxEquations) Raise(kErrTooManyEquations);
-  if (s.RecordDelta <= 0) Raise(kErrRecordDelta);
-  if (s.MinStep <= 0) Raise(kErrMinStep);
-  if (s.MaxStep <= 0) Raise(kErrMaxStep);
+  if (s.NumEquations > kMaxEquations) RaiseProcessorError(kErrTooManyEquations);
+  if (s.RecordDelta <= 0) RaiseProcessorError(kErrRecordDelta);
+  if (s.MinStep <= 0) RaiseProcessorError(kErrMinStep);
+  if (s.MaxStep <= 0) RaiseProcessorError(kErrMaxStep);
 }
 
 // The step's values become the start of the next step.
@@ -308,7 +302,7 @@ class Executive {
     } else if (s.nsim == 0) {
       return Stage::NextStep;
     } else {
-      Raise(kErrNsimNegative);
+      RaiseProcessorError(kErrNsimNegative);
     }
     Real next;
     NEXTEVENTS(next);

@@ -47,8 +47,8 @@ void SetProjectDefaults() {
 
 void PROJECTDEFAULTS() {
   SetProjectDefaults();
-  if (!ReportFile.Create(RprtFileName.str())) ERRORREPORT(8);
-  if (!DataFile.Create(DataFileName.str())) ERRORREPORT(9);
+  if (!ReportFile.Create(RprtFileName.str())) ERRORREPORT(kErrReportFile);
+  if (!DataFile.Create(DataFileName.str())) ERRORREPORT(kErrDataFile);
 }
 
 void INITRUN() {

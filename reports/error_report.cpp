@@ -26,31 +26,16 @@ class StdErrOut : public TextOut {
 };
 
 std::vector<std::string> MessageLines(std::int16_t code) {
-  switch (code) {
-    case 0: return {"UNDEFINED VELK PROCESSOR ERROR 1000"};
-    case 1: return {"VELK PROCESSOR ERROR  1001 SUB:CONTROL, VAR:nsim NEGATIVE OR ZERO VALUE."};
-    case 2: return {"VELK PROCESSOR ERROR  1002 SUB:SORT, VAR:nsim VALUE GT 100."};
-    case 3: return {"VELK PROCESSOR ERROR  1003 SUB:REMOVE, VAR:INDEX IS NIL."};
-    case 4: return {"VELK PROCESSOR ERROR  1004 SUB:SCHEDUL, VAR:DT NEGATIVE VALUE"};
-    case 5: return {"VELK PROCESSOR ERROR  1005 SUB:SCHEDUL, VAR:maxcal", "MEMORY EXHAUSTED. NO ROOM FOR EVENT."};
-    case 6:
-      return {"VELK PROCESSOR ERROR  1006 SUB:SCHEDUL, VAR:maxcal", "MEMORY EXHAUSTED. NO ROOM FOR ATTRIBUTES."};
-    case 7: return {"VELK PROCESSOR ERROR  1007 SUB:REMOVE, VAR:atb", "TOO MANY ATTRIBUTES FOR EVENT IN CALENDAR."};
-    case 8:
-      return {"VELK PROCESSOR ERROR  1008 RprtFileName INVALID",
-              "UNABLE TO OPEN FILE: \"" + RprtFileName.str() + "\""};
-    case 9:
-      return {"VELK PROCESSOR ERROR  1009 DataFileName INVALID",
-              "UNABLE TO OPEN FILE: \"" + DataFileName.str() + "\""};
-    case 10:
-      return {"VELK PROCESSOR ERROR  1010 ILLEGAL STATE EVENT",
-              "ONLY DD(\xF9) OR SS(\xF9) VARIABLES CAN BE CHECKED FOR THRESHOLDS"};
-    case 11: return {"VELK PROCESSOR ERROR  1011 SUB:CONTROL, VAR:RecordDelta NOT POSITIVE."};
-    case 12: return {"VELK PROCESSOR ERROR  1012 SUB:CONTROL, VAR:NumEquations VALUE GT 100."};
-    case 13: return {"VELK PROCESSOR ERROR  1013 SUB:CONTROL, VAR:MinStep NOT POSITIVE."};
-    case 14: return {"VELK PROCESSOR ERROR  1014 SUB:CONTROL, VAR:MaxStep NOT POSITIVE."};
-    default: return {};
+  const ProcessorErrorFacts* f = FactsOf(code);
+  if (f == nullptr) return {};
+  std::vector<std::string> lines{f->message};
+  if (f->second == nullptr) return lines;
+  switch (f->file) {
+    case NamedFile::None: lines.emplace_back(f->second); break;
+    case NamedFile::Report: lines.push_back(f->second + ("\"" + RprtFileName.str() + "\"")); break;
+    case NamedFile::Data: lines.push_back(f->second + ("\"" + DataFileName.str() + "\"")); break;
   }
+  return lines;
 }
 
 }  // namespace

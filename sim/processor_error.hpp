@@ -3,6 +3,9 @@
 // where they are found and reported at the top: the program entry catches
 // ProcessorError, writes the error report, the calendar dump and the
 // summary, closes the files and ends with exit status 1.
+//
+// Each code's facts (its message lines in the error report and the console
+// notice written where it is found) are one row of one table.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,28 @@ enum ProcessorErrorCode : std::int16_t {
   kErrMinStep = 13,
   kErrMaxStep = 14,
 };
+
+// The console notice a code gets where it is found: none, the notice line
+// alone, or the notice line and a line of detail under it.
+enum class NoticeKind : std::uint8_t { None, Bare, Detailed };
+
+// The file whose name a code's second message line gives.
+enum class NamedFile : std::uint8_t { None, Report, Data };
+
+struct ProcessorErrorFacts {
+  ProcessorErrorCode code;
+  // The message lines of the error report; the second is nullptr when there
+  // is one line. With a named file the second line is the text followed by
+  // the file's name in double quotes.
+  const char* message;
+  const char* second;
+  NamedFile file;
+  NoticeKind notice;
+  const char* detail;  // the notice's line of detail (NoticeKind::Detailed)
+};
+
+// The row of a code; nullptr for a code that has none.
+const ProcessorErrorFacts* FactsOf(std::int16_t code);
 
 struct ProcessorError {
   std::int16_t code;
