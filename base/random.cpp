@@ -228,4 +228,10 @@ void StartRunStreams(int run) {
 
 int StreamsRun() { return gRun; }
 
+void ResetRandomStreams() {
+  gSeed = kDefaultSeed;
+  gRun = 1;
+  Streams().clear();
+}
+
 }  // namespace velk

@@ -109,4 +109,7 @@ void StartRunStreams(int run);
 // The run the streams draw for.
 int StreamsRun();
 
+// Back as at program start: the default seed, run 1, no stream drawn from.
+void ResetRandomStreams();
+
 }  // namespace velk

@@ -2,6 +2,7 @@
 
 #include "base/clock.hpp"
 #include "base/interrupt.hpp"
+#include "base/random.hpp"
 #include "base/text_file.hpp"
 #include "calendar/event_calendar.hpp"
 #include "program/program_entry.hpp"
@@ -21,6 +22,7 @@ void ResetAll() {
   SetClock(nullptr);
   Console.Reset();
   ForgetBatchInput();
+  ResetRandomStreams();
 }
 
 }  // namespace velk

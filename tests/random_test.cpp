@@ -21,6 +21,7 @@
 #include "base/runtime_error.hpp"
 #include "calendar/event_calendar.hpp"
 #include "executive/run_driver.hpp"
+#include "program/reset.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/sim_common.hpp"
 #include "test_files.hpp"
@@ -248,10 +249,7 @@ std::vector<std::uint64_t> Take(RandomStream& s, int n) {
 
 class Streams : public ::testing::Test {
  protected:
-  void TearDown() override {
-    velk::SetRandomSeed(velk::kDefaultSeed);
-    velk::StartRunStreams(1);
-  }
+  void TearDown() override { velk::ResetAll(); }
 };
 
 TEST_F(Streams, StreamKOfRunRStartsAsSeedKAndRDecide) {
@@ -367,9 +365,7 @@ class RunStreams : public ::testing::TestWithParam<DriverCase> {
     velk::DataFileName = (dir_ / "R.DAT").string();
   }
   void TearDown() override {
-    velk::Hooks = velk::ModelHooks{};
-    velk::ResetSimCommon();
-    velk::StartRunStreams(1);
+    velk::ResetAll();
     std::filesystem::remove_all(dir_);
   }
   std::filesystem::path dir_;

@@ -14,6 +14,7 @@
 #include "base/clock.hpp"
 #include "base/interrupt.hpp"
 #include "base/memory_budget.hpp"
+#include "base/random.hpp"
 #include "base/text_file.hpp"
 #include "calendar/event_calendar.hpp"
 #include "executive/run_driver.hpp"
@@ -84,6 +85,11 @@ TEST(ResetAll, PutsEveryPieceOfGlobalStateBackAsAtProgramStart) {
   Screen& scr = Screen::Get();
   scr.Fill(1, 1, kScreenRows, kScreenCols, 'x', 0x1F);
   scr.textAttr = 0x4F;
+  // The seed, the run the streams start from, and a stream drawn from.
+  const std::uint64_t firstDraw = RandomStream(kDefaultSeed, 1, 1).Bits();
+  SetRandomSeed(99);
+  StartRunStreams(3);
+  Stream(1).Bits();
   captured.clear();
 
   ResetAll();
@@ -117,6 +123,10 @@ TEST(ResetAll, PutsEveryPieceOfGlobalStateBackAsAtProgramStart) {
   for (int r = 1; r <= kScreenRows; ++r)
     for (int c = 1; c <= kScreenCols; ++c) ASSERT_EQ(scr.At(r, c), Cell{}) << r << "," << c;
   EXPECT_EQ(scr.textAttr, 0x07);
+  // The random streams: the default seed, run 1, each stream at its start.
+  EXPECT_EQ(RandomSeed(), kDefaultSeed);
+  EXPECT_EQ(StreamsRun(), 1);
+  EXPECT_EQ(Stream(1).Bits(), firstDraw);
   // The console writes to standard output again, and takes output again.
   EXPECT_FALSE(Console.Lost());
   testing::internal::CaptureStdout();
