@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/version.hpp"
+#include "sim/block_layout.hpp"
 #include "sim/sim_common.hpp"
 
 namespace velk {
@@ -20,7 +21,8 @@ inline constexpr std::string_view kCfgSignatureEnd = "\x1A";
 inline constexpr std::string_view kCfgSignatureText = kJoined<kCfgSignatureHead, kVersion, kCfgSignatureTail>;
 inline constexpr std::string_view kCfgSignature = kJoined<kCfgSignatureText, kCfgSignatureEnd>;
 static_assert(kCfgSignature.size() == 17);
-constexpr int kCfgFileBytes = 6616;
+constexpr int kCfgFileBytes = static_cast<int>(kCfgSignature.size()) + kStoredTotal;
+static_assert(kCfgFileBytes == 6616, "the blocks' images and the signature make the 6616-byte file");
 // The most a load reads: one byte past a whole file. What follows could never
 // be loaded, and a file that never ends (a device) is not read on for ever.
 constexpr int kCfgReadLimit = kCfgFileBytes + 1;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string>
+
+#include "base/text_format.hpp"
 
 namespace velk {
 
@@ -17,15 +20,18 @@ int BlockStart(int block) {
 
 }  // namespace
 
+std::vector<const FieldDescriptor*> StoredFieldsOf(std::span<const FieldDescriptor> rows) {
+  std::vector<const FieldDescriptor*> stored;
+  for (const auto& f : rows)
+    if (f.Stored()) stored.push_back(&f);
+  std::stable_sort(stored.begin(), stored.end(), [](auto* x, auto* y) {
+    return x->block != y->block ? x->block < y->block : x->offset < y->offset;
+  });
+  return stored;
+}
+
 const std::vector<const FieldDescriptor*>& StoredFields() {
-  static const std::vector<const FieldDescriptor*> stored = [] {
-    std::vector<const FieldDescriptor*> all;
-    for (const auto& f : FieldTable()) all.push_back(&f);
-    std::sort(all.begin(), all.end(), [](auto* x, auto* y) {
-      return x->block != y->block ? x->block < y->block : x->offset < y->offset;
-    });
-    return all;
-  }();
+  static const std::vector<const FieldDescriptor*> stored = StoredFieldsOf(FieldTable());
   return stored;
 }
 
@@ -57,7 +63,7 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
   // and what is allowed: the range, or for a coded field with its codes
   // named, "0 (DD), 1 (SS) or 2 (XX)".
   auto range = [wording](const std::string& field, long v, long lo, long hi,
-                         std::initializer_list<const char*> codes = {}) -> std::optional<std::string> {
+                         std::span<const char* const> codes = {}) -> std::optional<std::string> {
     if (v >= lo && v <= hi) return std::nullopt;
     std::string allowed = std::to_string(lo) + " to " + std::to_string(hi);
     if (wording == CodeWording::kNamedCodes && codes.size() > 0) {
@@ -65,14 +71,17 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
       long k = 0;
       for (const char* name : codes) {
         if (k > 0) allowed += k + 1 == static_cast<long>(codes.size()) ? " or " : ", ";
-        allowed += std::to_string(k++) + " (" + name + ")";
+        allowed += std::to_string(k++) + " (" + std::string(TrimBlanks(name)) + ")";
       }
     }
     return field + " is " + std::to_string(v) + ": " + allowed;
   };
   // A watched kind may also be the constant's (the run stops on it with its
   // illegal-variable error), so a model is told the three it means.
-  const std::initializer_list<const char*> kinds{"DD", "SS", "XX"};
+  const std::span<const char* const> kinds = std::span(KindNames).first(3);
+  // The words of the codes that have no shared name table.
+  static constexpr std::array<const char*, 3> kDirectionWords{"either", "falling", "rising"};
+  static constexpr std::array<const char*, 4> kThresholdWords{"DD", "SS", "XX", "Constant"};
   auto text = [](const std::string& field, int length, long most) -> std::optional<std::string> {
     if (length <= most) return std::nullopt;
     return field + " is " + std::to_string(length) + " characters long: at most " + std::to_string(most);
@@ -90,8 +99,8 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
       bad = text(f->name, image[0], static_cast<long>(f->high));
     } else {
       bad = range(f->name, static_cast<long>(f->number(s)), static_cast<long>(f->low), static_cast<long>(f->high),
-                  f->form == FormKind::Priority ? std::initializer_list<const char*>{"FIFO", "LIFO", "LEF", "HEF"}
-                                                : std::initializer_list<const char*>{});
+                  f->form == FormKind::Priority ? std::span<const char* const>(PriorityNames)
+                                                : std::span<const char* const>{});
     }
     if (bad) return bad;
   }
@@ -104,9 +113,8 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
     // the run stops on that one with its illegal-variable error.
     if ((bad = range(at + "VarKind", e.VarKind, 0, ThresholdKind::Constant, kinds)) ||
         (bad = range(at + "VarIndex", e.VarIndex, 0, kMaxEquations)) ||
-        (bad = range(at + "Direction", e.Direction, 0, Direction::Rising, {"either", "falling", "rising"})) ||
-        (bad = range(at + "ThresholdKind", e.ThresholdKind, 0, ThresholdKind::Constant,
-                     {"DD", "SS", "XX", "Constant"})) ||
+        (bad = range(at + "Direction", e.Direction, 0, Direction::Rising, kDirectionWords)) ||
+        (bad = range(at + "ThresholdKind", e.ThresholdKind, 0, ThresholdKind::Constant, kThresholdWords)) ||
         (e.ThresholdKind < ThresholdKind::Constant &&
          (bad = range(at + "ThresholdIndex", e.ThresholdIndex(), 0, kMaxEquations))))
       return bad;

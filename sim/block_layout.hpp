@@ -15,14 +15,20 @@
 namespace velk {
 
 constexpr int kNumBlocks = 8;
-// Sizes of the blocks in memory's layout, and of what an image stores.
-inline constexpr std::array<int, kNumBlocks> kBlockBytes{6, 42, 48, 1014, 43, 3600, 1905, 953};
+// The bytes an image of each block stores.
 inline constexpr std::array<int, kNumBlocks> kStoredBytes{6, 42, 48, 2, 43, 3600, 1905, 953};
 // All stored bytes of the eight blocks together.
-constexpr int kStoredTotal = 6 + 42 + 48 + 2 + 43 + 3600 + 1905 + 953;
+inline constexpr int kStoredTotal = [] {
+  int total = 0;
+  for (int b : kStoredBytes) total += b;
+  return total;
+}();
 
 // Every stored field of the field table, in block and offset order.
 const std::vector<const FieldDescriptor*>& StoredFields();
+// The stored rows of rows (those of a kind other than NotStored), in block
+// and offset order.
+std::vector<const FieldDescriptor*> StoredFieldsOf(std::span<const FieldDescriptor> rows);
 
 // The stored bytes of block b (1..8) of s.
 std::vector<std::uint8_t> BlockImage(const SimCommon& s, int block);

@@ -156,6 +156,15 @@ struct Access<Member, PString<N>> : Access<Member, void> {
   };
 };
 
+// A setting of SimCommon that no image holds: the forms read and set it, the
+// images pass it by.
+template <auto Member>
+constexpr FieldDescriptor Setting(const char* name) {
+  using V = Access<Member, typename MemberTraits<decltype(Member)>::Type>;
+  return FieldDescriptor{name,        0,           0,        0,        1, FieldType::NotStored, nullptr, nullptr,
+                         V::kNumber, V::kSetNumber, V::kText, V::kSetText};
+}
+
 template <auto Member>
 constexpr FieldDescriptor Field(const char* name, int block, int offset) {
   using T = typename MemberTraits<decltype(Member)>::Type;

@@ -16,8 +16,10 @@
 
 namespace velk {
 
-// How a field is coded in an image.
-enum class FieldType { Real48, Integer, Word, LongInt, Byte, Boolean, String, StateEvents, RecordedVars };
+// How a field is coded in an image. NotStored: a setting that has no bytes
+// in the image (its block, offset and size say nothing, and it has no codec);
+// the images and their checks pass it by.
+enum class FieldType { Real48, Integer, Word, LongInt, Byte, Boolean, String, StateEvents, RecordedVars, NotStored };
 
 // How the set-up forms take a field: a real, a whole number, YES or NO, a
 // text, or a ranking of simultaneous events. None: no form sets it.
@@ -25,7 +27,7 @@ enum class FormKind { None, Real, Count, Switch, Text, Priority };
 
 struct FieldDescriptor {
   const char* name;  // as the model's code writes it
-  int block;         // 1..8
+  int block;         // 1..8 (a stored field)
   int offset;        // within the block
   int size;          // bytes in the image
   int count;         // elements (1 for a scalar)
@@ -53,6 +55,8 @@ struct FieldDescriptor {
   const char* help = nullptr;
   const char* promptTitle = "";
 
+  constexpr bool Stored() const { return type != FieldType::NotStored; }
+
   constexpr FieldDescriptor Form(FormKind kind, double lo, double hi) const {
     FieldDescriptor f = *this;
     f.form = kind, f.low = lo, f.high = hi;
@@ -75,8 +79,8 @@ struct FieldDescriptor {
   }
 };
 
-// Every stored field: the set-up fields first, in the order the forms list
-// them, then the others in block and offset order.
+// Every field: the set-up fields first, in the order the forms list them,
+// then the others in block and offset order.
 std::span<const FieldDescriptor> FieldTable();
 // The row of that name, or nullptr.
 const FieldDescriptor* FindField(std::string_view name);

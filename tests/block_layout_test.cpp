@@ -53,6 +53,23 @@ TEST_F(BlockLayout, StoredFieldsTileEveryBlockWithoutGapsOrOverlaps) {
   EXPECT_EQ(FullImage(Sim).size(), std::size_t(kImageBytes));
 }
 
+// A setting that is not stored is passed by for its kind, wherever its
+// block and offset would point: no image holds it and no load writes it.
+TEST_F(BlockLayout, RowsThatAreNotStoredArePassedByForTheirKind) {
+  const FieldDescriptor* endTime = FindField("EndTime");
+  ASSERT_NE(endTime, nullptr);
+  FieldDescriptor unstored = *endTime;
+  unstored.name = "Unstored";
+  unstored.type = FieldType::NotStored;
+  unstored.put = nullptr;
+  unstored.get = nullptr;
+  const FieldDescriptor rows[] = {unstored, *endTime};
+  const std::vector<const FieldDescriptor*> stored = StoredFieldsOf(rows);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_STREQ(stored[0]->name, "EndTime");
+  for (const FieldDescriptor* f : StoredFields()) EXPECT_TRUE(f->Stored()) << f->name;
+}
+
 struct Placement {
   const char* what;
   std::function<void(SimCommon&)> set;

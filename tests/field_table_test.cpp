@@ -55,10 +55,18 @@ TEST_F(FieldTableTest, RowsAreWhole) {
 }
 
 // Setting a row's value through its accessor changes only the bytes of the
-// row's place in the image, and reads back as set.
+// row's place in the image (none for a setting that is not stored), and
+// reads back as set.
 TEST_F(FieldTableTest, SetUpAccessorsReachTheirOwnPlace) {
   for (const FieldDescriptor* f : SetupRows()) {
     SimCommon s;
+    if (!f->Stored()) {
+      const std::vector<std::uint8_t> image = FullImage(s);
+      if (f->form == FormKind::Text) f->setText(s, "ABC");
+      else f->setNumber(s, f->high);
+      EXPECT_EQ(FullImage(s), image) << f->name;
+      continue;
+    }
     const std::vector<std::uint8_t> before = BlockImage(s, f->block);
     if (f->form == FormKind::Text) {
       f->setText(s, "ABC");
