@@ -1,6 +1,8 @@
 #include "sim/field_table.hpp"
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 namespace velk {
@@ -199,52 +201,52 @@ constexpr double kLongestTime = 999999;
 constexpr FieldDescriptor kFields[] = {
     // The set-up fields, in the order --fields lists them.
     Field<&S::UserName>("UserName", 2, 0).Form(F::Text, 0, 15).CheckedOnLoad()
-        .Menu(K::UserName, "User name: ...............", "Name of person running simulation.", " Your Name "),
+        .Menu(K::Generator, 1, "User name: ...............", "Name of person running simulation.", " Your Name "),
     Field<&S::ProjectTitle>("ProjectTitle", 2, 16).Form(F::Text, 0, 15).CheckedOnLoad()
-        .Menu(K::ProjectTitle, "Title:     ...............", "Name of simulation.", " Project Title "),
+        .Menu(K::Generator, 2, "Title:     ...............", "Name of simulation.", " Project Title "),
     Field<&S::EchoInput>("EchoInput", 2, 32).Form(F::Switch, 0, 1)
-        .Menu(K::EchoInput, "Echo input:       Yes", "Print initial conditions on report."),
+        .Menu(K::Generator, 4, "Echo input:       Yes", "Print initial conditions on report."),
     Field<&S::PrintSummary>("PrintSummary", 2, 34).Form(F::Switch, 0, 1)
-        .Menu(K::PrintSummary, "Print Summary:    Yes", "Print a summary report."),
+        .Menu(K::Generator, 5, "Print Summary:    Yes", "Print a summary report."),
     Field<&S::RunSimulation>("RunSimulation", 2, 33).Form(F::Switch, 0, 1)
-        .Menu(K::RunSimulation, "Run simulation:   Yes", "Must be Yes to run simulation.  No, tests input conditions."),
+        .Menu(K::Generator, 6, "Run simulation:   Yes", "Must be Yes to run simulation.  No, tests input conditions."),
     Field<&S::Reinitialize>("Reinitialize", 2, 35).Form(F::Switch, 0, 1)
-        .Menu(K::Reinitialize, "Reinitialize:     Yes", "Reinitialize initial conditions before running subsequent simulations."),
+        .Menu(K::Generator, 7, "Reinitialize:     Yes", "Reinitialize initial conditions before running subsequent simulations."),
     Field<&S::NumberOfRuns>("NumberOfRuns", 1, 4).Form(F::Count, 1, 65535),
     Field<&S::StartTime>("StartTime", 3, 0).Form(F::Real, 0, kLongestTime)
-        .Menu(K::StartTime, "Start time:     999999.999999", "Simulation starts at this point along time-line."),
+        .Menu(K::Continuous, 1, "Start time:     999999.999999", "Simulation starts at this point along time-line."),
     Field<&S::EndTime>("EndTime", 3, 6).Form(F::Real, 0, kLongestTime)
-        .Menu(K::EndTime, "End time:       999999.999999", "Stop the simulation at this point along the time-line."),
+        .Menu(K::Continuous, 2, "End time:       999999.999999", "Stop the simulation at this point along the time-line."),
     Field<&S::NextStep>("NextStep", 3, 12).Form(F::Real, 0, kLongestTime)
-        .Menu(K::NextStep, "1st time step:  999999.999999", "Initial time step."),
+        .Menu(K::Continuous, 3, "1st time step:  999999.999999", "Initial time step."),
     Field<&S::MinStep>("MinStep", 5, 12).Form(F::Real, 0, kLongestTime)
-        .Menu(K::MinStep, "Min. time step: 999999.999999", "Minimum allowable time step."),
+        .Menu(K::Continuous, 4, "Min. time step: 999999.999999", "Minimum allowable time step."),
     Field<&S::MaxStep>("MaxStep", 5, 6).Form(F::Real, 0, kLongestTime)
-        .Menu(K::MaxStep, "Max. time step: 999999.999999", "Maximum allowable time step."),
+        .Menu(K::Continuous, 5, "Max. time step: 999999.999999", "Maximum allowable time step."),
     Field<&S::RecordDelta>("RecordDelta", 5, 0).Form(F::Real, 0, kLongestTime)
-        .Menu(K::RecordDelta, "Recording delta:999999.999999", "Time between recording variables."),
+        .Menu(K::Continuous, 6, "Recording delta:999999.999999", "Time between recording variables."),
     Field<&S::AbsError>("AbsError", 5, 30).Form(F::Real, 0, 1)
-        .Menu(K::AbsError, "Absolute error: 999999.999999", "Allowable absolute error during integration."),
+        .Menu(K::Continuous, 7, "Absolute error: 999999.999999", "Allowable absolute error during integration."),
     Field<&S::RelError>("RelError", 5, 36).Form(F::Real, 0, 1)
-        .Menu(K::RelError, "Relative error: 999999.999999", "Allowable relative error during integration."),
+        .Menu(K::Continuous, 8, "Relative error: 999999.999999", "Allowable relative error during integration."),
     Field<&S::NumDD>("NumDD", 5, 24).Form(F::Count, 0, kMaxEquations).CheckedOnLoad()
-        .Menu(K::NumDD, "No. of d()/dt equations: 999", "Number of specified differential equations."),
+        .Menu(K::Continuous, 10, "No. of d()/dt equations: 999", "Number of specified differential equations."),
     Field<&S::NumSS>("NumSS", 5, 26).Form(F::Count, 0, kMaxEquations).CheckedOnLoad()
-        .Menu(K::NumSS, "No. of state equations:  999", "Number of specified state equations."),
+        .Menu(K::Continuous, 11, "No. of state equations:  999", "Number of specified state equations."),
     Field<&S::NumRecorded>("NumRecorded", 8, 0).Form(F::Count, 0, kMaxRecorded).CheckedOnLoad()
-        .Menu(K::NumRecorded, "No. of recorded variables: 999", "Number of recorded variables."),
+        .Menu(K::Record, 1, "No. of recorded variables: 999", "Number of recorded variables."),
     Field<&S::RecordAtEvents>("RecordAtEvents", 8, 2).Form(F::Switch, 0, 1)
-        .Menu(K::RecordAtEvents, "Save values @ event times: Yes", "Record values if an event is released."),
+        .Menu(K::Record, 2, "Save values @ event times: Yes", "Record values if an event is released."),
     Field<&S::NumStateEvents>("NumStateEvents", 7, 1900).Form(F::Count, 0, kMaxStateEvents).CheckedOnLoad()
-        .Menu(K::NumStateEvents, "No. of state events: 999", "Number of events triggered because a value crossed a threshold."),
+        .Menu(K::StateEvent, 1, "No. of state events: 999", "Number of events triggered because a value crossed a threshold."),
     Field<&S::PrintStateRelease>("PrintStateRelease", 7, 1902).Form(F::Switch, 0, 1)
-        .Menu(K::PrintStateRelease, "Print message at state event release: Yes", ""),
+        .Menu(K::StateEvent, 2, "Print message at state event release: Yes", ""),
     Field<&S::NumAttributes>("NumAttributes", 4, 0).Form(F::Count, 0, kMaxAttributes).CheckedOnLoad()
-        .Menu(K::NumAttributes, "No. of attributes per calendar event:   999 ", ""),
+        .Menu(K::Discrete, 1, "No. of attributes per calendar event:   999 ", ""),
     Field<&S::SecondaryPriority>("SecondaryPriority", 2, 40).Form(F::Priority, SecondaryPriority::FIFO, SecondaryPriority::HEF).CheckedOnLoad()
-        .Menu(K::PriorityRanking, "Simultaneous event priority ranking:   xxxx ", ""),
+        .Menu(K::Discrete, 2, "Simultaneous event priority ranking:   xxxx ", ""),
     Field<&S::PrintDiscreteRelease>("PrintDiscreteRelease", 5, 42).Form(F::Switch, 0, 1)
-        .Menu(K::PrintDiscreteRelease, "Print message at discrete event release: Yes", ""),
+        .Menu(K::Discrete, 4, "Print message at discrete event release: Yes", ""),
 
     // The fields that only a file and the run touch.
     Field<&S::DumpEntryCount>("DumpEntryCount", 1, 0),
@@ -279,11 +281,17 @@ const FieldDescriptor* FindField(std::string_view name) {
   return nullptr;
 }
 
+MenuKey MenuKeyOf(const FieldDescriptor& f) {
+  const auto row = &f - kFields;
+  if (f.box == MenuKey::None || row < 0 || row >= static_cast<std::ptrdiff_t>(std::size(kFields)))
+    return MenuKey::None;
+  return static_cast<MenuKey>(static_cast<int>(MenuKey::FirstField) + row);
+}
+
 const FieldDescriptor* FieldOfMenuKey(MenuKey key) {
-  if (key == MenuKey::None) return nullptr;
-  for (const auto& f : kFields)
-    if (f.key == key) return &f;
-  return nullptr;
+  const long row = static_cast<long>(key) - static_cast<long>(MenuKey::FirstField);
+  if (row < 0 || row >= static_cast<long>(std::size(kFields)) || kFields[row].box == MenuKey::None) return nullptr;
+  return &kFields[row];
 }
 
 }  // namespace velk

@@ -48,9 +48,12 @@ struct FieldDescriptor {
   // A loaded image whose value lies outside low..high is refused.
   bool checkedOnLoad = false;
 
-  // The menu's entry: its key, its text (the value takes the place of the
-  // placeholder at its end), its help line and the title of its prompt.
-  MenuKey key = MenuKey::None;
+  // The menu's entry: the bar entry whose box shows it and its position in
+  // that box, its text (the value takes the place of the placeholder at its
+  // end), its help line and the title of its prompt. The entry's key is the
+  // row's own (MenuKeyOf).
+  MenuKey box = MenuKey::None;
+  int position = 0;
   const char* menuText = nullptr;
   const char* help = nullptr;
   const char* promptTitle = "";
@@ -72,9 +75,10 @@ struct FieldDescriptor {
     f.low = lo, f.high = hi;
     return f;
   }
-  constexpr FieldDescriptor Menu(MenuKey k, const char* entry, const char* helpLine, const char* title = "") const {
+  constexpr FieldDescriptor Menu(MenuKey inBox, int at, const char* entry, const char* helpLine,
+                                 const char* title = "") const {
     FieldDescriptor f = *this;
-    f.key = k, f.menuText = entry, f.help = helpLine, f.promptTitle = title;
+    f.box = inBox, f.position = at, f.menuText = entry, f.help = helpLine, f.promptTitle = title;
     return f;
   }
 };
@@ -84,7 +88,9 @@ struct FieldDescriptor {
 std::span<const FieldDescriptor> FieldTable();
 // The row of that name, or nullptr.
 const FieldDescriptor* FindField(std::string_view name);
-// The row that the menu entry of that key shows, or nullptr.
+// The key of the menu entry that shows a row (MenuKey::None for a row that no
+// entry shows), and the row that the entry of a key shows, or nullptr.
+MenuKey MenuKeyOf(const FieldDescriptor& f);
 const FieldDescriptor* FieldOfMenuKey(MenuKey key);
 
 }  // namespace velk

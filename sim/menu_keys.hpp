@@ -1,50 +1,29 @@
-// The keys of the set-up menu's entries: the bar, the items of its boxes and
-// the rules between them. A key is what the menu gives back for a choice and
-// what the field table (field_table.hpp) names for the entry of a field.
+// The keys of the set-up menu's entries: the bar, the items of its boxes that
+// are not set-up fields, and the rules between them. A key is what the menu
+// gives back for a choice. The entry of a set-up field has the key of its
+// row in the field table (field_table.hpp), which also names the box that
+// shows it and its place there.
 #pragma once
 
 namespace velk {
 
 enum class MenuKey : int {
-  None = 0,  // a field that no menu entry shows
+  None = 0,  // no entry
   About = 1,
   File = 2,
   Load = 3,
   Save = 4,
   Execute = 5,
   Generator = 6,
-  UserName = 7,
-  ProjectTitle = 8,
-  EchoInput = 9,
-  PrintSummary = 10,
-  RunSimulation = 11,
-  Reinitialize = 12,
   ReportFileItem = 13,
   DataFileItem = 14,
   Continuous = 15,
-  StartTime = 16,
-  EndTime = 17,
-  NextStep = 18,
-  MinStep = 19,
-  MaxStep = 20,
-  RecordDelta = 21,
-  AbsError = 22,
-  RelError = 23,
-  NumDD = 24,
-  NumSS = 25,
   Intlc = 26,
   Record = 27,
-  NumRecorded = 28,
-  RecordAtEvents = 29,
   EditRecordedVars = 30,
   StateEvent = 31,
-  NumStateEvents = 32,
-  PrintStateRelease = 33,
   EditStateEvents = 34,
   Discrete = 35,
-  NumAttributes = 36,
-  PriorityRanking = 37,
-  PrintDiscreteRelease = 38,
   Quit = 39,
   // The rules between groups of items; they cannot be chosen.
   FileRule1 = 101,
@@ -55,6 +34,8 @@ enum class MenuKey : int {
   RecordRule = 106,
   StateEventRule = 107,
   DiscreteRule = 108,
+  // The entries of set-up fields: this plus the field's row number.
+  FirstField = 200,
 };
 
 }  // namespace velk

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,15 @@ std::vector<const FieldDescriptor*> SetupRows() {
 TEST_F(FieldTableTest, RowsAreWhole) {
   std::set<std::string> names;
   std::set<MenuKey> keys;
+  std::set<std::pair<MenuKey, int>> places;
   for (const FieldDescriptor& f : FieldTable()) {
     EXPECT_TRUE(names.insert(f.name).second) << "two rows called " << f.name;
     EXPECT_EQ(FindField(f.name), &f) << f.name;
-    if (f.key != MenuKey::None) {
-      EXPECT_TRUE(keys.insert(f.key).second) << "two rows for the key of " << f.name;
-      EXPECT_EQ(FieldOfMenuKey(f.key), &f) << f.name;
+    if (f.box != MenuKey::None) {
+      const MenuKey key = MenuKeyOf(f);
+      EXPECT_TRUE(keys.insert(key).second) << "two rows for the key of " << f.name;
+      EXPECT_TRUE(places.insert({f.box, f.position}).second) << "two rows in one place, " << f.name;
+      EXPECT_EQ(FieldOfMenuKey(key), &f) << f.name;
       EXPECT_NE(f.form, FormKind::None) << f.name << " is shown in the menu but no form sets it";
       EXPECT_NE(f.menuText, nullptr) << f.name;
       EXPECT_NE(f.help, nullptr) << f.name;
@@ -52,6 +56,7 @@ TEST_F(FieldTableTest, RowsAreWhole) {
   }
   EXPECT_EQ(FieldOfMenuKey(MenuKey::None), nullptr);
   EXPECT_EQ(FieldOfMenuKey(MenuKey::Quit), nullptr);
+  EXPECT_EQ(MenuKeyOf(*FindField("NumberOfRuns")), MenuKey::None);
 }
 
 // Setting a row's value through its accessor changes only the bytes of the

@@ -12,6 +12,7 @@
 
 #include "base/cp437.hpp"
 #include "program/reset.hpp"
+#include "sim/field_table.hpp"
 #include "report_fixture.hpp"
 #include "ui/menu.hpp"
 #include "ui/prompts.hpp"
@@ -42,33 +43,36 @@ class MenuItemTextTest : public report_test::ReportFixture {
   static std::string Shown(const ItemCase& c) { return MenuItemText(c.key, std::string(" ") + c.entry); }
 };
 
+// The menu key of the entry that shows a set-up field.
+int FieldKey(const char* name) { return static_cast<int>(MenuKeyOf(*FindField(name))); }
+
 TEST_F(MenuItemTextTest, ProjectDefaultsReplaceThePlaceholders) {
   const ItemCase cases[] = {
-      {7, "User name: ...............", " User name: ---NAME---"},
-      {8, "Title:     ...............", " Title:" + B(5) + "PROJECT/NO"},
-      {9, "Echo input:       Yes", " Echo input:" + B(7) + "YES"},
-      {10, "Print Summary:    Yes", " Print Summary:" + B(4) + "YES"},
-      {11, "Run simulation:   Yes", " Run simulation:" + B(3) + "YES"},
-      {12, "Reinitialize:     Yes", " Reinitialize:" + B(5) + "YES"},
+      {FieldKey("UserName"), "User name: ...............", " User name: ---NAME---"},
+      {FieldKey("ProjectTitle"), "Title:     ...............", " Title:" + B(5) + "PROJECT/NO"},
+      {FieldKey("EchoInput"), "Echo input:       Yes", " Echo input:" + B(7) + "YES"},
+      {FieldKey("PrintSummary"), "Print Summary:    Yes", " Print Summary:" + B(4) + "YES"},
+      {FieldKey("RunSimulation"), "Run simulation:   Yes", " Run simulation:" + B(3) + "YES"},
+      {FieldKey("Reinitialize"), "Reinitialize:     Yes", " Reinitialize:" + B(5) + "YES"},
       {13, "Report file:..............", " Report file:ECO.RPT"},
       {14, "Data file:  ..............", " Data file:" + B(2) + "ECO.DAT"},
-      {16, "Start time:     999999.999999", " Start time:" + B(5) + "0.00000000000"},
-      {17, "End time:       999999.999999", " End time:" + B(7) + " 1.000000E+20"},
-      {18, "1st time step:  999999.999999", " 1st time step:" + B(2) + "0.05000000000"},
-      {19, "Min. time step: 999999.999999", " Min. time step: " + B(1) + "1.000000E+18"},
-      {20, "Max. time step: 999999.999999", " Max. time step: " + B(1) + "1.000000E+20"},
-      {21, "Recording delta:999999.999999", " Recording delta: 1.000000E+20"},
-      {22, "Absolute error: 999999.999999", " Absolute error: 0.00001000000"},
-      {23, "Relative error: 999999.999999", " Relative error: 0.00001000000"},
-      {24, "No. of d()/dt equations: 999", " No. of d()/dt equations: " + B(2) + "0"},
-      {25, "No. of state equations:  999", " No. of state equations:  " + B(2) + "0"},
-      {28, "No. of recorded variables: 999", " No. of recorded variables: " + B(2) + "0"},
-      {29, "Save values @ event times: Yes", " Save values @ event times: YES"},
-      {32, "No. of state events: 999", " No. of state events: " + B(2) + "0"},
-      {33, "Print message at state event release: Yes", " Print message at state event release: YES"},
-      {36, "No. of attributes per calendar event:   999 ", " No. of attributes per calendar event:" + B(5) + "0"},
-      {37, "Simultaneous event priority ranking:   xxxx ", " Simultaneous event priority ranking:" + B(3) + "FIFO"},
-      {38, "Print message at discrete event release: Yes", " Print message at discrete event release: YES"},
+      {FieldKey("StartTime"), "Start time:     999999.999999", " Start time:" + B(5) + "0.00000000000"},
+      {FieldKey("EndTime"), "End time:       999999.999999", " End time:" + B(7) + " 1.000000E+20"},
+      {FieldKey("NextStep"), "1st time step:  999999.999999", " 1st time step:" + B(2) + "0.05000000000"},
+      {FieldKey("MinStep"), "Min. time step: 999999.999999", " Min. time step: " + B(1) + "1.000000E+18"},
+      {FieldKey("MaxStep"), "Max. time step: 999999.999999", " Max. time step: " + B(1) + "1.000000E+20"},
+      {FieldKey("RecordDelta"), "Recording delta:999999.999999", " Recording delta: 1.000000E+20"},
+      {FieldKey("AbsError"), "Absolute error: 999999.999999", " Absolute error: 0.00001000000"},
+      {FieldKey("RelError"), "Relative error: 999999.999999", " Relative error: 0.00001000000"},
+      {FieldKey("NumDD"), "No. of d()/dt equations: 999", " No. of d()/dt equations: " + B(2) + "0"},
+      {FieldKey("NumSS"), "No. of state equations:  999", " No. of state equations:  " + B(2) + "0"},
+      {FieldKey("NumRecorded"), "No. of recorded variables: 999", " No. of recorded variables: " + B(2) + "0"},
+      {FieldKey("RecordAtEvents"), "Save values @ event times: Yes", " Save values @ event times: YES"},
+      {FieldKey("NumStateEvents"), "No. of state events: 999", " No. of state events: " + B(2) + "0"},
+      {FieldKey("PrintStateRelease"), "Print message at state event release: Yes", " Print message at state event release: YES"},
+      {FieldKey("NumAttributes"), "No. of attributes per calendar event:   999 ", " No. of attributes per calendar event:" + B(5) + "0"},
+      {FieldKey("SecondaryPriority"), "Simultaneous event priority ranking:   xxxx ", " Simultaneous event priority ranking:" + B(3) + "FIFO"},
+      {FieldKey("PrintDiscreteRelease"), "Print message at discrete event release: Yes", " Print message at discrete event release: YES"},
   };
   for (const auto& c : cases) EXPECT_EQ(Shown(c), c.shown) << "key " << c.key;
 }
@@ -90,16 +94,16 @@ TEST_F(MenuItemTextTest, ShowsEditedValues) {
   Sim.SecondaryPriority = 3;
   Sim.PrintDiscreteRelease = false;
   const ItemCase cases[] = {
-      {7, "User name: ...............", " User name: ABCDEFGHIJKLMNO"},
-      {9, "Echo input:       Yes", " Echo input:" + B(7) + "NO "},
-      {12, "Reinitialize:     Yes", " Reinitialize:" + B(5) + "NO "},
-      {17, "End time:       999999.999999", " End time:" + B(7) + "999999.000000"},
-      {22, "Absolute error: 999999.999999", " Absolute error: 0.00010000000"},
-      {24, "No. of d()/dt equations: 999", " No. of d()/dt equations: 100"},
-      {28, "No. of recorded variables: 999", " No. of recorded variables:  50"},
-      {36, "No. of attributes per calendar event:   999 ", " No. of attributes per calendar event:" + B(4) + "12"},
-      {37, "Simultaneous event priority ranking:   xxxx ", " Simultaneous event priority ranking:" + B(3) + "HEF "},
-      {38, "Print message at discrete event release: Yes", " Print message at discrete event release: NO "},
+      {FieldKey("UserName"), "User name: ...............", " User name: ABCDEFGHIJKLMNO"},
+      {FieldKey("EchoInput"), "Echo input:       Yes", " Echo input:" + B(7) + "NO "},
+      {FieldKey("Reinitialize"), "Reinitialize:     Yes", " Reinitialize:" + B(5) + "NO "},
+      {FieldKey("EndTime"), "End time:       999999.999999", " End time:" + B(7) + "999999.000000"},
+      {FieldKey("AbsError"), "Absolute error: 999999.999999", " Absolute error: 0.00010000000"},
+      {FieldKey("NumDD"), "No. of d()/dt equations: 999", " No. of d()/dt equations: 100"},
+      {FieldKey("NumRecorded"), "No. of recorded variables: 999", " No. of recorded variables:  50"},
+      {FieldKey("NumAttributes"), "No. of attributes per calendar event:   999 ", " No. of attributes per calendar event:" + B(4) + "12"},
+      {FieldKey("SecondaryPriority"), "Simultaneous event priority ranking:   xxxx ", " Simultaneous event priority ranking:" + B(3) + "HEF "},
+      {FieldKey("PrintDiscreteRelease"), "Print message at discrete event release: Yes", " Print message at discrete event release: NO "},
   };
   for (const auto& c : cases) EXPECT_EQ(Shown(c), c.shown) << "key " << c.key;
 }

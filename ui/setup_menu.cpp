@@ -1,5 +1,6 @@
 #include "ui/setup_menu.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -38,11 +39,9 @@ MenuItem Item(int pos, const char* text, MenuKey key, const char* help) {
   return it;
 }
 
-// The entry of a set-up field: its text and help line are the field's row's.
-MenuItem FieldItem(int pos, MenuKey key) {
-  const FieldDescriptor& f = *FieldOfMenuKey(key);
-  return Item(pos, f.menuText, key, f.help);
-}
+// The entry of a set-up field: its place, text and help line are the field's
+// row's.
+MenuItem FieldItem(const FieldDescriptor& f) { return Item(f.position, f.menuText, MenuKeyOf(f), f.help); }
 
 // A rule between groups of entries; it cannot be chosen.
 MenuItem Rule(int pos, const char* text, MenuKey key) {
@@ -65,10 +64,11 @@ struct BarEntry {
   std::optional<MenuBox> box;
 };
 
-// The bar's entries and the boxes they open.
-const std::vector<BarEntry>& Tree() {
+// The bar's entries and the boxes they open: the entries that are no set-up
+// field are listed here, the fields' entries come from their rows.
+std::vector<BarEntry> TreeWithoutFields() {
   using K = MenuKey;
-  static const std::vector<BarEntry> tree{
+  return {
       {Item(1, "-?-", K::About, "About Velk"), std::nullopt},
       {Item(7, "File", K::File, ""), Box(kFileLeft, 2, {
           Item(1, "Save", K::Save, "Save a set of initial conditions to a file."),
@@ -79,50 +79,41 @@ const std::vector<BarEntry>& Tree() {
           Item(6, "Quit", K::Quit, "Return to DOS without executing the simulation."),
       })},
       {Item(14, "Generator", K::Generator, "Set user name, simulation title, file names & control switches."), Box(kGeneratorLeft, 2, {
-          FieldItem(1, K::UserName),
-          FieldItem(2, K::ProjectTitle),
           Rule(3, "..........................", K::GeneratorRule1),
-          FieldItem(4, K::EchoInput),
-          FieldItem(5, K::PrintSummary),
-          FieldItem(6, K::RunSimulation),
-          FieldItem(7, K::Reinitialize),
           Rule(8, "..........................", K::GeneratorRule2),
           Item(9, "Report file:..............", K::ReportFileItem, "Name of file to write report."),
           Item(10, "Data file:  ..............", K::DataFileItem, "Name of file to write data."),
       })},
       {Item(27, "Continuous", K::Continuous, "Set starting & stopping times, time steps, integration controls."), Box(kContinuousLeft, 2, {
-          FieldItem(1, K::StartTime),
-          FieldItem(2, K::EndTime),
-          FieldItem(3, K::NextStep),
-          FieldItem(4, K::MinStep),
-          FieldItem(5, K::MaxStep),
-          FieldItem(6, K::RecordDelta),
-          FieldItem(7, K::AbsError),
-          FieldItem(8, K::RelError),
           Rule(9, ".............................", K::ContinuousRule),
-          FieldItem(10, K::NumDD),
-          FieldItem(11, K::NumSS),
       })},
       {Item(41, "Intlc", K::Intlc, "Set initial values for user values (XX) and d()/dt equations."), std::nullopt},
       {Item(50, "Record", K::Record, "Select and title values to be recorded."), Box(kRecordLeft, 2, {
-          FieldItem(1, K::NumRecorded),
-          FieldItem(2, K::RecordAtEvents),
           Rule(3, "..............................", K::RecordRule),
           Item(4, "Edit record variables", K::EditRecordedVars, "Edit the variables and labels to be recorded."),
       })},
       {Item(60, "State Event", K::StateEvent, "Set thresholds for d()/dt equations."), Box(kStateEventLeft, 2, {
-          FieldItem(1, K::NumStateEvents),
-          FieldItem(2, K::PrintStateRelease),
           Rule(3, ".........................................", K::StateEventRule),
           Item(4, "Edit state event list", K::EditStateEvents, ""),
       })},
       {Item(73, "Discrete", K::Discrete, "Set parameters for discrete event simualations."), Box(kDiscreteLeft, 2, {
-          FieldItem(1, K::NumAttributes),
-          FieldItem(2, K::PriorityRanking),
           Rule(3, "............................................", K::DiscreteRule),
-          FieldItem(4, K::PrintDiscreteRelease),
       })},
   };
+}
+
+const std::vector<BarEntry>& Tree() {
+  static const std::vector<BarEntry> tree = [] {
+    std::vector<BarEntry> t = TreeWithoutFields();
+    for (BarEntry& e : t) {
+      if (!e.box) continue;
+      for (const FieldDescriptor& f : FieldTable())
+        if (f.box == static_cast<MenuKey>(e.item.key)) e.box->items.push_back(FieldItem(f));
+      std::stable_sort(e.box->items.begin(), e.box->items.end(),
+                       [](const MenuItem& x, const MenuItem& y) { return x.position < y.position; });
+    }
+    return t;
+  }();
   return tree;
 }
 
