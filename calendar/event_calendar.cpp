@@ -209,16 +209,12 @@ void RECOVERATTRIBUTES(const AttributeList& list, AttributeArray& attributes) {
   if (k < n) ProcessorNotice(kErrTooManyAttributes);
 }
 
-void ResetSimCommon() {
+void ResetCalendar() {
   delete Sim.CalendarPtr;
-  Sim = SimCommon{};
+  Sim.CalendarPtr = nullptr;
   CalendarMade = false;
   Heap.Reset();
-  CfgFileName = "*.CFG";
-  RprtFileName = "VELK.RPT";
-  DataFileName = "VELK.DAT";
-  ReportFile.CloseQuietly();
-  DataFile.CloseQuietly();
+  gUseIndex = true;
 }
 
 }  // namespace velk

@@ -47,9 +47,9 @@ void RECOVERATTRIBUTES(const AttributeList& list, AttributeArray& attributes);
 void UseCalendarIndex(bool on);
 bool CalendarIndexInUse();
 
-// Resets SimCommon to its state at program start, its calendar destroyed:
-// every block zero bytes, the globals outside the blocks at their initial
-// values, the files closed.
-void ResetSimCommon();
+// The calendar back as at program start: destroyed, the memory budget that
+// its entries draw on whole again, and the time index in use for the next
+// one.
+void ResetCalendar();
 
 }  // namespace velk

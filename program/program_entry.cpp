@@ -99,6 +99,7 @@ std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m, const st
     if (failed != nullptr) *failed = ProcessorErrorMessage(e.code);
   } catch (const ProgramEnd&) {
   }
+  ResetCalendar();
   ResetSimCommon();
   return why;
 }

@@ -1,28 +1,21 @@
 #include "program/reset.hpp"
 
-#include "base/clock.hpp"
-#include "base/interrupt.hpp"
-#include "base/random.hpp"
-#include "base/text_file.hpp"
+#include "base/base_reset.hpp"
 #include "calendar/event_calendar.hpp"
 #include "program/program_entry.hpp"
-#include "sim/model_hooks.hpp"
+#include "sim/sim_reset.hpp"
 #include "ui/screen.hpp"
 
 namespace velk {
 
 void ResetAll() {
+  // From the top layer down: the screen is left first, and the files are
+  // closed while the signal note still says how they may be.
   Screen::Get().Reset();
-  RestoreSignalHandlers();
-  // The files are closed while the signal note still says how they may be.
-  ResetSimCommon();
-  gPendingSignal = 0;
-  Hooks = ModelHooks{};
-  UseCalendarIndex(true);
-  SetClock(nullptr);
-  Console.Reset();
   ForgetBatchInput();
-  ResetRandomStreams();
+  ResetCalendar();
+  ResetSim();
+  ResetBase();
 }
 
 }  // namespace velk

@@ -1,17 +1,23 @@
 #include "sim/sim_common.hpp"
 
-#include "base/memory_budget.hpp"
-#include "base/text_file.hpp"
-
 namespace velk {
 
 SimCommon Sim;
 
-PString<79> CfgFileName{"*.CFG"};
-PString<79> RprtFileName{"VELK.RPT"};
-PString<79> DataFileName{"VELK.DAT"};
+RunFiles Files;
 bool CalendarMade = false;
-TextFile ReportFile{"report"};
-TextFile DataFile{"recorded-data"};
+
+void RunFiles::Reset() {
+  configName = kConfigPattern;
+  reportName = kReportName;
+  dataName = kDataName;
+  report.CloseQuietly();
+  data.CloseQuietly();
+}
+
+void ResetSimCommon() {
+  Sim = SimCommon{};
+  Files.Reset();
+}
 
 }  // namespace velk

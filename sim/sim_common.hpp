@@ -9,12 +9,12 @@
 
 #include "base/bounded.hpp"
 #include "base/real48.hpp"
+#include "sim/run_files.hpp"
 
 namespace velk {
 
 class EventCalendar;
 class CalendarEntry;
-class TextFile;
 
 constexpr int kMaxEquations = 100;
 constexpr int kMaxAttributes = 100;
@@ -128,13 +128,15 @@ struct SimCommon {
 // The one instance.
 extern SimCommon Sim;
 
-// Globals outside the blocks; they are not stored in a configuration file.
-extern PString<79> CfgFileName;
-extern PString<79> RprtFileName;
-extern PString<79> DataFileName;
+// Whether the run initialisation has made the calendar (the calendar's own
+// reset puts it back); outside the blocks, not stored.
 extern bool CalendarMade;
-extern TextFile ReportFile;
-extern TextFile DataFile;
+
+// Back as at program start: every block zero bytes, the globals outside the
+// blocks at their initial values, the file names the defaults and the files
+// closed. The calendar is destroyed first, by its own reset (ResetCalendar),
+// since SimCommon only points to it.
+void ResetSimCommon();
 
 // Shared name tables.
 inline constexpr std::array<const char*, 4> KindNames{"DD", "SS", "XX", "C="};

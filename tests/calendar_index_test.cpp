@@ -52,6 +52,7 @@ class CalendarIndex : public report_test::ReportFixture, public ::testing::WithP
  protected:
   // Runs the model with the index on or off; gives the report and the dump.
   std::string Run(bool indexed, std::uint64_t seed) {
+    ResetCalendar();
     ResetSimCommon();
     UseCalendarIndex(indexed);
     RprtFileName = "ECO.RPT";

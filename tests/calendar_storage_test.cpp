@@ -52,12 +52,16 @@ TEST(PackedRealTest, KeepsEverySixByteRealExactly) {
 class EntryStorage : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetCalendar();
     ResetSimCommon();
     Heap.Reset();
     SetProjectDefaults();
     INITRUN();
   }
-  void TearDown() override { ResetSimCommon(); }
+  void TearDown() override {
+    ResetCalendar();
+    ResetSimCommon();
+  }
 
   static std::vector<CalendarEntry*> Entries() {
     std::vector<CalendarEntry*> v;

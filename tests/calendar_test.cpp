@@ -142,6 +142,9 @@ class Calendar : public report_test::ReportFixture {
   // A fresh program start with the given memory budget: the calendar object
   // takes the first 8 bytes, so the first entry is at budget offset 8.
   static void Begin(std::uint32_t budget) {
+    const bool indexed = CalendarIndexInUse();  // the case's choice stays
+    ResetCalendar();
+    UseCalendarIndex(indexed);
     ResetSimCommon();
     Heap.Reset(budget);
     RprtFileName = "T.RPT";

@@ -290,6 +290,7 @@ Bytes EcoSetUp(const std::function<void(velk::SimCommon&)>& change) {
   velk::Sim.NumEquations = static_cast<std::int16_t>(velk::Sim.NumDD + velk::Sim.NumSS);
   change(velk::Sim);
   const Bytes file = velk::ConfigFileBytes(velk::Sim);
+  velk::ResetCalendar();
   velk::ResetSimCommon();
   return file;
 }

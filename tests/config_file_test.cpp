@@ -687,6 +687,7 @@ TEST_F(ConfigFile, TheCheckBeforeARunRefusesOnlyWhatTheRunCannotTake) {
        "RecordedVars(3).VarIndex is 0: 1 to 100"},
   };
   for (const SetUpCase& c : table) {
+    ResetCalendar();
     ResetSimCommon();
     EcoLikeSetUp();
     Sim.NumRecorded = 2;  // the columns it fills in

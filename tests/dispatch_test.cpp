@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/loop_build.hpp"
+#include "calendar/event_calendar.hpp"
 #include "model/eco_model.hpp"
 #include "program/program_entry.hpp"
 #include "report_fixture.hpp"
@@ -90,6 +91,7 @@ class LoopBuilds : public report_test::ReportFixture {
   // (the report names its data file).
   Outputs Run(const ModelDefinition& model, LoopBuild build, const std::string& folder) {
     EXPECT_TRUE(SelectLoopBuild(build));
+    ResetCalendar();
     ResetSimCommon();
     Hooks = ModelHooks{};
     fs::create_directory(dir_ / folder);

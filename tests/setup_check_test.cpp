@@ -123,6 +123,7 @@ const std::vector<Case>& Cases() {
 // model's InitHook, the equations counted.
 TEST(SetupCheck, NamesTheFieldAsTheModelWritesIt) {
   for (const Case& c : Cases()) {
+    ResetCalendar();
     ResetSimCommon();
     SetProjectDefaults();
     INITRUN();
@@ -134,6 +135,7 @@ TEST(SetupCheck, NamesTheFieldAsTheModelWritesIt) {
   // A damaged configuration file keeps the image check's own wording.
   Sim.StateEvents(1).Direction = 7;
   EXPECT_EQ(CheckImageRanges(Sim), "StateEvents(1).Direction is 7: 0 to 2");
+  ResetCalendar();
   ResetSimCommon();
 }
 

@@ -28,15 +28,15 @@ constexpr int kNameWindowLength = 66;
 // Whether a chosen name fits the configuration file name; a longer one is
 // refused with a message rather than cut short where it is kept.
 bool NameFits(const std::string& name, const char* refused) {
-  if (static_cast<int>(name.size()) <= decltype(CfgFileName)::kMax) return true;
+  if (static_cast<int>(name.size()) <= decltype(RunFiles::configName)::kMax) return true;
   ShowMessageLine(std::string(refused) + ": the file name has " + std::to_string(name.size()) +
-                  " characters, more than the " + std::to_string(decltype(CfgFileName)::kMax) + " allowed");
+                  " characters, more than the " + std::to_string(decltype(RunFiles::configName)::kMax) + " allowed");
   return false;
 }
 
 bool AskName(int row, const std::string& defaultName, const char* title, std::string& name, bool& isNew) {
   isNew = false;
-  const std::string start = defaultName.empty() ? "*.CFG" : defaultName;
+  const std::string start = defaultName.empty() ? RunFiles::kConfigPattern : defaultName;
   bool entered = false;
   const int length = std::max(kNameWindowLength, static_cast<int>(start.size()));
   const std::string text = AskString(row, 5, length, start, title, "", entered);
