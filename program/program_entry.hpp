@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim/model_hooks.hpp"
+#include "sim/run_files.hpp"
 
 namespace velk {
 
@@ -20,8 +21,8 @@ struct ModelDefinition {
   Proc EchoHook = nullptr;
   Proc SummaryHook = nullptr;
   const char* cfgFileName = "VELK.CFG";
-  const char* reportFileName = "VELK.RPT";
-  const char* dataFileName = "VELK.DAT";
+  const char* reportFileName = RunFiles::kReportName;
+  const char* dataFileName = RunFiles::kDataName;
 };
 
 // Exit statuses.
