@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/setup_check.hpp"
 #include "sim/block_layout.hpp"
 
 namespace velk {
@@ -93,7 +94,8 @@ CfgRead ReadConfigFile(const std::string& path) {
 std::optional<std::string> CheckConfigImage(const std::vector<std::uint8_t>& image) {
   SimCommon probe = Sim;
   LoadFullImage(probe, image.data(), image.size());
-  return CheckImageRanges(probe);
+  if (auto bad = CheckImageRanges(probe)) return bad;
+  return CheckTexts(probe);
 }
 
 void ApplyConfigImage(const std::vector<std::uint8_t>& image) { LoadFullImage(Sim, image.data(), image.size()); }

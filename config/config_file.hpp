@@ -44,8 +44,8 @@ CfgRead ReadConfigFile(const std::string& path);
 std::optional<std::string> NotARegularFile(const std::string& path);
 
 // Why loading image into the current SimCommon would give a damaged set-up
-// (counts, kinds, indices or string lengths out of range); empty when it can
-// be loaded.
+// (counts, kinds, indices or string lengths out of range, a control character
+// in a text); empty when it can be loaded.
 std::optional<std::string> CheckConfigImage(const std::vector<std::uint8_t>& image);
 
 // Replaces the stored bytes of the eight blocks of Sim from image.

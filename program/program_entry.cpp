@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -67,7 +68,7 @@ void BatchSetup() {
   gBatchImagePending = gOverridesPending = false;
   if (auto why = CheckSetup(Sim)) {
     const std::string line = std::string(gProgramName) + ": run " + std::to_string(Sim.RunNumber) + ": " + *why;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", Cp437ToUtf8(line).c_str());
     if (ReportFile.IsOpen()) ReportFile << line << kEol;
     throw ProgramEnd{kExitUsage};
   }
@@ -96,7 +97,7 @@ std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m, const st
     // has nothing whole to write.
     if (failed != nullptr) *failed = std::string("run-time error: ") + e.what();
   } catch (const ProcessorError& e) {
-    if (failed != nullptr) *failed = ProcessorErrorMessage(e.code);
+    if (failed != nullptr) *failed = Cp437ToUtf8(ProcessorErrorMessage(e.code));
   } catch (const ProgramEnd&) {
   }
   ResetSimCommon();
@@ -282,12 +283,29 @@ int ListFields(const ModelDefinition& m) {
   return kExitOk;
 }
 
-bool FitsName(const std::optional<std::string>& name, const char* what, const ModelDefinition& m) {
-  if (name && name->size() > 79) {
-    std::fprintf(stderr, "%s: the %s file name is longer than 79 characters\n", m.programName, what);
-    return false;
+// A file name of the command line (UTF-8, as the names on disk) in the
+// CP437 form the program holds every name in, as the menu holds one typed;
+// its path on disk stays the name given. Refused with a line on standard
+// error: bytes that are not UTF-8, a character CP437 does not have, a
+// control character (U+263A too, whose byte is 0x01: the report quotes the
+// data file's name), more than limit characters.
+std::optional<std::string> HeldName(const std::string& given, const char* what, std::size_t limit,
+                                    const ModelDefinition& m) {
+  const Cp437Text held = Utf8ToCp437(given);
+  std::string why;
+  if (!held.utf8) {
+    why = "is " + held.error;
+  } else if (!held.ok()) {
+    why = "'" + Printable(given) + "': " + held.error;
+  } else if (HoldsControl(held.text)) {
+    why = "'" + given + "' holds a character whose code page 437 byte is a control character";
+  } else if (held.text.size() > limit) {
+    why = "is longer than " + std::to_string(limit) + " characters";
+  } else {
+    return held.text;
   }
-  return true;
+  std::fprintf(stderr, "%s: the %s file name %s\n", m.programName, what, why.c_str());
+  return std::nullopt;
 }
 
 }  // namespace
@@ -304,11 +322,18 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   Options o;
   if (auto stop = Parse(argc, argv, m, o)) return *stop;
   SetRandomSeed(o.seed);
-  if (!FitsName(o.reportFile, "report", m) || !FitsName(o.dataFile, "data", m)) return kExitUsage;
-
-  if (o.listFields) return ListFields(m);
   const std::string reportName = o.reportFile.value_or(m.reportFileName);
   const std::string dataName = o.dataFile.value_or(m.dataFileName);
+  const auto reportHeld = HeldName(reportName, "report", decltype(RprtFileName)::kMax, m);
+  if (!reportHeld) return kExitUsage;
+  const auto dataHeld = HeldName(dataName, "data", decltype(DataFileName)::kMax, m);
+  if (!dataHeld) return kExitUsage;
+  // The configuration files are only read or written by the name given, but
+  // are names the menu could hold as well.
+  if (o.cfgFile && !HeldName(*o.cfgFile, "configuration", SIZE_MAX, m)) return kExitUsage;
+  if (o.saveFile && !HeldName(*o.saveFile, "new configuration", SIZE_MAX, m)) return kExitUsage;
+
+  if (o.listFields) return ListFields(m);
   {
     std::vector<std::pair<const char*, std::string>> files{{"report", reportName}, {"data", dataName}};
     // The menu saves and loads the set-up under its configuration file name.
@@ -327,7 +352,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     }
     if (auto bad = CheckConfigImage(r.image)) {
       std::fprintf(stderr, "%s: %s: damaged configuration file: %s\n", m.programName, Printable(*o.cfgFile).c_str(),
-                   bad->c_str());
+                   Cp437ToUtf8(*bad).c_str());
       return kExitUsage;
     }
     gBatchImage = std::move(r.image);
@@ -337,7 +362,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     // The set-up of the first batch run, saved and not run.
     std::string failed;
     if (auto why = CheckFirstBatchRun(m, &*o.saveFile, &failed)) {
-      std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
+      std::fprintf(stderr, "%s: %s\n", m.programName, Cp437ToUtf8(*why).c_str());
       return kExitUsage;
     }
     if (!failed.empty()) {
@@ -348,7 +373,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   }
   if (o.batch) {
     if (auto why = CheckFirstBatchRun(m)) {
-      std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
+      std::fprintf(stderr, "%s: %s\n", m.programName, Cp437ToUtf8(*why).c_str());
       return kExitUsage;
     }
   }
@@ -378,8 +403,8 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   try {
     Console << Int(FreeMemory()) << kEol;
     CfgFileName = m.cfgFileName;
-    RprtFileName = reportName;
-    DataFileName = dataName;
+    RprtFileName = *reportHeld;
+    DataFileName = *dataHeld;
     RUNDRIVER();
     Console << Int(FreeMemory()) << kEol;
   } catch (const ProgramEnd& end) {

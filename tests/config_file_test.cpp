@@ -345,6 +345,55 @@ TEST_F(ConfigFile, ALoadTakesOnlyFilesThatBeginWithTheSignature) {
   EXPECT_EQ(CfgFileName.str(), "ECO.CFG");
 }
 
+// A text holding a control character within its length (a line end, an
+// escape, a NUL, DEL) would go raw into the report and the data file: the
+// file is refused, naming the field, and nothing of it is taken. Any text
+// field counts, a column past the count too; bytes past a text's length and
+// code page 437's letters do not.
+TEST_F(ConfigFile, ALoadRefusesTextsHoldingControlCharacters) {
+  EcoLikeSetUp();
+  const Bytes before = FullImage(Sim);
+  const std::string refused = "not loaded, damaged configuration file: ";
+  const struct {
+    const char* what;
+    std::function<void(SimCommon&)> change;
+    std::function<void(Bytes&)> patch;  // of the file's bytes, after the change
+    std::string why;                    // empty: loaded
+  } table[] = {
+      {"line ends and an escape sequence in the user name",
+       [](SimCommon& s) { s.UserName = "ab\r\nc\x1B[2J"; }, {},
+       "UserName is 'ab\\r\\nc\\x1B[2J': a text without control characters"},
+      {"DEL in the project title", [](SimCommon& s) { s.ProjectTitle = "P\x7F"; }, {},
+       "ProjectTitle is 'P\\x7F': a text without control characters"},
+      {"NUL and ESC in a column's title",
+       [](SimCommon& s) { s.RecordedVars(2).Title = std::string("a\0b\x1B", 4); }, {},
+       "RecordedVars(2).Title is 'a\\x00b\\x1B': a text without control characters"},
+      {"a tab in the title of a column past the count", [](SimCommon& s) { s.RecordedVars(50).Title = "\t"; }, {},
+       "RecordedVars(50).Title is '\\t': a text without control characters"},
+      {"code page 437 letters", [](SimCommon& s) { s.UserName = "Jos\x82 M\x81ller"; }, {}, ""},
+      {"control bytes past a title's length", [](SimCommon& s) { s.RecordedVars(2).Title = "ab"; },
+       [](Bytes& b) { b[FileAt(RecordedVar(2) + recorded_var::kTitle) + 3] = 0x1B; }, ""},
+  };
+  for (const auto& c : table) {
+    SimCommon file = Sim;
+    c.change(file);
+    Bytes bytes = ConfigFileBytes(file);
+    if (c.patch) c.patch(bytes);
+    WriteBytes(dir_ / "TEXT.CFG", bytes);
+    const CfgRead r = ReadConfigFile(In("TEXT.CFG"));
+    ASSERT_EQ(r.status, CfgRead::kOk) << c.what;
+    EXPECT_EQ(CheckConfigImage(r.image).value_or(""), c.why) << c.what;
+    EXPECT_EQ(ReadConfiguration(In("TEXT.CFG")), c.why.empty() ? "" : refused + c.why) << c.what;
+    if (c.why.empty()) {
+      EXPECT_TRUE(FullImage(Sim) == Bytes(bytes.begin() + kSignatureBytes, bytes.end())) << c.what;
+      ResetSimCommon();
+      EcoLikeSetUp();
+    } else {
+      EXPECT_TRUE(FullImage(Sim) == before) << c.what;
+    }
+  }
+}
+
 TEST_F(ConfigFile, AFileEndingEarlyFillsOnlyWhatItHolds) {
   EcoLikeSetUp();
   Sim.ProjectTitle = "Kept title";

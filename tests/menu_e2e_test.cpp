@@ -737,4 +737,173 @@ INSTANTIATE_TEST_SUITE_P(
                    "RecordedVars(3).VarIndex is 0: 1 to 100"}),
     [](const ::testing::TestParamInfo<RefusedRun>& c) { return std::string(c.param.name); });
 
+// ---------------------------------------------------------------------------
+// Texts and names: held in code page 437, typed and named on disk in UTF-8.
+
+// A file whose texts hold control characters is refused on the message line,
+// and the set-up stays as it was: saved before and after, it is the same.
+TEST_F(FileDialogue, ALoadWhoseTextsHoldControlCharactersKeepsTheSetUp) {
+  const struct {
+    const char* file;
+    std::function<void(velk::SimCommon&)> change;
+    std::string why;
+  } files[] = {
+      {"NAME.CFG", [](velk::SimCommon& s) { s.UserName = "ab\r\nc\x1B[2J"; },
+       "UserName is 'ab\\r\\nc\\x1B[2J': a text without control characters"},
+      {"TITLE.CFG",
+       [](velk::SimCommon& s) {
+         EcoLike(s);
+         s.RecordedVars(2).Title = std::string("Pl\0nts\x1B", 7);
+       },
+       "RecordedVars(2).Title is 'Pl\\x00nts\\x1B': a text without control characters"},
+  };
+  for (const auto& f : files) WriteSetUp(dir_ / f.file, f.change);
+  Start();
+  auto save = [&](const std::string& name) {
+    ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
+    Type(name);
+    Keys("Enter");
+    ASSERT_TRUE(PollUntil([&] { return fs::exists(dir_ / (name + ".CFG")); })) << Capture().All();
+    Keys("Escape");
+    ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+  };
+  ASSERT_NO_FATAL_FAILURE(save("BEFORE"));
+  for (const auto& f : files) {
+    ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
+    Type(f.file);
+    Keys("Enter");
+    // The line is cut at the screen's edge.
+    const std::string message = ("not loaded, damaged configuration file: " + f.why + B(80)).substr(0, 80);
+    ASSERT_TRUE(WaitForAt(25, 1, message)) << Capture().All();
+    EXPECT_EQ(Capture().Attr(25, 1), 0x4F);
+    Keys("x");
+    ASSERT_TRUE(WaitUntil([&](const Pane& q) { return q.Row(25) != message; })) << Capture().All();
+    Keys("Escape");
+    ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+  }
+  Keys("g");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: ---NAME---")) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(3, 14, kShade)) << Capture().All();
+  ASSERT_NO_FATAL_FAILURE(save("AFTER"));
+  EXPECT_EQ(ReadFile(dir_ / "AFTER.CFG"), ReadFile(dir_ / "BEFORE.CFG"));
+  Keys("M-x");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+}
+
+// What is typed is held in code page 437: a user name of its letters, and a
+// file name whose file on disk is named in UTF-8, listed and loaded by that
+// name. A character it has not is refused as it is typed, with a message.
+TEST_F(FileDialogue, NamesAreTypedInCodePage437AndFilesNamedInUtf8) {
+  Start();
+  Keys("g");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: ---NAME---")) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor(" Your Name ")) << Capture().All();
+  Type("Zo\u00eb");
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: Zo\u00eb ")) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(3, 14, kShade)) << Capture().All();
+
+  // Saved as té: the file té.CFG, its user name in code page 437 bytes.
+  const std::string saved = "t\u00e9.CFG";
+  ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
+  Type("t\u00e9");
+  Keys("Enter");
+  ASSERT_TRUE(PollUntil([&] { return fs::exists(dir_ / saved); })) << Capture().All();
+  EXPECT_NE(ReadFile(dir_ / saved).find("\x03Zo\x89"), std::string::npos);
+  const std::set<std::string> files{saved, "ECO.RPT", "ECO.DAT"};
+  EXPECT_EQ(velk::test_files::FileNames(dir_), files);
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+
+  // 日 has no byte in code page 437: refused as typed, the name stays té.
+  ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
+  Type("t\u00e9\u65e5");
+  const std::string refused = "U+65E5 cannot be typed: it is not a character of code page 437";
+  ASSERT_TRUE(WaitForAt(25, 1, refused)) << Capture().All();
+  const Pane p = Capture();
+  EXPECT_EQ(p.Row(25), refused + B(80 - Length(refused)));
+  EXPECT_EQ(p.Attr(25, 1), 0x4F);
+  EXPECT_EQ(p.Text(6, 6, 4), "t\u00e9  ");
+  // Nor is a character whose byte is a control character (U+263A is 0x01).
+  Type("\u263a");
+  const std::string control = "U+263A cannot be typed: its code page 437 byte is a control character";
+  ASSERT_TRUE(WaitForAt(25, 1, control)) << Capture().All();
+  EXPECT_EQ(Capture().Text(6, 6, 4), "t\u00e9  ");
+  // The next key takes the message away and is read as ever: Esc leaves the
+  // window, and nothing is saved.
+  Keys("Escape");
+  ASSERT_TRUE(WaitUntil([](const Pane& q) { return !q.Has("Save File Name"); })) << Capture().All();
+  EXPECT_FALSE(Capture().Has(control));
+  EXPECT_EQ(velk::test_files::FileNames(dir_), files);
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+
+  // Another name, then té.CFG loaded from the list, where it shows by its name.
+  Keys("g");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: Zo\u00eb ")) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor(" Your Name ")) << Capture().All();
+  Type("Other");
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: Other")) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(3, 14, kShade)) << Capture().All();
+  ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
+  Type("*.CFG");
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor(" " + saved)) << Capture().All();
+  Keys("Right");
+  ASSERT_TRUE(WaitUntil([](const Pane& q) { return q.Attr(6, 26) == kHighlight; })) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitUntil([](const Pane& q) { return !q.Has("*.CFG"); })) << Capture().All();
+  Keys("Escape");
+  Keys("g");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: Zo\u00eb ")) << Capture().All();
+  Keys("M-x");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+}
+
+// A file on disk whose name code page 437 cannot hold is listed with a '?'
+// for what it lacks, and refused when chosen; a message quoting a name on
+// disk shows it as it was typed.
+TEST_F(FileDialogue, NamesOnDiskAreShownInCodePage437) {
+  WriteSetUp(dir_ / "\u65e5.CFG", [](velk::SimCommon& s) { s.UserName = "FromDisk"; });
+  Start();
+  ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
+  Type("*.CFG");
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor(" *.CFG ")) << Capture().All();
+  EXPECT_EQ(Capture().Text(6, 26, 6), "?.CFG ");
+  Keys("Right");
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return p.Attr(6, 26) == kHighlight; })) << Capture().All();
+  Keys("Enter");
+  const std::string refused = "not loaded: the file name: U+65E5 is not a character of code page 437";
+  ASSERT_TRUE(WaitForAt(25, 1, refused)) << Capture().All();
+  Keys("x");
+  ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(refused); })) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+  Keys("g");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: ---NAME---")) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(3, 14, kShade)) << Capture().All();
+
+  // A folder where the file would go: the save fails, named as typed.
+  fs::create_directory(dir_ / "t\u00e9.CFG");
+  ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
+  Type("t\u00e9");
+  Keys("Enter");
+  const std::string failed = "cannot save t\u00e9.CFG: Is a directory";
+  ASSERT_TRUE(WaitForAt(25, 1, failed)) << Capture().All();
+  EXPECT_EQ(Capture().Row(25), failed + B(80 - Length(failed)));
+  Keys("x");
+  ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(failed); })) << Capture().All();
+  EXPECT_TRUE(fs::is_empty(dir_ / "t\u00e9.CFG"));
+  Keys("M-x");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+}
+
 }  // namespace
