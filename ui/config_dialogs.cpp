@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "base/file_identity.hpp"
+#include "base/text_file.hpp"
 #include "base/text_format.hpp"
 #include "config/config_file.hpp"
 #include "sim/sim_common.hpp"
@@ -74,6 +77,14 @@ void SaveConfiguration() {
   if (!AskName(5, CfgFileName.str(), " Save File Name ", name, isNew)) return;
   const std::string saved = ForceCfgExtension(name);
   if (!NameFits(saved, "not saved")) return;
+  // The report and data files are open for the run: a set-up saved over one
+  // would be lost at its first line, or spoil it.
+  const FileId target = IdentifyFile(saved);
+  for (const auto& [role, file] : {std::pair{"report", &ReportFile}, std::pair{"data", &DataFile}})
+    if (file->IsOpen() && SameFile(target, IdentifyFile(file->name()))) {
+      ShowMessageLine("not saved: " + saved + " is the " + role + " file");
+      return;
+    }
   const std::string why = WriteConfiguration(saved);
   if (!why.empty()) ShowMessageLine(why);
 }
