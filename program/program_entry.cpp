@@ -1,18 +1,17 @@
 #include "program/program_entry.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/cp437.hpp"
+#include "base/file_identity.hpp"
 #include "base/interrupt.hpp"
 #include "base/memory_budget.hpp"
 #include "base/random.hpp"
@@ -104,44 +103,11 @@ std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m, const st
   return why;
 }
 
-// What a file name leads to: its device and inode when it exists, else the
-// real path of its folder with its own name.
-struct FileId {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string path;
-};
-
-FileId Identify(const std::string& name) {
-  FileId id;
-  struct stat st {};
-  if (stat(name.c_str(), &st) == 0) {
-    id.exists = true;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    return id;
-  }
-  const auto slash = name.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
-  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  char* real = realpath(folder.c_str(), nullptr);
-  // A folder that does not resolve cannot hold the file: its creation fails.
-  id.path = real != nullptr ? std::string(real) + "/" + base : name;
-  std::free(real);
-  return id;
-}
-
-bool SameFile(const FileId& a, const FileId& b) {
-  if (a.exists != b.exists) return false;
-  return a.exists ? a.device == b.device && a.inode == b.inode : a.path == b.path;
-}
-
 // The report, data and configuration files must be three files: writing one
 // would otherwise spoil another, or the set-up that is read.
 bool DistinctFiles(const std::vector<std::pair<const char*, std::string>>& files, const ModelDefinition& m) {
   std::vector<FileId> ids;
-  for (const auto& f : files) ids.push_back(Identify(f.second));
+  for (const auto& f : files) ids.push_back(IdentifyFile(f.second));
   for (std::size_t i = 0; i < files.size(); ++i)
     for (std::size_t j = i + 1; j < files.size(); ++j)
       if (SameFile(ids[i], ids[j])) {
@@ -359,7 +325,12 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     gBatchImagePending = true;
   }
   if (o.saveFile) {
-    // The set-up of the first batch run, saved and not run.
+    // The set-up of the first batch run, saved and not run; never over a
+    // device, a pipe or a folder.
+    if (auto refused = SaveRefusal(*o.saveFile)) {
+      std::fprintf(stderr, "%s: %s\n", m.programName, Printable(*refused).c_str());
+      return kExitUsage;
+    }
     std::string failed;
     if (auto why = CheckFirstBatchRun(m, &*o.saveFile, &failed)) {
       std::fprintf(stderr, "%s: %s\n", m.programName, Cp437ToUtf8(*why).c_str());

@@ -2,6 +2,7 @@
 // creates and the console lines, each run in a fresh directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <cctype>
@@ -147,6 +148,18 @@ TEST_F(EcoProgram, FileNamesAreHeldInCodePage437) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(RunFiles(), (std::set<std::string>{report, "\u00df.DAT"}));
   EXPECT_NE(ReadFile(run_ / report).find("RECORDED VARIABLES SAVED TO FILE: [\xE1.DAT]\r\n"), std::string::npos);
+}
+
+// Names alike in two folders are two files, also when a link leads to one
+// of them: the run goes and writes through the link.
+TEST_F(EcoProgram, OneNameInTwoFoldersIsTwoFiles) {
+  fs::create_directory(run_ / "sub");
+  fs::create_symlink("sub/OUT", run_ / "L");
+  const Result r = Eco("--batch --quiet --report L --data OUT");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fs::read_symlink(run_ / "L"), "sub/OUT");
+  EXPECT_NE(ReadFile(run_ / "sub" / "OUT").find("V E L K   E C H O   R E P O R T"), std::string::npos);
+  EXPECT_NE(ReadFile(run_ / "OUT").find(";$HEADER"), std::string::npos);
 }
 
 TEST_F(EcoProgram, AReportFileThatCannotBeCreatedEndsWithError1008OnStandardError) {
@@ -469,6 +482,7 @@ class EcoRefusedInput : public EcoProgram, public ::testing::WithParamInterface<
 TEST_P(EcoRefusedInput, LeavesTheFilesAsTheyWere) {
   const RefusedInput& c = GetParam();
   if (c.prepare) c.prepare(run_);
+  if (IsSkipped() || HasFatalFailure()) return;
   std::vector<std::pair<std::string, std::string>> before;
   for (const std::string& name : RunFiles())
     before.emplace_back(name, fs::is_regular_file(run_ / name) ? ReadFile(run_ / name) : "");
@@ -507,8 +521,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "eco: the report file 'ECO.CFG' and the configuration file 'ECO.CFG' are the same file\n"},
         RefusedInput{"a folder as the configuration file", {}, "--batch .",
                      "eco: .: not a regular file (a directory)\n"},
-        RefusedInput{"a device as the configuration file", {}, "--batch /dev/zero",
-                     "eco: /dev/zero: not a regular file (a device)\n"},
+        RefusedInput{"a device as the configuration file",
+                     [](const fs::path& run) {
+                       if (mknod((run / "ZERO").c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+                         GTEST_SKIP() << "device nodes are made by root";
+                     },
+                     "--batch ZERO", "eco: ZERO: not a regular file (a device)\n"},
         RefusedInput{"a pipe as the configuration file",
                      [](const fs::path& run) { ASSERT_EQ(mkfifo((run / "PIPE").c_str(), 0600), 0); },
                      "--batch PIPE", "eco: PIPE: not a regular file (a pipe)\n"},
@@ -531,7 +549,38 @@ INSTANTIATE_TEST_SUITE_P(
                      "eco: the configuration file name is not UTF-8 at byte 1 (0xE9)\n"},
         RefusedInput{"a set-up saved under a name code page 437 cannot hold", {}, "--save '\u65e5.CFG'",
                      "eco: the new configuration file name '\u65e5.CFG': U+65E5 is not a character of code page "
-                     "437\n"}),
+                     "437\n"},
+        // A link is followed to the name it leads to, existing or not.
+        RefusedInput{"a link from the report to the new data file",
+                     [](const fs::path& run) { fs::create_symlink("new.dat", run / "L"); },
+                     "--batch --quiet --report L --data new.dat",
+                     "eco: the report file 'L' and the data file 'new.dat' are the same file\n"},
+        RefusedInput{"a chain of links through a folder to the report",
+                     [](const fs::path& run) {
+                       fs::create_directory(run / "sub");
+                       fs::create_symlink("sub/M", run / "L");
+                       fs::create_symlink("../R.RPT", run / "sub" / "M");
+                     },
+                     "--batch --report R.RPT --data L",
+                     "eco: the report file 'R.RPT' and the data file 'L' are the same file\n"},
+        // A save never writes to, nor replaces, what is not a regular file.
+        RefusedInput{"a save over a device",
+                     [](const fs::path& run) {
+                       if (mknod((run / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+                         GTEST_SKIP() << "device nodes are made by root";
+                     },
+                     "--save full", "eco: cannot save full: not a regular file (a device)\n"},
+        RefusedInput{"a save over a pipe",
+                     [](const fs::path& run) { ASSERT_EQ(mkfifo((run / "PIPE.CFG").c_str(), 0600), 0); },
+                     "--save PIPE.CFG", "eco: cannot save PIPE.CFG: not a regular file (a pipe)\n"},
+        RefusedInput{"a save over a folder", [](const fs::path& run) { fs::create_directory(run / "DIR.CFG"); },
+                     "--save DIR.CFG", "eco: cannot save DIR.CFG: not a regular file (a directory)\n"},
+        RefusedInput{"a save through a link to a pipe",
+                     [](const fs::path& run) {
+                       fs::create_symlink("PIPE", run / "L.CFG");
+                       ASSERT_EQ(mkfifo((run / "PIPE").c_str(), 0600), 0);
+                     },
+                     "--save L.CFG", "eco: cannot save L.CFG: not a regular file (a pipe)\n"}),
     [](const ::testing::TestParamInfo<RefusedInput>& p) {
       std::string n = p.param.what;
       for (char& c : n)
@@ -655,6 +704,36 @@ TEST_F(EcoProgram, AFileWhoseTextsHoldControlCharactersIsRefused) {
       EXPECT_EQ(ReadFile(run_ / "ECO.RPT"), "an earlier report\r\n");
     }
   }
+}
+
+// --save writes the file a link leads to and keeps the link; a name as long
+// as the file system takes is saved; links that go round are refused, and
+// as report and data files they are files that cannot be made, not one file.
+TEST_F(EcoProgram, SaveFollowsLinksAndTakesLongNames) {
+  const Bytes expected = EcoSetUp([](velk::SimCommon&) {});
+  const std::string longName(254, 'S');
+  ASSERT_EQ(Eco("--save " + longName).status, 0);
+  EXPECT_EQ(velk::test_files::ReadBytes(run_ / longName), expected);
+  EXPECT_EQ(RunFiles(), std::set<std::string>{longName});
+  fs::remove(run_ / longName);
+
+  fs::create_directory(run_ / "sub");
+  fs::create_symlink("sub/NEW.CFG", run_ / "L.CFG");
+  const Result linked = Eco("--save L.CFG");
+  ASSERT_EQ(linked.status, 0) << linked.err;
+  EXPECT_EQ(fs::read_symlink(run_ / "L.CFG"), "sub/NEW.CFG");
+  EXPECT_EQ(velk::test_files::ReadBytes(run_ / "sub" / "NEW.CFG"), expected);
+  EXPECT_EQ(FileNames(run_ / "sub"), std::set<std::string>{"NEW.CFG"});
+
+  fs::create_symlink("B", run_ / "A");
+  fs::create_symlink("A", run_ / "B");
+  const Result loop = Eco("--save A");
+  EXPECT_EQ(loop.status, 2);
+  EXPECT_EQ(loop.err, "eco: cannot save A: Too many levels of symbolic links\n");
+  const Result run = Eco("--batch --quiet --report A --data B");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("UNABLE TO OPEN FILE: \"A\""), std::string::npos) << run.err;
+  EXPECT_EQ(RunFiles(), (std::set<std::string>{"A", "B", "L.CFG", "sub"}));
 }
 
 // --set reaches the initial values that the Intlc table edits.

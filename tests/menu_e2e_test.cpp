@@ -2,6 +2,7 @@
 // are sent to it and the pane is read back with its colours. Every test has
 // its own tmux server and its own directory, so the tests run in parallel.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -31,8 +32,8 @@ class MenuSession : public TmuxSession {
  protected:
   MenuSession() : TmuxSession("velk_menu", "velk-e2e", true) {}
 
-  void Start() {
-    ASSERT_NO_FATAL_FAILURE(Launch());
+  void Start(const std::vector<std::string>& args = {}) {
+    ASSERT_NO_FATAL_FAILURE(Launch(args));
     ASSERT_TRUE(WaitFor("About Velk")) << Capture().All();
   }
   bool WaitFor(const std::string& text) const {
@@ -560,6 +561,82 @@ TEST_F(FileDialogue, ALoadedNameOfUpTo79IsOfferedWhole) {
   EXPECT_EQ(Finished().back(), "EXIT=0");
 }
 
+struct RefusedSave {
+  const char* name;
+  std::vector<std::string> args;              // eco's command line
+  std::function<void(const fs::path&)> make;  // what stands in the directory first
+  const char* typed;                          // the name given to Save
+  std::string message;
+  std::function<void(const fs::path&)> after;  // checked once the run has ended
+};
+
+void PrintTo(const RefusedSave& c, std::ostream* os) { *os << c.name; }
+
+class MenuRefusedSave : public FileDialogue, public ::testing::WithParamInterface<RefusedSave> {};
+
+// Save refuses the run's open report and data files, however they are
+// named, and what is not a regular file: the message is on the bottom row,
+// the menu stays, and the run then writes its files as ever.
+TEST_P(MenuRefusedSave, SaysWhyOnTheBottomRowAndTheRunWritesItsFiles) {
+  const RefusedSave& c = GetParam();
+  c.make(dir_);
+  Start(c.args);
+  ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
+  Type(c.typed);
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(25, 1, c.message)) << Capture().All();
+  const Pane p = Capture();
+  EXPECT_EQ(p.Row(25), c.message + B(80 - Length(c.message)));
+  EXPECT_EQ(p.Attr(25, 1), 0x4F);
+  Keys("x");
+  ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(c.message); })) << Capture().All();
+  EXPECT_EQ(Capture().Text(1, 1, 3), "-?-");
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+  Keys("f");
+  ASSERT_TRUE(WaitForAt(6, 7, " Execute")) << Capture().All();
+  Keys("e");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+  c.after(dir_);
+}
+
+const std::string kEchoTitle = "V E L K   E C H O   R E P O R T";
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, MenuRefusedSave,
+    ::testing::Values(
+        RefusedSave{"TheReportByItsName",
+                    {"--report", "RUN.CFG"},
+                    [](const fs::path& d) { velk::test_files::WriteText(d / "RUN.CFG", "y\n"); },
+                    "RUN",
+                    "not saved: RUN.CFG is the report file",
+                    [](const fs::path& d) {
+                      EXPECT_NE(ReadFile(d / "RUN.CFG").find(kEchoTitle), std::string::npos);
+                      EXPECT_EQ(velk::test_files::FileNames(d), (std::set<std::string>{"RUN.CFG", "ECO.DAT"}));
+                    }},
+        RefusedSave{"TheDataFileThroughALink",
+                    {},
+                    [](const fs::path& d) { fs::create_symlink("ECO.DAT", d / "LINK.CFG"); },
+                    "LINK",
+                    "not saved: LINK.CFG is the data file",
+                    [](const fs::path& d) {
+                      EXPECT_EQ(fs::read_symlink(d / "LINK.CFG"), "ECO.DAT");
+                      EXPECT_EQ(ReadFile(d / "ECO.DAT").find(velk::kCfgSignatureText), std::string::npos);
+                      EXPECT_NE(ReadFile(d / "ECO.DAT").find(";$HEADER"), std::string::npos);
+                      EXPECT_NE(ReadFile(d / "ECO.RPT").find(kEchoTitle), std::string::npos);
+                    }},
+        RefusedSave{"APipe",
+                    {},
+                    [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "PIPE.CFG").c_str(), 0600), 0); },
+                    "PIPE.CFG",
+                    "cannot save PIPE.CFG: not a regular file (a pipe)",
+                    [](const fs::path& d) {
+                      EXPECT_TRUE(fs::is_fifo(fs::symlink_status(d / "PIPE.CFG")));
+                      EXPECT_EQ(velk::test_files::FileNames(d),
+                                (std::set<std::string>{"PIPE.CFG", "ECO.RPT", "ECO.DAT"}));
+                    }}),
+    [](const ::testing::TestParamInfo<RefusedSave>& c) { return std::string(c.param.name); });
+
 // Values too long for a box on the screen: a box ends at column 80 at the
 // most. A real that would not fit is written scientific; one that fits is
 // written as ever, and a name is cut where the room ends.
@@ -896,7 +973,7 @@ TEST_F(FileDialogue, NamesOnDiskAreShownInCodePage437) {
   ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
   Type("t\u00e9");
   Keys("Enter");
-  const std::string failed = "cannot save t\u00e9.CFG: Is a directory";
+  const std::string failed = "cannot save t\u00e9.CFG: not a regular file (a directory)";
   ASSERT_TRUE(WaitForAt(25, 1, failed)) << Capture().All();
   EXPECT_EQ(Capture().Row(25), failed + B(80 - Length(failed)));
   Keys("x");

@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/cp437.hpp"
+#include "base/file_identity.hpp"
+#include "base/text_file.hpp"
 #include "base/text_format.hpp"
 #include "config/config_file.hpp"
 #include "sim/sim_common.hpp"
@@ -85,8 +88,17 @@ void SaveConfiguration() {
   if (!AskName(5, CfgFileName.str(), " Save File Name ", "not saved", name, isNew)) return;
   const std::string saved = ForceCfgExtension(name);
   if (!NameFits(saved, "not saved")) return;
-  // The message quotes the path on disk, the name's UTF-8.
-  const std::string why = WriteConfiguration(Cp437ToUtf8(saved));
+  // The report and data files are open for the run: a set-up saved over one
+  // would be lost at its first line, or spoil it. The names on disk are the
+  // names' UTF-8; the message quotes the path on disk as well.
+  const std::string path = Cp437ToUtf8(saved);
+  const FileId target = IdentifyFile(path);
+  for (const auto& [role, file] : {std::pair{"report", &ReportFile}, std::pair{"data", &DataFile}})
+    if (file->IsOpen() && SameFile(target, IdentifyFile(file->name()))) {
+      ShowMessageLine("not saved: " + saved + " is the " + role + " file");
+      return;
+    }
+  const std::string why = WriteConfiguration(path);
   if (!why.empty()) ShowMessageLine(Utf8ShownInCp437(why));
 }
 
