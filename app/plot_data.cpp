@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 
@@ -91,10 +92,27 @@ Item DataReader::Damaged(const std::string& why) {
   return Item::kDamaged;
 }
 
+// A title is drawn as it stands, so a control character in it (a byte below
+// 0x20 or 0x7F, which CP437 would show as a graphic character) refuses the
+// file rather than reach the picture. True, with the message in Error(),
+// when `title` holds one.
+bool DataReader::Refuses(std::string_view title, const std::string& what) {
+  const auto bad = std::find_if(title.begin(), title.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+  if (bad == title.end()) return false;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto b = static_cast<unsigned char>(*bad);
+  error_ = name_ + ":" + std::to_string(lineNo_) + ": " + what + " holds a control character (byte 0x" +
+           kHex[b >> 4] + kHex[b & 15] + ")";
+  return true;
+}
+
 Item DataReader::Next() {
   if (!done_) {
     last_ = Step();
-    done_ = last_ == Item::kEnd || last_ == Item::kDamaged || last_ == Item::kUnreadable;
+    done_ = last_ == Item::kEnd || last_ == Item::kDamaged || last_ == Item::kRefused || last_ == Item::kUnreadable;
   }
   return last_;
 }
@@ -138,6 +156,7 @@ Item DataReader::Step() {
 Item DataReader::HeaderLine() {
   const std::string_view line = line_;
   if (StartsWith(line, "; TITLE: ")) {
+    if (Refuses(line.substr(9), "the title of run " + std::to_string(runs_))) return Item::kRefused;
     header_.title = velk::Cp437ToUtf8(line_.substr(9));
   } else if (StartsWith(line, "; COLUMNS=")) {
     std::string_view count = line.substr(10);
@@ -156,7 +175,9 @@ Item DataReader::HeaderLine() {
   } else if (StartsWith(line, "; C") && line.size() >= 24 && line[7] == ':') {
     if (header_.columns.size() >= static_cast<std::size_t>(kMaxColumns))
       return Damaged("more than " + std::to_string(kMaxColumns) + " column definitions");
-    // The name as UTF-8 holds no CR to trim: CP437's byte 13 is a note there.
+    if (Refuses(line.substr(9, 15), "the title of column " + Shown(line.substr(2, 5)) + " of run " +
+                                        std::to_string(runs_)))
+      return Item::kRefused;
     header_.columns.push_back(std::string(velk::TrimBlanks(velk::Cp437ToUtf8(line_.substr(9, 15)))));
   } else if (line == ";$DATA") {
     if (declared_ < 0) return Damaged("the header has no ; COLUMNS= line");
@@ -201,6 +222,71 @@ Item DataReader::DataLine() {
     return Damaged("a line of " + std::to_string(count) + " values where the header has " +
                    std::to_string(header_.columns.size()) + " columns");
   return Item::kRow;
+}
+
+RunThinner::RunThinner(std::size_t pixels, double xLow, double xHigh, std::vector<std::size_t> series)
+    : pixels_(std::max<std::size_t>(pixels, 1)),
+      xLow_(xLow),
+      xHigh_(xHigh),
+      seriesColumns_(std::move(series)),
+      series_(seriesColumns_.size()),
+      lastX_(xLow) {
+  for (Series& s : series_) s.columns.resize(pixels_);
+}
+
+// The pixel column of a finite x; values outside the range go to the nearest end.
+std::size_t RunThinner::ColumnOf(double x) const {
+  if (!(xHigh_ > xLow_)) return 0;
+  const double at = std::floor((x - xLow_) / (xHigh_ - xLow_) * static_cast<double>(pixels_));
+  if (!(at > 0)) return 0;
+  return std::min(static_cast<std::size_t>(std::min(at, 1e18)), pixels_ - 1);
+}
+
+void RunThinner::Add(const std::vector<double>& row) {
+  const std::uint64_t n = ++rows_;
+  const double x = row.empty() ? NAN : row[0];
+  const bool xFinite = std::isfinite(x);
+  if (xFinite) {
+    lastX_ = x;
+    lastColumn_ = ColumnOf(x);
+  }
+  for (std::size_t k = 0; k < series_.size(); ++k) {
+    Series& s = series_[k];
+    Column& c = s.columns[lastColumn_];
+    const std::size_t from = seriesColumns_[k];
+    const double y = from < row.size() ? row[from] : NAN;
+    if (!xFinite || !std::isfinite(y)) {
+      if (c.gap.row == 0) c.gap = {n, {lastX_, NAN}};
+      continue;
+    }
+    const Kept here{n, {x, y}};
+    if (c.low.row == 0 || y < c.low.at.y) c.low = here;
+    if (c.high.row == 0 || y > c.high.at.y) c.high = here;
+    if (s.first.row == 0 || x < s.first.at.x) s.first = here;
+    if (s.last.row == 0 || x >= s.last.at.x) s.last = here;
+  }
+}
+
+std::vector<Point> RunThinner::Points(std::size_t k) const {
+  const Series& s = series_.at(k);
+  std::vector<Kept> kept;
+  kept.reserve(3 * s.columns.size() + 2);
+  for (const Kept& p : {s.first, s.last})
+    if (p.row != 0) kept.push_back(p);
+  for (const Column& c : s.columns)
+    for (const Kept& p : {c.low, c.high, c.gap})
+      if (p.row != 0) kept.push_back(p);
+  std::sort(kept.begin(), kept.end(),
+            [](const Kept& a, const Kept& b) { return a.at.x != b.at.x ? a.at.x < b.at.x : a.row < b.row; });
+  std::vector<Point> points;
+  points.reserve(kept.size());
+  std::uint64_t previous = 0;
+  for (const Kept& p : kept) {
+    if (p.row == previous) continue;  // a row kept for two reasons
+    previous = p.row;
+    points.push_back(p.at);
+  }
+  return points;
 }
 
 }  // namespace ecoplot

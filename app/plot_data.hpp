@@ -1,8 +1,11 @@
-// The reader of recorded-data files for eco-plot: one ";$HEADER" ... ";$DATA"
-// block per run, then the run's data lines. It reads one line at a time and
-// keeps only the current run's header and the current line, so its memory does
-// not grow with the number of data lines. A damaged file is reported as
-// "name:line: reason".
+// The data side of eco-plot: the reader of recorded-data files, and the
+// thinning of a long run to what a panel of the picture can show.
+//
+// The reader takes one ";$HEADER" ... ";$DATA" block per run, then the run's
+// data lines. It reads one line at a time and keeps only the current run's
+// header and the current line, so its memory does not grow with the number of
+// data lines. A damaged file is reported as "name:line: reason", and so is a
+// title that may not be drawn.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +29,7 @@ enum class Item {
   kRow,         // a data line: Values() holds one number per column
   kEnd,         // the end of a whole file
   kDamaged,     // Error() says where and why; nothing more is read
+  kRefused,     // a title holds a control character; Error() says where; nothing more is read
   kUnreadable,  // reading failed; Error() says why; nothing more is read
 };
 
@@ -58,6 +62,7 @@ class DataReader {
   Item Damaged(const std::string& why);
   Item HeaderLine();
   Item DataLine();
+  bool Refuses(std::string_view title, const std::string& what);
 
   int fd_ = -1;
   std::string_view memory_;
@@ -76,6 +81,56 @@ class DataReader {
   RunHeader header_;
   std::vector<double> values_;
   std::string error_;
+};
+
+// A point of a series as drawn: y is NaN where the line has a gap.
+struct Point {
+  double x = 0, y = 0;
+};
+
+// Thins the rows of one run, fed in file order, to what a panel `pixels`
+// columns wide can show: the x range from `xLow` to `xHigh` (the run's
+// smallest and largest finite x) is cut into that many equal columns, and of
+// each series only the points with the smallest and the largest y in every
+// column are kept, in x order, so that the line drawn covers the same pixels.
+// The points with the smallest and the largest x of every series are kept as
+// well, so its x range stays as it was, and one non-finite value in a column
+// stays as a gap there. A series keeps at most 3 points a column and its memory
+// is fixed by `pixels`, whatever the number of rows.
+class RunThinner {
+ public:
+  // x is column 0 of a row; series k is drawn from column series[k].
+  RunThinner(std::size_t pixels, double xLow, double xHigh, std::vector<std::size_t> series);
+
+  void Add(const std::vector<double>& row);
+
+  // The kept points of series k, in x order (in file order where x ties).
+  std::vector<Point> Points(std::size_t k) const;
+
+ private:
+  // A row kept: its place in the file (from 1; 0 for none) and its point.
+  struct Kept {
+    std::uint64_t row = 0;
+    Point at;
+  };
+  struct Column {
+    Kept low, high, gap;
+  };
+  struct Series {
+    std::vector<Column> columns;
+    Kept first, last;  // the smallest and the largest x with a finite y
+  };
+
+  std::size_t ColumnOf(double x) const;
+
+  std::size_t pixels_;
+  double xLow_, xHigh_;
+  std::vector<std::size_t> seriesColumns_;
+  std::vector<Series> series_;
+  std::uint64_t rows_ = 0;
+  // Where a row without a finite x leaves its gap: after the row before it.
+  double lastX_;
+  std::size_t lastColumn_ = 0;
 };
 
 }  // namespace ecoplot
