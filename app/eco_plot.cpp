@@ -1,8 +1,9 @@
 // eco-plot: draws every run of a recorded-data file with gnuplot: a grid of
 // small panels per run, one per recorded column with its own y range and
-// colour, time on the x axis. A run longer than a panel is wide in pixels is
-// thinned first (see RunThinner), so that gnuplot's time and memory stay
-// bounded, whatever the length of the file.
+// colour, time on the x axis. A run of more rows than four for each pixel
+// column of a panel is thinned first (see RunThinner), so that gnuplot's time
+// and memory stay bounded, whatever the length of the file. A data file that
+// is a stream (a pipe, a fifo) is copied aside as it is read the first time.
 //
 // Nothing from outside reaches gnuplot in a form it could run: the data file
 // is read here and its numbers go to gnuplot inline, texts go as strings with
@@ -135,13 +136,13 @@ constexpr std::size_t kGridColumns = 3;
 constexpr std::size_t kPictureWidth = 960;
 constexpr unsigned long long kPanelHeight = 240;
 // The pixel columns a run is thinned to: a panel's whole width. The plotting
-// area inside the panel's margins is narrower, so each of its pixel columns
-// takes in at least one column of the thinning, and the line drawn covers
-// the same pixels as the whole run's would.
+// area inside the panel's margins is narrower, so a column of the thinning is
+// less than a pixel wide, and its four points (where the line enters and
+// leaves it, its lowest and its highest) draw it as the whole run's rows do.
 constexpr std::size_t kPanelPixels = kPictureWidth / kGridColumns;
-// A run is thinned only when it has more rows than the thinning keeps, about
-// two a column; shorter runs are drawn as they are.
-constexpr std::uint64_t kThinnedAbove = 2 * kPanelPixels;
+// A run is thinned only when it has more rows than the four a column that
+// the thinning keeps (and its gaps); shorter runs are drawn as they are.
+constexpr std::uint64_t kThinnedAbove = 4 * kPanelPixels;
 
 // The value columns of a run: every column after the time column, or the
 // time column itself when it is the only one.
@@ -252,6 +253,34 @@ std::string Resolved(const std::string& path) {
   return s;
 }
 
+// Closes a file descriptor (if any) on the way out of main.
+struct FdGuard {
+  int fd;
+  ~FdGuard() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// A file in `folder` for the copy of a stream, open for reading and writing
+// and without a name, so that nothing is left of it whatever way eco-plot
+// ends: made unnamed where the file system can, else made under a temporary
+// name that is removed at once. -1 with errno set when neither works.
+int OpenCopy(const std::string& folder) {
+  const int unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) return unnamed;
+  std::string name = (folder == "/" ? "" : folder) + "/.eco-plot-XXXXXX";
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (const int sig : kCleanupSignals) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  const int named = mkostemp(name.data(), O_CLOEXEC);
+  const int e = errno;
+  if (named >= 0) unlink(name.c_str());
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = e;
+  return named;
+}
+
 int Fail(const char* fmt, const std::string& a, const std::string& b = "") {
   std::fprintf(stderr, fmt, a.c_str(), b.c_str());
   return 1;
@@ -307,14 +336,14 @@ int main(int argc, char** argv) {
 
   const int fd = open(data.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail("eco-plot: cannot open %s: %s\n", data, std::strerror(errno));
-  struct FdGuard {
-    int fd;
-    ~FdGuard() { close(fd); }
-  } fdGuard{fd};
+  const FdGuard fdGuard{fd};
   struct stat in {};
   if (fstat(fd, &in) != 0) return Fail("eco-plot: cannot read %s: %s\n", data, std::strerror(errno));
-  // Two passes over the file: the first learns the runs' layout.
-  if (!S_ISREG(in.st_mode)) return Fail("eco-plot: %s is not a regular file\n", data);
+  if (S_ISDIR(in.st_mode)) return Fail("eco-plot: %s is a folder, not a data file\n", data);
+  // Two passes over the file: the first learns the runs' layout. A stream
+  // (a pipe, a fifo, a terminal) can be read only once, so the first pass
+  // copies what it reads into an unnamed file, which the second pass reads.
+  const bool stream = !S_ISREG(in.st_mode);
 
   // Never write onto the data file: the same file (hard links and symbolic
   // links included) when the output exists, the same resolved path otherwise.
@@ -332,11 +361,16 @@ int main(int argc, char** argv) {
   }
   if (folder.empty()) return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(folderErrno));
   if (outputExists && S_ISDIR(out.st_mode)) return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(EISDIR));
+  const int copy = stream ? OpenCopy(folder) : -1;
+  if (stream && copy < 0)
+    return Fail("eco-plot: cannot make a temporary copy of %s: %s\n", data, std::strerror(errno));
+  const FdGuard copyGuard{copy};
 
   // The first pass: is the file whole, and which runs have rows?
   std::vector<RunPlan> runs;
   {
     ecoplot::DataReader reader(fd, data);
+    if (stream) reader.CopyInto(copy);
     for (bool more = true; more;) {
       switch (reader.Next()) {
         case ecoplot::Item::kHeader:
@@ -425,8 +459,9 @@ int main(int argc, char** argv) {
   // The second pass streams the rows of each run with rows into the datablock
   // $run, or a long run's rows through its thinning, then plots it; the file
   // must read as it did the first time.
-  if (lseek(fd, 0, SEEK_SET) != 0) return Fail("eco-plot: cannot read %s: %s\n", data, std::strerror(errno));
-  ecoplot::DataReader reader(fd, data);
+  const int source = stream ? copy : fd;
+  if (lseek(source, 0, SEEK_SET) != 0) return Fail("eco-plot: cannot read %s: %s\n", data, std::strerror(errno));
+  ecoplot::DataReader reader(source, data);
   std::size_t run = 0;  // the current run, counted from 1
   std::uint64_t rows = 0;
   bool same = true;

@@ -37,6 +37,21 @@ std::string Shown(std::string_view s) {
   return s.size() > kShownBytes ? out + "..." : out;
 }
 
+// Writes all n bytes to fd; false with errno set when it cannot.
+bool WriteAll(int fd, const char* from, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, from, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = EIO;
+      return false;
+    }
+    from += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
 }  // namespace
 
 DataReader::DataReader(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(kFileChunk) {}
@@ -61,6 +76,11 @@ bool DataReader::FillBuffer() {
       return false;
     }
     bufferEnd_ = static_cast<std::size_t>(n);
+    if (copyFd_ >= 0 && !WriteAll(copyFd_, buffer_.data(), bufferEnd_)) {
+      readError_ = errno;
+      copyFailed_ = true;
+      return false;
+    }
   }
   return bufferEnd_ > 0;
 }
@@ -126,7 +146,8 @@ Item DataReader::Step() {
         ++lineNo_;
         return Damaged("a line longer than " + std::to_string(kMaxLineBytes) + " bytes");
       case Read::kFailed:
-        error_ = name_ + ": cannot read: " + std::strerror(readError_);
+        error_ = name_ + (copyFailed_ ? ": cannot copy it to a temporary file: " : ": cannot read: ") +
+                 std::strerror(readError_);
         return Item::kUnreadable;
       case Read::kEnd:
         if (runs_ > 0) return Item::kEnd;
@@ -262,19 +283,17 @@ void RunThinner::Add(const std::vector<double>& row) {
     const Kept here{n, {x, y}};
     if (c.low.row == 0 || y < c.low.at.y) c.low = here;
     if (c.high.row == 0 || y > c.high.at.y) c.high = here;
-    if (s.first.row == 0 || x < s.first.at.x) s.first = here;
-    if (s.last.row == 0 || x >= s.last.at.x) s.last = here;
+    if (c.first.row == 0 || x < c.first.at.x) c.first = here;
+    if (c.last.row == 0 || x >= c.last.at.x) c.last = here;
   }
 }
 
 std::vector<Point> RunThinner::Points(std::size_t k) const {
   const Series& s = series_.at(k);
   std::vector<Kept> kept;
-  kept.reserve(3 * s.columns.size() + 2);
-  for (const Kept& p : {s.first, s.last})
-    if (p.row != 0) kept.push_back(p);
+  kept.reserve(5 * s.columns.size());
   for (const Column& c : s.columns)
-    for (const Kept& p : {c.low, c.high, c.gap})
+    for (const Kept& p : {c.first, c.last, c.low, c.high, c.gap})
       if (p.row != 0) kept.push_back(p);
   std::sort(kept.begin(), kept.end(),
             [](const Kept& a, const Kept& b) { return a.at.x != b.at.x ? a.at.x < b.at.x : a.row < b.row; });

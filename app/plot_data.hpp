@@ -46,6 +46,11 @@ class DataReader {
   // Reads the bytes of a file held in memory, which must outlive the reader.
   DataReader(std::string_view bytes, std::string name);
 
+  // Writes every byte read from the file descriptor to `fd` as well, so that
+  // a stream read once can be read again from there. A failing write ends
+  // the reading with kUnreadable.
+  void CopyInto(int fd) { copyFd_ = fd; }
+
   Item Next();
 
   const RunHeader& Header() const { return header_; }
@@ -65,6 +70,8 @@ class DataReader {
   bool Refuses(std::string_view title, const std::string& what);
 
   int fd_ = -1;
+  int copyFd_ = -1;
+  bool copyFailed_ = false;
   std::string_view memory_;
   std::string name_;
   std::vector<char> buffer_;
@@ -91,12 +98,12 @@ struct Point {
 // Thins the rows of one run, fed in file order, to what a panel `pixels`
 // columns wide can show: the x range from `xLow` to `xHigh` (the run's
 // smallest and largest finite x) is cut into that many equal columns, and of
-// each series only the points with the smallest and the largest y in every
-// column are kept, in x order, so that the line drawn covers the same pixels.
-// The points with the smallest and the largest x of every series are kept as
-// well, so its x range stays as it was, and one non-finite value in a column
-// stays as a gap there. A series keeps at most 3 points a column and its memory
-// is fixed by `pixels`, whatever the number of rows.
+// each series only four points of every column are kept, in x order: those
+// with the smallest and the largest x, where the line enters and leaves the
+// column as the whole run's does, and those with the smallest and the largest
+// y, so that the line spans the same heights there. One non-finite value in a
+// column stays as a gap there. A series keeps at most 5 points a column and
+// its memory is fixed by `pixels`, whatever the number of rows.
 class RunThinner {
  public:
   // x is column 0 of a row; series k is drawn from column series[k].
@@ -113,12 +120,13 @@ class RunThinner {
     std::uint64_t row = 0;
     Point at;
   };
+  // The points kept of one column; first and last: the smallest and the
+  // largest x with a finite y.
   struct Column {
-    Kept low, high, gap;
+    Kept first, last, low, high, gap;
   };
   struct Series {
     std::vector<Column> columns;
-    Kept first, last;  // the smallest and the largest x with a finite y
   };
 
   std::size_t ColumnOf(double x) const;

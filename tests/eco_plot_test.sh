@@ -334,8 +334,9 @@ check "memory: a large file takes no more memory (kB: $(cat "$log.small") and $(
 
 # A long run is thinned to what a panel can show: for each of its pixel
 # columns (a panel's width: the picture's width over the three panels of a
-# row), each series keeps its smallest and largest value there, and the
-# picture keeps its size, ranges and texts. A stand-in gnuplot records what
+# row), each series keeps its points with the smallest and the largest time
+# there and those with its smallest and largest value, and the picture keeps
+# its size, ranges and texts. A stand-in gnuplot records what
 # it is sent and hands it on to gnuplot.
 gnuplot=$(command -v gnuplot)
 fake "tee \"\$SCRIPT\" | '$gnuplot'"
@@ -353,9 +354,9 @@ pixels() {
     END { if (size[1] > 0 && grid[2] > 0) print int(size[1] / grid[2]) }' "$1"
 }
 # thinned SCRIPT DATA W: every data set of the script's datablock against the
-# value columns of the data file's rows: at most 2 points a pixel column (and
-# the two ends), and in every pixel column the same smallest and largest
-# value; prints what differs.
+# value columns of the data file's rows: at most 4 points a pixel column, and
+# in every pixel column the same smallest and largest value and the same
+# points at the smallest and the largest time; prints what differs.
 thinned() {
   awk -v W="$3" '
     function column(x) { c = int((x - x0) / (x1 - x0) * W); return c < 0 ? 0 : c >= W ? W - 1 : c }
@@ -364,22 +365,30 @@ thinned() {
     pass <= 2 && !rows { next }
     pass <= 2 { sub(/\r$/, "") }
     pass == 1 { if (x0 == "" || $1 + 0 < x0) x0 = $1 + 0; if (x1 == "" || $1 + 0 > x1) x1 = $1 + 0; next }
-    pass == 2 { c = column($1); for (k = 2; k <= NF; ++k) { s = k - 2; v = $k + 0
-        if (!((s, c) in lo) || v < lo[s, c]) lo[s, c] = v; if (!((s, c) in hi) || v > hi[s, c]) hi[s, c] = v }
+    pass == 2 { x = $1 + 0; c = column(x); for (k = 2; k <= NF; ++k) { s = k - 2; v = $k + 0
+        if (!((s, c) in lo) || v < lo[s, c]) lo[s, c] = v; if (!((s, c) in hi) || v > hi[s, c]) hi[s, c] = v
+        if (!((s, c) in fx) || x < fx[s, c]) { fx[s, c] = x; fy[s, c] = v }
+        if (!((s, c) in lx) || x >= lx[s, c]) { lx[s, c] = x; ly[s, c] = v } }
       series = NF - 1; next }
     /^\$run << EOD/ { block = 1; set = 0; next }
     /^EOD/ { block = 0 }
     !block { next }
     NF == 0 { if (++blank == 2) ++set; next }
-    { blank = 0; ++points[set]; c = column($1); v = $2 + 0
-      if (!((set, c) in tlo) || v < tlo[set, c]) tlo[set, c] = v; if (!((set, c) in thi) || v > thi[set, c]) thi[set, c] = v }
+    { blank = 0; ++points[set]; x = $1 + 0; c = column(x); v = $2 + 0
+      if (!((set, c) in tlo) || v < tlo[set, c]) tlo[set, c] = v; if (!((set, c) in thi) || v > thi[set, c]) thi[set, c] = v
+      if (!((set, c) in tfx) || x < tfx[set, c]) { tfx[set, c] = x; tfy[set, c] = v }
+      if (!((set, c) in tlx) || x >= tlx[set, c]) { tlx[set, c] = x; tly[set, c] = v } }
     END {
       if (set + 1 != series) print "data sets: " set + 1 " for " series " series"
       for (s = 0; s < series; ++s) {
-        if (points[s] > 2 * W + 2) print "series " s ": " points[s] " points for " W " pixel columns"
-        for (c = 0; c < W; ++c)
+        if (points[s] > 4 * W) print "series " s ": " points[s] " points for " W " pixel columns"
+        for (c = 0; c < W; ++c) {
           if (((s, c) in lo) != ((s, c) in tlo) || lo[s, c] != tlo[s, c] || hi[s, c] != thi[s, c])
             print "series " s " pixel column " c ": " tlo[s, c] " to " thi[s, c] " for " lo[s, c] " to " hi[s, c]
+          if (fx[s, c] != tfx[s, c] || fy[s, c] != tfy[s, c] || lx[s, c] != tlx[s, c] || ly[s, c] != tly[s, c])
+            print "series " s " pixel column " c ": enters at " tfx[s, c] "," tfy[s, c] " and leaves at " tlx[s, c] \
+              "," tly[s, c] " for " fx[s, c] "," fy[s, c] " and " lx[s, c] "," ly[s, c]
+        }
       }
     }' "$2" "$2" "$1"
 }
@@ -391,7 +400,7 @@ long_rows 200000 >>"$case/LONG.DAT"
 (cd "$case" && SCRIPT="$log.script" PATH="$work/fakebin:$PATH" "$plot" LONG.DAT >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
 check "long run: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '<svg' '$case/LONG.svg'"
 check "long run: a panel's pixel columns read from the script" test "$(pixels "$log.script")" = 320
-check "long run: at most two points a pixel column, with the same extremes" \
+check "long run: at most four points a pixel column: where the line enters and leaves it, and its extremes" \
   test -z "$(thinned "$log.script" "$case/LONG.DAT" "$(pixels "$log.script")" | tee "$log.thinned")"
 # The rows that hold the ends and each column's extremes, drawn as they are,
 # give the same axes, ticks and titles.
@@ -421,5 +430,59 @@ newcase
 check "gap in a long run: plotted" rc_is 0
 check "gap in a long run: kept in its series only" test "$(sed '1,/^\$run << EOD/d; /^EOD/,$d' "$log.script" |
   awk 'NF == 0 { if (++blank == 2) ++set; next } { blank = 0 } $2 == "NaN" { print set }' | sort -u)" = 1
+
+# A stream (a fifo, a pipe) can be read only once: it is copied aside as it
+# is read and drawn as the file itself would be (a long run, so thinned too),
+# the picture in the current folder or where -o says, and no copy is left
+# anywhere. Each line: how the stream is given, what eco-plot is given and
+# where the picture is expected, under the current folder "here".
+newcase
+mkdir "$case/in" "$case/here"
+{ sed -n '1,/^;\$DATA/p' "$base"; long_rows 20000; } >"$case/LONG.DAT"
+plot_in "$case" LONG.DAT -o file.svg
+check "streams: the file itself drawn" rc_is 0
+mkfifo "$case/in/stream.dat"
+while read -r how picture args; do
+  rm -rf "${case:?}/here"/* "$log.err"
+  mkdir -p "$case/here/out"
+  read -ra argv <<<"$args"
+  case $how in
+    fifo) cat "$case/LONG.DAT" >"$case/in/stream.dat" & writer=$!
+      plot_in "$case/here" "${argv[@]}" ;;
+    stdin) cat "$case/LONG.DAT" >"$case/in/stream.dat" & writer=$!
+      (cd "$case/here" && "$plot" "${argv[@]}" <../in/stream.dat >"$log.out" 2>"$log.err"; echo $? >"$log.rc") ;;
+    pipe) writer=
+      cat "$case/LONG.DAT" | (cd "$case/here" && "$plot" "${argv[@]}" >"$log.out" 2>"$log.err"; echo $? >"$log.rc") ;;
+  esac
+  # A writer that eco-plot never took from is stopped.
+  [ -n "$writer" ] && { kill "$writer" 2>/dev/null; wait "$writer" 2>/dev/null; }
+  check "stream ($how: ${argv[*]}): plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && test ! -s '$log.err'"
+  check "stream ($how: ${argv[*]}): named on standard output" test "$(cat "$log.out")" = "$picture"
+  check "stream ($how: ${argv[*]}): the same picture as of the file" cmp -s "$case/file.svg" "$case/here/$picture"
+  check "stream ($how: ${argv[*]}): only the picture is added" \
+    test "$(cd "$case" && find . ! -type d | LC_ALL=C sort)" = \
+    "$(printf '%s\n' ./LONG.DAT ./file.svg ./in/stream.dat "./here/$picture" | LC_ALL=C sort)"
+done <<'END'
+fifo stream.svg ../in/stream.dat
+fifo out/p.svg ../in/stream.dat -o out/p.svg
+stdin stdin.svg /dev/stdin
+pipe stdin.svg /dev/stdin
+pipe out/q.svg /dev/stdin -o out/q.svg
+END
+# A stream that is no data file ends the copy where the reading finds that:
+# here a line with no end, after the longest line taken.
+newcase
+awk 'BEGIN { while (1) printf "x" }' | (cd "$case" && "$plot" /dev/stdin >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
+check "endless stream: refused" rc_is 1
+check "endless stream: says where" \
+  test "$(cat "$log.err")" = "eco-plot: damaged data file: /dev/stdin:1: a line longer than 1048576 bytes"
+check "endless stream: nothing left" only "$case"
+# A folder is no data file.
+newcase
+mkdir "$case/runs"
+plot_in "$case" runs
+check "folder as data file: refused" bash -c "test \"\$(cat '$log.rc')\" = 1 &&
+  test \"\$(cat '$log.err')\" = 'eco-plot: runs is a folder, not a data file'"
+check "folder as data file: nothing made" only "$case" runs
 
 finish
