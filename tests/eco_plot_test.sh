@@ -307,12 +307,12 @@ check "interrupted plot ends by the signal" test $? = 143
 check "interrupted plot stops gnuplot" bash -c "! kill -0 $(cat "$log.gnuplot") 2>/dev/null"
 check "interrupted plot leaves nothing" only "$case" ECO.DAT
 
-# A data file cut short between the two passes over it: no plot. The file
-# is larger than what the pipe and the buffers hold, so eco-plot is still
-# reading it when the stand-in gnuplot cuts it.
+# A data file cut short between the two passes over it: no plot. Its runs
+# are too short to be thinned, so eco-plot sends their rows as it reads them:
+# the first two runs fill the pipe and its buffer, and eco-plot waits there,
+# far before the cut, until the stand-in gnuplot has cut the file and reads.
 newcase
-sed -n '1,/^;\$DATA/p' "$base" >"$case/CUT.DAT"
-rows 20000 >>"$case/CUT.DAT"
+for _ in $(seq 20); do sed -n '1,/^;\$DATA/p' "$base"; rows 1000; done >"$case/CUT.DAT"
 fake "truncate -s 600000 '$case/CUT.DAT'; cat >/dev/null"
 (cd "$case" && PATH="$work/fakebin:$PATH" "$plot" CUT.DAT >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
 check "data file changed while read: refused" rc_is 1
