@@ -139,7 +139,8 @@ void Usage(std::FILE* to, const ModelDefinition& m) {
                "  --seed N           seed of the random numbers (0 to 2^64-1, default %llu)\n"
                "  --fields           list the fields --set accepts, with their defaults\n"
                "Exit status: 0 after an orderly end, 1 after a processor error or a\n"
-               "run-time error, 2 for a usage error or a refused input file.\n",
+               "run-time error, 2 for a usage error, a refused input file or a report or\n"
+               "data file that another run is writing.\n",
                m.programName, m.programName, m.programName, m.title, m.reportFileName, m.dataFileName,
                static_cast<unsigned long long>(kDefaultSeed));
 }
@@ -378,6 +379,13 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     DataFileName = *dataHeld;
     RUNDRIVER();
     Console << Int(FreeMemory()) << kEol;
+  } catch (const EndLeavingNoNewFile& end) {
+    // Quit, or a file another process holds: no file this start made is left
+    // behind empty.
+    for (TextFile* file : {&ReportFile, &DataFile}) file->RemoveIfUnwritten();
+    RestoreTerminal();
+    if (!end.refusal.empty()) std::fprintf(stderr, "%s: %s\n", m.programName, Printable(end.refusal).c_str());
+    status = end.status;
   } catch (const ProgramEnd& end) {
     status = end.status;
   } catch (const ProcessorError& e) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/runtime_error.hpp"  // the exit statuses
 #include "sim/model_hooks.hpp"
 
 namespace velk {
@@ -23,11 +24,6 @@ struct ModelDefinition {
   const char* reportFileName = "VELK.RPT";
   const char* dataFileName = "VELK.DAT";
 };
-
-// Exit statuses.
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;  // after a processor error or a run-time error
-constexpr int kExitUsage = 2;    // bad command line or a refused input file
 
 // Runs the program with its command line; returns the exit status.
 int RunProgram(int argc, char** argv, const ModelDefinition& model);

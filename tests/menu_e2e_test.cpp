@@ -388,7 +388,7 @@ class MenuLeaving : public MenuSession, public ::testing::WithParamInterface<Lea
 
 // Quit and Alt-X end the program at once with status 0: the run driver's
 // closing lines are not written, the terminal comes back as it was, and the
-// report and data files exist.
+// report and data files, which were not there before, are not left behind.
 TEST_P(MenuLeaving, EndsWithStatusZeroAndTheConsoleBack) {
   Start();
   const LeaveCase& c = GetParam();
@@ -407,10 +407,8 @@ TEST_P(MenuLeaving, EndsWithStatusZeroAndTheConsoleBack) {
   EXPECT_EQ(Format("#{alternate_on}"), "0");
   EXPECT_EQ(Format("#{cursor_flag}"), "1");
   EXPECT_EQ(Format("#{keypad_cursor_flag}"), "0");
-  EXPECT_TRUE(fs::exists(dir_ / "ECO.RPT"));
-  EXPECT_TRUE(fs::exists(dir_ / "ECO.DAT"));
-  EXPECT_EQ(ReadFile(dir_ / "ECO.RPT"), "");
-  EXPECT_EQ(ReadFile(dir_ / "ECO.DAT"), "");
+  EXPECT_FALSE(fs::exists(dir_ / "ECO.RPT"));
+  EXPECT_FALSE(fs::exists(dir_ / "ECO.DAT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

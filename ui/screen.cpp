@@ -101,7 +101,7 @@ void Screen::WaitForSize() {
     mvaddstr(1, 0, "Make it larger, or press Esc to quit.");
     refresh();
     const int c = getch();
-    if (c == 27) throw ProgramEnd{0};
+    if (c == 27) throw EndLeavingNoNewFile();
     CheckInterrupt();
   }
 }
