@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -278,8 +279,8 @@ TEST_F(EcoEnding, AClosedConsoleStopsTheConsoleOnly) {
 }
 
 // ---------------------------------------------------------------------------
-// A file that cannot be written (/dev/full, a device that takes no byte) is
-// found at its first line: the program ends at once with status 1 and a
+// A file that cannot be written (FULL, a full device made in the run's
+// folder, which takes no byte) is found at its first line: the program ends at once with status 1 and a
 // message naming the file, and the other file is whole up to its last line.
 
 struct FullCase {
@@ -293,6 +294,8 @@ class EcoFullDevice : public EcoEnding, public ::testing::WithParamInterface<Ful
 
 TEST_P(EcoFullDevice, EndsAtTheFailingLineWithStatus1) {
   const FullCase& c = GetParam();
+  if (mknod((run_ / "FULL").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "device nodes are made by root";
   // The run would take hours: only a failure found at once ends it in time.
   EXPECT_EQ(Shell("timeout 60 " + Eco() + " --batch --set EndTime=999999 " + c.option + " </dev/null >" +
                   Aside("stdout") + " 2>" + Aside("stderr")),
@@ -304,7 +307,7 @@ TEST_P(EcoFullDevice, EndsAtTheFailingLineWithStatus1) {
   } else {
     // The echo report and the heading of the process report.
     EXPECT_TRUE(WholeLines(other));
-    EXPECT_NE(other.find("RECORDED VARIABLES SAVED TO FILE: [/dev/full]\r\n"), std::string::npos) << other;
+    EXPECT_NE(other.find("RECORDED VARIABLES SAVED TO FILE: [FULL]\r\n"), std::string::npos) << other;
     const std::string heading = "V E L K   P R O C E S S   R E P O R T\r\n" + std::string(24, ' ') +
                                 "VELK VERSION 5.01 / OCT 1991 (MS-DOS 3.x+)\r\n\r\n\r\n";
     ASSERT_GE(other.size(), heading.size());
@@ -315,8 +318,8 @@ TEST_P(EcoFullDevice, EndsAtTheFailingLineWithStatus1) {
 INSTANTIATE_TEST_SUITE_P(
     Files, EcoFullDevice,
     ::testing::Values(
-        FullCase{"--report /dev/full", "cannot write the report file \"/dev/full\": No space left on device", "ECO.DAT"},
-        FullCase{"--data /dev/full", "cannot write the recorded-data file \"/dev/full\": No space left on device",
+        FullCase{"--report FULL", "cannot write the report file \"FULL\": No space left on device", "ECO.DAT"},
+        FullCase{"--data FULL", "cannot write the recorded-data file \"FULL\": No space left on device",
                  "ECO.RPT"}),
     [](const auto& p) { return std::string(p.param.other[4] == 'D' ? "Report" : "Data"); });
 
