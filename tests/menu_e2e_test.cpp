@@ -468,6 +468,19 @@ class FileDialogue : public MenuSession {
     Keys("Escape");
     ASSERT_TRUE(WaitUntil([&](const Pane& p) { return !p.Has(title); })) << Capture().All();
   }
+  // In the Generator box, whose user name entry shows `was`: the user name
+  // typed, then the box left; the entry shows `shown` in between.
+  void EnterUserName(const std::string& was, const std::string& typed, const std::string& shown) {
+    Keys("g");
+    ASSERT_TRUE(WaitForAt(3, 15, " User name: " + was)) << Capture().All();
+    Keys("Enter");
+    ASSERT_TRUE(WaitFor(" Your Name ")) << Capture().All();
+    Type(typed);
+    Keys("Enter");
+    ASSERT_TRUE(WaitForAt(3, 15, " User name: " + shown)) << Capture().All();
+    Keys("Escape");
+    ASSERT_TRUE(WaitForAt(3, 14, kShade)) << Capture().All();
+  }
 };
 
 // Save says Save, Load says Load; both offer the configuration file's name.
@@ -871,15 +884,7 @@ TEST_F(FileDialogue, ALoadWhoseTextsHoldControlCharactersKeepsTheSetUp) {
 // name. A character it has not is refused as it is typed, with a message.
 TEST_F(FileDialogue, NamesAreTypedInCodePage437AndFilesNamedInUtf8) {
   Start();
-  Keys("g");
-  ASSERT_TRUE(WaitForAt(3, 15, " User name: ---NAME---")) << Capture().All();
-  Keys("Enter");
-  ASSERT_TRUE(WaitFor(" Your Name ")) << Capture().All();
-  Type("Zo\u00eb");
-  Keys("Enter");
-  ASSERT_TRUE(WaitForAt(3, 15, " User name: Zo\u00eb ")) << Capture().All();
-  Keys("Escape");
-  ASSERT_TRUE(WaitForAt(3, 14, kShade)) << Capture().All();
+  ASSERT_NO_FATAL_FAILURE(EnterUserName("---NAME---", "Zo\u00eb", "Zo\u00eb "));
 
   // Saved as té: the file té.CFG, its user name in code page 437 bytes.
   const std::string saved = "t\u00e9.CFG";
@@ -917,15 +922,7 @@ TEST_F(FileDialogue, NamesAreTypedInCodePage437AndFilesNamedInUtf8) {
   ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
 
   // Another name, then té.CFG loaded from the list, where it shows by its name.
-  Keys("g");
-  ASSERT_TRUE(WaitForAt(3, 15, " User name: Zo\u00eb ")) << Capture().All();
-  Keys("Enter");
-  ASSERT_TRUE(WaitFor(" Your Name ")) << Capture().All();
-  Type("Other");
-  Keys("Enter");
-  ASSERT_TRUE(WaitForAt(3, 15, " User name: Other")) << Capture().All();
-  Keys("Escape");
-  ASSERT_TRUE(WaitForAt(3, 14, kShade)) << Capture().All();
+  ASSERT_NO_FATAL_FAILURE(EnterUserName("Zo\u00eb ", "Other", "Other"));
   ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
   Type("*.CFG");
   Keys("Enter");
