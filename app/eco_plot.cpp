@@ -1,6 +1,9 @@
 // eco-plot: draws every run of a recorded-data file with gnuplot: a grid of
 // small panels per run, one per recorded column with its own y range and
-// colour, time on the x axis.
+// colour, time on the x axis. A run of more rows than four for each pixel
+// column of a panel is thinned first (see RunThinner), so that gnuplot's time
+// and memory stay bounded, whatever the length of the file. A data file that
+// is a stream (a pipe, a fifo) is copied aside as it is read the first time.
 //
 // Nothing from outside reaches gnuplot in a form it could run: the data file
 // is read here and its numbers go to gnuplot inline, texts go as strings with
@@ -12,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -21,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +42,8 @@ constexpr const char* kUsage = "Usage: eco-plot DATAFILE [-o FILE.svg|FILE.png]\
 struct RunPlan {
   ecoplot::RunHeader header;
   std::uint64_t rows = 0;
+  // The smallest and the largest finite time of its rows (low > high: none).
+  double low = INFINITY, high = -INFINITY;
 };
 
 // The temporary output and the gnuplot process, kept where a signal handler
@@ -125,12 +132,24 @@ void AppendValue(std::string& out, double v) {
 
 // Panels per row of the grid of a run.
 constexpr std::size_t kGridColumns = 3;
-// The height of one row of panels, in pixels.
+// The width of the picture and the height of one row of panels, in pixels.
+constexpr std::size_t kPictureWidth = 960;
 constexpr unsigned long long kPanelHeight = 240;
+// The pixel columns a run is thinned to: a panel's whole width. The plotting
+// area inside the panel's margins is narrower, so a column of the thinning is
+// less than a pixel wide, and its four points (where the line enters and
+// leaves it, its lowest and its highest) draw it as the whole run's rows do.
+constexpr std::size_t kPanelPixels = kPictureWidth / kGridColumns;
+// A run is thinned only when it has more rows than the four a column that
+// the thinning keeps (and its gaps); shorter runs are drawn as they are.
+constexpr std::uint64_t kThinnedAbove = 4 * kPanelPixels;
 
 // The value columns of a run: every column after the time column, or the
 // time column itself when it is the only one.
 std::size_t ValueColumns(const ecoplot::RunHeader& h) { return h.columns.size() < 2 ? 1 : h.columns.size() - 1; }
+
+// The column of the header (counted from 0) that value column k draws.
+std::size_t ValueColumn(const ecoplot::RunHeader& h, std::size_t k) { return h.columns.size() < 2 ? 0 : k + 1; }
 
 // The rows of panels a run takes: one panel per value column, kGridColumns
 // to a row.
@@ -143,16 +162,19 @@ constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", 
 
 // The plot commands of one run, after its rows went into the datablock $run:
 // one small panel per value column, each with its own y range, titled with
-// the run's title and the column's, filling its row of the grid.
-std::string PlotCommands(const ecoplot::RunHeader& h) {
+// the run's title and the column's, filling its row of the grid. A thinned
+// run's datablock holds one data set of x and y per value column instead of
+// the rows.
+std::string PlotCommands(const ecoplot::RunHeader& h, bool thinned) {
   std::string g;
   const std::size_t n = ValueColumns(h);
   for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t column = h.columns.size() < 2 ? 0 : k + 1;  // in the header, from 0
+    const std::size_t column = ValueColumn(h, k);
     const std::string name = h.columns.empty() ? "" : h.columns[column];
+    const std::string source =
+        thinned ? "index " + std::to_string(k) + " using 1:2" : "using 1:" + std::to_string(column + 1);
     g += "set title " + Quoted(h.title) + " . \"\\n\" . " + Quoted(name) + " noenhanced\n";
-    g += "plot $run using 1:" + std::to_string(column + 1) + " with lines lw 1.5 lc rgb \"" +
-         kColours[k % std::size(kColours)] + "\" notitle\n";
+    g += "plot $run " + source + " with lines lw 1.5 lc rgb \"" + kColours[k % std::size(kColours)] + "\" notitle\n";
   }
   // The rest of the run's last row stays empty, so the next run starts a row.
   for (std::size_t k = n; k % kGridColumns != 0; ++k) g += "set multiplot next\n";
@@ -231,6 +253,34 @@ std::string Resolved(const std::string& path) {
   return s;
 }
 
+// Closes a file descriptor (if any) on the way out of main.
+struct FdGuard {
+  int fd;
+  ~FdGuard() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// A file in `folder` for the copy of a stream, open for reading and writing
+// and without a name, so that nothing is left of it whatever way eco-plot
+// ends: made unnamed where the file system can, else made under a temporary
+// name that is removed at once. -1 with errno set when neither works.
+int OpenCopy(const std::string& folder) {
+  const int unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) return unnamed;
+  std::string name = (folder == "/" ? "" : folder) + "/.eco-plot-XXXXXX";
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (const int sig : kCleanupSignals) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  const int named = mkostemp(name.data(), O_CLOEXEC);
+  const int e = errno;
+  if (named >= 0) unlink(name.c_str());
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = e;
+  return named;
+}
+
 int Fail(const char* fmt, const std::string& a, const std::string& b = "") {
   std::fprintf(stderr, fmt, a.c_str(), b.c_str());
   return 1;
@@ -245,7 +295,8 @@ int main(int argc, char** argv) {
     if (a == "-h" || a == "--help") {
       std::printf("%s", kUsage);
       std::printf("Draws every run of a recorded-data file: one small panel per recorded column,\n"
-                  "three to a row, a grid per run (default output: DATAFILE with the extension .svg).\n");
+                  "three to a row, a grid per run (default output: the data file's name with the\n"
+                  "extension .svg, in the current folder).\n");
       return 0;
     }
     if (a == "-o" && i + 1 < argc) {
@@ -270,9 +321,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (output.empty()) {
-    const auto dot = data.find_last_of('.');
-    const auto slash = data.find_last_of('/');
-    output = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? data.substr(0, dot) : data) + ".svg";
+    // The data file's name without its folder and its extension, in the
+    // current folder: a data file in a folder of others, or one like
+    // /dev/stdin, gets its picture where the user is.
+    const std::string name = data.substr(data.find_last_of('/') + 1);
+    const auto dot = name.find_last_of('.');
+    output = (dot == std::string::npos ? name : name.substr(0, dot)) + ".svg";
   }
   const bool png = EndsWith(output, ".png") || EndsWith(output, ".PNG");
   if (!png && !EndsWith(output, ".svg") && !EndsWith(output, ".SVG")) {
@@ -282,14 +336,14 @@ int main(int argc, char** argv) {
 
   const int fd = open(data.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail("eco-plot: cannot open %s: %s\n", data, std::strerror(errno));
-  struct FdGuard {
-    int fd;
-    ~FdGuard() { close(fd); }
-  } fdGuard{fd};
+  const FdGuard fdGuard{fd};
   struct stat in {};
   if (fstat(fd, &in) != 0) return Fail("eco-plot: cannot read %s: %s\n", data, std::strerror(errno));
-  // Two passes over the file: the first learns the runs' layout.
-  if (!S_ISREG(in.st_mode)) return Fail("eco-plot: %s is not a regular file\n", data);
+  if (S_ISDIR(in.st_mode)) return Fail("eco-plot: %s is a folder, not a data file\n", data);
+  // Two passes over the file: the first learns the runs' layout. A stream
+  // (a pipe, a fifo, a terminal) can be read only once, so the first pass
+  // copies what it reads into an unnamed file, which the second pass reads.
+  const bool stream = !S_ISREG(in.st_mode);
 
   // Never write onto the data file: the same file (hard links and symbolic
   // links included) when the output exists, the same resolved path otherwise.
@@ -307,11 +361,16 @@ int main(int argc, char** argv) {
   }
   if (folder.empty()) return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(folderErrno));
   if (outputExists && S_ISDIR(out.st_mode)) return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(EISDIR));
+  const int copy = stream ? OpenCopy(folder) : -1;
+  if (stream && copy < 0)
+    return Fail("eco-plot: cannot make a temporary copy of %s: %s\n", data, std::strerror(errno));
+  const FdGuard copyGuard{copy};
 
   // The first pass: is the file whole, and which runs have rows?
   std::vector<RunPlan> runs;
   {
     ecoplot::DataReader reader(fd, data);
+    if (stream) reader.CopyInto(copy);
     for (bool more = true; more;) {
       switch (reader.Next()) {
         case ecoplot::Item::kHeader:
@@ -320,14 +379,24 @@ int main(int argc, char** argv) {
         case ecoplot::Item::kData:
           runs.back().header = reader.Header();
           break;
-        case ecoplot::Item::kRow:
-          ++runs.back().rows;
+        case ecoplot::Item::kRow: {
+          RunPlan& plan = runs.back();
+          ++plan.rows;
+          const double x = reader.Values()[0];
+          if (std::isfinite(x)) {
+            plan.low = std::min(plan.low, x);
+            plan.high = std::max(plan.high, x);
+          }
           break;
+        }
         case ecoplot::Item::kEnd:
           more = false;
           break;
         case ecoplot::Item::kDamaged:
           return Fail("eco-plot: damaged data file: %s\n", reader.Error());
+        case ecoplot::Item::kRefused:
+          std::fprintf(stderr, "eco-plot: refused data file: %s\n", reader.Error().c_str());
+          return 2;
         case ecoplot::Item::kUnreadable:
           return Fail("eco-plot: %s\n", reader.Error());
       }
@@ -381,24 +450,43 @@ int main(int argc, char** argv) {
     return Fail("eco-plot: cannot run gnuplot (%s); install it, for example with: apt-get install gnuplot-nox\n",
                 std::strerror(spawnError));
   setvbuf(script, nullptr, _IOFBF, 1 << 16);
-  std::fprintf(script, "set terminal %s size 960,%llu\n", png ? "pngcairo" : "svg",
+  std::fprintf(script, "set terminal %s size %zu,%llu\n", png ? "pngcairo" : "svg", kPictureWidth,
                kPanelHeight * static_cast<unsigned long long>(gridRows));
   std::fprintf(script, "set output %s\n", Quoted(tempPath).c_str());
   std::fprintf(script, "set multiplot layout %zu,%zu rowsfirst\n", gridRows, kGridColumns);
   std::fputs("set grid\nset xlabel \"time\"\nset title font \",10\"\nset autoscale xfix\n", script);
 
   // The second pass streams the rows of each run with rows into the datablock
-  // $run, then plots it; the file must read as it did the first time.
-  if (lseek(fd, 0, SEEK_SET) != 0) return Fail("eco-plot: cannot read %s: %s\n", data, std::strerror(errno));
-  ecoplot::DataReader reader(fd, data);
+  // $run, or a long run's rows through its thinning, then plots it; the file
+  // must read as it did the first time.
+  const int source = stream ? copy : fd;
+  if (lseek(source, 0, SEEK_SET) != 0) return Fail("eco-plot: cannot read %s: %s\n", data, std::strerror(errno));
+  ecoplot::DataReader reader(source, data);
   std::size_t run = 0;  // the current run, counted from 1
   std::uint64_t rows = 0;
   bool same = true;
   std::string line;
+  std::optional<ecoplot::RunThinner> thinner;
   const auto endRun = [&] {
     if (run == 0) return;
     same = same && rows == runs[run - 1].rows;
-    if (same && rows > 0) std::fprintf(script, "EOD\n%s", PlotCommands(runs[run - 1].header).c_str());
+    if (!same || rows == 0) return;
+    if (thinner) {
+      // One data set per value column, two blank lines between them.
+      for (std::size_t k = 0; k < ValueColumns(runs[run - 1].header); ++k) {
+        line.clear();
+        if (k > 0) line += "\n\n";
+        for (const ecoplot::Point& p : thinner->Points(k)) {
+          AppendValue(line, p.x);
+          line += ' ';
+          AppendValue(line, p.y);
+          line += '\n';
+        }
+        std::fwrite(line.data(), 1, line.size(), script);
+      }
+    }
+    std::fprintf(script, "EOD\n%s", PlotCommands(runs[run - 1].header, thinner.has_value()).c_str());
+    thinner.reset();
   };
   for (bool more = true; more && same && !std::ferror(script);) {
     switch (reader.Next()) {
@@ -411,11 +499,21 @@ int main(int argc, char** argv) {
       case ecoplot::Item::kData:
         same = reader.Header().title == runs[run - 1].header.title &&
                reader.Header().columns == runs[run - 1].header.columns;
-        if (same && runs[run - 1].rows > 0) std::fputs("$run << EOD\n", script);
+        if (!same || runs[run - 1].rows == 0) break;
+        std::fputs("$run << EOD\n", script);
+        if (const RunPlan& plan = runs[run - 1]; plan.rows > kThinnedAbove) {
+          std::vector<std::size_t> series;
+          for (std::size_t k = 0; k < ValueColumns(plan.header); ++k) series.push_back(ValueColumn(plan.header, k));
+          thinner.emplace(kPanelPixels, plan.low, plan.high, std::move(series));
+        }
         break;
       case ecoplot::Item::kRow:
         same = ++rows <= runs[run - 1].rows;
         if (!same) break;
+        if (thinner) {
+          thinner->Add(reader.Values());
+          break;
+        }
         line.clear();
         for (const double v : reader.Values()) {
           if (!line.empty()) line += ' ';
@@ -430,6 +528,7 @@ int main(int argc, char** argv) {
         more = false;
         break;
       case ecoplot::Item::kDamaged:
+      case ecoplot::Item::kRefused:
       case ecoplot::Item::kUnreadable:
         same = false;
         break;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 
@@ -36,6 +37,21 @@ std::string Shown(std::string_view s) {
   return s.size() > kShownBytes ? out + "..." : out;
 }
 
+// Writes all n bytes to fd; false with errno set when it cannot.
+bool WriteAll(int fd, const char* from, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, from, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = EIO;
+      return false;
+    }
+    from += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
 }  // namespace
 
 DataReader::DataReader(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(kFileChunk) {}
@@ -60,6 +76,11 @@ bool DataReader::FillBuffer() {
       return false;
     }
     bufferEnd_ = static_cast<std::size_t>(n);
+    if (copyFd_ >= 0 && !WriteAll(copyFd_, buffer_.data(), bufferEnd_)) {
+      readError_ = errno;
+      copyFailed_ = true;
+      return false;
+    }
   }
   return bufferEnd_ > 0;
 }
@@ -91,10 +112,27 @@ Item DataReader::Damaged(const std::string& why) {
   return Item::kDamaged;
 }
 
+// A title is drawn as it stands, so a control character in it (a byte below
+// 0x20 or 0x7F, which CP437 would show as a graphic character) refuses the
+// file rather than reach the picture. True, with the message in Error(),
+// when `title` holds one.
+bool DataReader::Refuses(std::string_view title, const std::string& what) {
+  const auto bad = std::find_if(title.begin(), title.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+  if (bad == title.end()) return false;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto b = static_cast<unsigned char>(*bad);
+  error_ = name_ + ":" + std::to_string(lineNo_) + ": " + what + " holds a control character (byte 0x" +
+           kHex[b >> 4] + kHex[b & 15] + ")";
+  return true;
+}
+
 Item DataReader::Next() {
   if (!done_) {
     last_ = Step();
-    done_ = last_ == Item::kEnd || last_ == Item::kDamaged || last_ == Item::kUnreadable;
+    done_ = last_ == Item::kEnd || last_ == Item::kDamaged || last_ == Item::kRefused || last_ == Item::kUnreadable;
   }
   return last_;
 }
@@ -108,7 +146,8 @@ Item DataReader::Step() {
         ++lineNo_;
         return Damaged("a line longer than " + std::to_string(kMaxLineBytes) + " bytes");
       case Read::kFailed:
-        error_ = name_ + ": cannot read: " + std::strerror(readError_);
+        error_ = name_ + (copyFailed_ ? ": cannot copy it to a temporary file: " : ": cannot read: ") +
+                 std::strerror(readError_);
         return Item::kUnreadable;
       case Read::kEnd:
         if (runs_ > 0) return Item::kEnd;
@@ -138,6 +177,7 @@ Item DataReader::Step() {
 Item DataReader::HeaderLine() {
   const std::string_view line = line_;
   if (StartsWith(line, "; TITLE: ")) {
+    if (Refuses(line.substr(9), "the title of run " + std::to_string(runs_))) return Item::kRefused;
     header_.title = velk::Cp437ToUtf8(line_.substr(9));
   } else if (StartsWith(line, "; COLUMNS=")) {
     std::string_view count = line.substr(10);
@@ -156,7 +196,9 @@ Item DataReader::HeaderLine() {
   } else if (StartsWith(line, "; C") && line.size() >= 24 && line[7] == ':') {
     if (header_.columns.size() >= static_cast<std::size_t>(kMaxColumns))
       return Damaged("more than " + std::to_string(kMaxColumns) + " column definitions");
-    // The name as UTF-8 holds no CR to trim: CP437's byte 13 is a note there.
+    if (Refuses(line.substr(9, 15), "the title of column " + Shown(line.substr(2, 5)) + " of run " +
+                                        std::to_string(runs_)))
+      return Item::kRefused;
     header_.columns.push_back(std::string(velk::TrimBlanks(velk::Cp437ToUtf8(line_.substr(9, 15)))));
   } else if (line == ";$DATA") {
     if (declared_ < 0) return Damaged("the header has no ; COLUMNS= line");
@@ -201,6 +243,69 @@ Item DataReader::DataLine() {
     return Damaged("a line of " + std::to_string(count) + " values where the header has " +
                    std::to_string(header_.columns.size()) + " columns");
   return Item::kRow;
+}
+
+RunThinner::RunThinner(std::size_t pixels, double xLow, double xHigh, std::vector<std::size_t> series)
+    : pixels_(std::max<std::size_t>(pixels, 1)),
+      xLow_(xLow),
+      xHigh_(xHigh),
+      seriesColumns_(std::move(series)),
+      series_(seriesColumns_.size()),
+      lastX_(xLow) {
+  for (Series& s : series_) s.columns.resize(pixels_);
+}
+
+// The pixel column of a finite x; values outside the range go to the nearest end.
+std::size_t RunThinner::ColumnOf(double x) const {
+  if (!(xHigh_ > xLow_)) return 0;
+  const double at = std::floor((x - xLow_) / (xHigh_ - xLow_) * static_cast<double>(pixels_));
+  if (!(at > 0)) return 0;
+  return std::min(static_cast<std::size_t>(std::min(at, 1e18)), pixels_ - 1);
+}
+
+void RunThinner::Add(const std::vector<double>& row) {
+  const std::uint64_t n = ++rows_;
+  const double x = row.empty() ? NAN : row[0];
+  const bool xFinite = std::isfinite(x);
+  if (xFinite) {
+    lastX_ = x;
+    lastColumn_ = ColumnOf(x);
+  }
+  for (std::size_t k = 0; k < series_.size(); ++k) {
+    Series& s = series_[k];
+    Column& c = s.columns[lastColumn_];
+    const std::size_t from = seriesColumns_[k];
+    const double y = from < row.size() ? row[from] : NAN;
+    if (!xFinite || !std::isfinite(y)) {
+      if (c.gap.row == 0) c.gap = {n, {lastX_, NAN}};
+      continue;
+    }
+    const Kept here{n, {x, y}};
+    if (c.low.row == 0 || y < c.low.at.y) c.low = here;
+    if (c.high.row == 0 || y > c.high.at.y) c.high = here;
+    if (c.first.row == 0 || x < c.first.at.x) c.first = here;
+    if (c.last.row == 0 || x >= c.last.at.x) c.last = here;
+  }
+}
+
+std::vector<Point> RunThinner::Points(std::size_t k) const {
+  const Series& s = series_.at(k);
+  std::vector<Kept> kept;
+  kept.reserve(5 * s.columns.size());
+  for (const Column& c : s.columns)
+    for (const Kept& p : {c.first, c.last, c.low, c.high, c.gap})
+      if (p.row != 0) kept.push_back(p);
+  std::sort(kept.begin(), kept.end(),
+            [](const Kept& a, const Kept& b) { return a.at.x != b.at.x ? a.at.x < b.at.x : a.row < b.row; });
+  std::vector<Point> points;
+  points.reserve(kept.size());
+  std::uint64_t previous = 0;
+  for (const Kept& p : kept) {
+    if (p.row == previous) continue;  // a row kept for two reasons
+    previous = p.row;
+    points.push_back(p.at);
+  }
+  return points;
 }
 
 }  // namespace ecoplot

@@ -1,7 +1,10 @@
 #include "base/cp437.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <unordered_map>
+#include <utility>
 
 namespace velk {
 
@@ -43,6 +46,40 @@ constexpr std::array<char32_t, 256> kTable{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// "U+65E5": how a message names a character, whatever the screen can show.
+std::string CodePoint(char32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+  return buf;
+}
+
+// The character that begins at utf8[at], and the bytes it takes; 0 bytes
+// when none begins there (a stray continuation byte, a sequence cut short,
+// a longer form than the character needs, a surrogate, beyond U+10FFFF).
+std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view utf8, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t n = 0;
+  char32_t c = 0, least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2, c = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3, c = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4, c = lead & 0x07, least = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (at + n > utf8.size()) return {0, 0};
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((byte(at + k) & 0xC0) != 0x80) return {0, 0};
+    c = (c << 6) | (byte(at + k) & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
+  return {c, n};
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) { return kTable[byte]; }
@@ -71,6 +108,64 @@ std::string Cp437ToUtf8(const std::string& cp437) {
       out += static_cast<char>(0xE0 | (c >> 12));
       out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
       out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+Cp437Text Utf8ToCp437(std::string_view utf8) {
+  Cp437Text r;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto [c, n] = DecodeUtf8(utf8, at);
+    if (n == 0) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "not UTF-8 at byte %zu (0x%02X)", at + 1,
+                    static_cast<unsigned>(static_cast<unsigned char>(utf8[at])));
+      return {"", buf, false};
+    }
+    at += n;
+    if (c < 0x80) {
+      if (IsControlByte(static_cast<unsigned char>(c))) return {"", CodePoint(c) + " is a control character"};
+      r.text += static_cast<char>(c);
+      continue;
+    }
+    const auto b = UnicodeToCp437(c);
+    if (!b) return {"", CodePoint(c) + " is not a character of code page 437"};
+    r.text += static_cast<char>(*b);
+  }
+  return r;
+}
+
+std::string Utf8ShownInCp437(std::string_view utf8) {
+  std::string out;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto [c, n] = DecodeUtf8(utf8, at);
+    at += n == 0 ? 1 : n;
+    const auto b = n == 0 ? std::nullopt : UnicodeToCp437(c);
+    out += b ? static_cast<char>(*b) : '?';
+  }
+  return out;
+}
+
+bool HoldsControl(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return IsControlByte(static_cast<unsigned char>(c)); });
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (!IsControlByte(static_cast<unsigned char>(c))) {
+      out += c;
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
+      out += buf;
     }
   }
   return out;

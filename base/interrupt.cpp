@@ -15,15 +15,23 @@ extern "C" void OnSignal(int sig) {
   if (gPendingSignal == 0) gPendingSignal = sig;
 }
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-struct sigaction gBefore[std::size(kSignals)];
+constexpr int kIgnored[] = {SIGPIPE, SIGXFSZ};
+// What the signals' dispositions were before the handlers were installed.
+struct sigaction gBeforeEnding[std::size(kEndingSignals)];
+struct sigaction gBeforeIgnored[std::size(kIgnored)];
 bool gInstalled = false;
+
+// Calls f(signal, its disposition before) for every signal handled here.
+template <class F>
+void ForEachSignal(F f) {
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) f(kEndingSignals[i], gBeforeEnding[i]);
+  for (std::size_t i = 0; i < std::size(kIgnored); ++i) f(kIgnored[i], gBeforeIgnored[i]);
+}
 
 }  // namespace
 
 void InstallSignalHandlers() {
-  if (!gInstalled)
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], nullptr, &gBefore[i]);
+  if (!gInstalled) ForEachSignal([](int sig, struct sigaction& before) { sigaction(sig, nullptr, &before); });
   gInstalled = true;
   gPendingSignal = 0;
   struct sigaction sa {};
@@ -32,16 +40,16 @@ void InstallSignalHandlers() {
   // No restart: a read of the keyboard or a write to a stalled pipe returns
   // with EINTR, and the caller looks at the note.
   sa.sa_flags = 0;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  for (int sig : kEndingSignals) sigaction(sig, &sa, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  for (int sig : kIgnored) sigaction(sig, &ignore, nullptr);
 }
 
 void RestoreSignalHandlers() {
   if (!gInstalled) return;
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &gBefore[i], nullptr);
+  ForEachSignal([](int sig, const struct sigaction& before) { sigaction(sig, &before, nullptr); });
   gInstalled = false;
 }
 

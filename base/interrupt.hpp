@@ -3,6 +3,8 @@
 // program in good order (files flushed and closed, the terminal restored,
 // exit status 128 + the signal's number). SIGPIPE is ignored: a console that
 // has gone away shows up as a failing write, which the console output drops.
+// SIGXFSZ is ignored too: a file that reaches the size limit shows up as a
+// failing write (EFBIG), a run-time error like a full disk.
 #pragma once
 
 #include <csignal>
@@ -10,6 +12,9 @@
 #include "base/runtime_error.hpp"
 
 namespace velk {
+
+// The signals that end the program.
+inline constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The first signal noted, 0 when there is none.
 extern volatile std::sig_atomic_t gPendingSignal;

@@ -4,7 +4,9 @@
 // piece. A file gets each line with one write as soon as the line is
 // complete, so that a failing write (a full disk) stops the program with a
 // run-time error at the line where it fails, and an end by a signal loses no
-// complete line.
+// complete line. A write that fails part-way leaves a regular file cut back
+// to its last whole line. No write holds off a signal: a pipe or terminal
+// that takes nothing is waited for only until a signal comes.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +29,9 @@ inline TextOut& operator<<(TextOut& out, std::string_view text) {
   return out;
 }
 
-// A text file opened once and written sequentially.
+// A text file opened once and written sequentially. A regular file is
+// locked (an advisory write lock) from its opening to its closing, so that
+// two runs never write one file together; devices and pipes are not.
 class TextFile : public TextOut {
  public:
   explicit TextFile(const char* role) : role_(role) {}
@@ -38,7 +42,9 @@ class TextFile : public TextOut {
   // Opens the file for writing, creating it when it does not exist; false on
   // failure. An existing file keeps its contents until the first byte is
   // written to it, which empties it first: a file that receives nothing is
-  // left as it was.
+  // left as it was. A regular file whose lock another process holds is
+  // refused (EndLeavingNoNewFile naming the file and that process) and left
+  // untouched.
   bool Create(const std::string& name);
   bool IsOpen() const { return fd_ >= 0; }
   void Put(std::string_view text) override;
@@ -50,6 +56,9 @@ class TextFile : public TextOut {
   // Closes without raising, for the way out after another failure; an
   // unfinished line is still written when that can be done.
   void CloseQuietly() noexcept;
+  // Closes and removes the file when this program created it and nothing
+  // has been written or is waiting to be; otherwise leaves it open.
+  void RemoveIfUnwritten() noexcept;
   const std::string& name() const { return name_; }
 
  private:
@@ -57,19 +66,27 @@ class TextFile : public TextOut {
   // error number, 0 on success.
   int WriteAll(const char* data, std::size_t n) noexcept;
   void Write(const char* data, std::size_t n);
+  // After a failing write: a regular file is cut back to its last whole
+  // line, and the file takes nothing more.
+  void GiveUp() noexcept;
+  void Lock();
   [[noreturn]] void Fail(const char* what, int error);
 
   int fd_ = -1;
   bool regular_ = false;  // a regular file: emptied at the first write, writes never block
+  bool created_ = false;  // made by this opening
   bool emptied_ = false;
+  bool failed_ = false;  // a write failed: nothing more goes to the file
+  long long written_ = 0;  // bytes written since the file was emptied
+  long long whole_ = 0;    // of those, the bytes up to the end of the last whole line
   std::string line_;  // the unfinished line
   std::string name_;
   const char* role_;
 };
 
 // Standard output, or a replacement that tests install. Once a write to it
-// fails (the reader of a pipe has gone, a full disk) the console takes no
-// more output and the run goes on without it.
+// fails (the reader of a pipe has gone, a full disk), or a signal has been
+// noted, the console takes no more output and the run goes on without it.
 class ConsoleOut : public TextOut {
  public:
   ~ConsoleOut() override;
@@ -79,7 +96,7 @@ class ConsoleOut : public TextOut {
   void CaptureInto(std::string* sink) { sink_ = sink; }
   // Drops all console output from now on (quiet batch runs), or no more.
   void Silence(bool on) { silent_ = on; }
-  // Whether console output has been given up after a failing write.
+  // Whether console output has been given up after a failing write or a signal.
   bool Lost() const { return lost_; }
   // Back as at program start: what is held goes out to standard output, and
   // output is taken again after a failing write.

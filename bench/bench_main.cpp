@@ -1,8 +1,8 @@
 // The benchmark suite's entry: registers the comparisons, runs them with
 // repetitions in random interleaving (the defaults below; flags given on the
 // command line win), and then prints the time per unit of work of both
-// sides of every comparison, the memory figures and, last, one line per
-// target saying whether it is met.
+// sides of every comparison, the memory figures, the figures of eco-plot on
+// a long data file and, last, one line per target saying whether it is met.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 
 #include "base/text_file.hpp"
 #include "bench_support.hpp"
+#include "plot_check.hpp"
 #include "program/reset.hpp"
 
 namespace velk_bench {
@@ -142,6 +143,10 @@ constexpr const char* kMemoryGoalMiB = "10";
 constexpr double kMemoryGoal = 10.0;
 // Resident bytes per pending calendar entry with two attributes.
 constexpr double kEntryResidentGoal = 64.0;
+// eco-plot on an 85 MB data file: the wall time of a drawing, and the peak
+// resident set of eco-plot and of its gnuplot, each.
+constexpr double kPlotSecondsGoal = 5.0;
+constexpr double kPlotMemoryGoalMiB = 64.0;
 
 }  // namespace
 
@@ -171,6 +176,7 @@ int main(int argc, char** argv) {
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const MemoryFigures memory = MeasureMemory();
+  const PlotFigures plot = MeasurePlot();
   velk::Console.CaptureInto(nullptr);
   std::cout.flush();
 
@@ -248,6 +254,27 @@ int main(int argc, char** argv) {
     std::printf("  calendar entries: not measured: %s\n", memory.residentNote.c_str());
     std::snprintf(line, sizeof line, "target 6: resident bytes per pending entry not measured (goal %.0f) missed",
                   kEntryResidentGoal);
+  }
+  verdicts.emplace_back(line);
+
+  std::printf("\nPlots\n");
+  if (plot.measured) {
+    std::printf("  eco-plot of a %.1f MB data file (%llu lines of %d columns, one run): %s (median of %d drawings)\n",
+                double(plot.bytes) / 1e6, static_cast<unsigned long long>(plot.rows), plot.columns,
+                TimeText(plot.seconds).c_str(), plot.runs);
+    std::printf("  peak resident set: eco-plot %.1f MiB, gnuplot %.1f MiB (largest of %d drawings)\n", plot.ecoPlotMiB,
+                plot.gnuplotMiB, plot.runs);
+    const bool met = plot.seconds <= kPlotSecondsGoal && plot.ecoPlotMiB <= kPlotMemoryGoalMiB &&
+                     plot.gnuplotMiB <= kPlotMemoryGoalMiB;
+    std::snprintf(line, sizeof line,
+                  "target eco-plot: %.0f MB drawn in %s, peak RSS %.1f MiB (eco-plot) and %.1f MiB (gnuplot) "
+                  "(goal %s, %.0f MiB each) %s",
+                  double(plot.bytes) / 1e6, TimeText(plot.seconds).c_str(), plot.ecoPlotMiB, plot.gnuplotMiB,
+                  TimeText(kPlotSecondsGoal).c_str(), kPlotMemoryGoalMiB, met ? "met" : "missed");
+  } else {
+    std::printf("  eco-plot: not measured: %s\n", plot.note.c_str());
+    std::snprintf(line, sizeof line, "target eco-plot: not measured (goal %s, %.0f MiB each) missed",
+                  TimeText(kPlotSecondsGoal).c_str(), kPlotMemoryGoalMiB);
   }
   verdicts.emplace_back(line);
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_identity.hpp"
+#include "config/setup_check.hpp"
 #include "sim/block_layout.hpp"
 
 namespace velk {
@@ -93,7 +95,8 @@ CfgRead ReadConfigFile(const std::string& path) {
 std::optional<std::string> CheckConfigImage(const std::vector<std::uint8_t>& image) {
   SimCommon probe = Sim;
   LoadFullImage(probe, image.data(), image.size());
-  return CheckImageRanges(probe);
+  if (auto bad = CheckImageRanges(probe)) return bad;
+  return CheckTexts(probe);
 }
 
 void ApplyConfigImage(const std::vector<std::uint8_t>& image) { LoadFullImage(Sim, image.data(), image.size()); }
@@ -105,35 +108,118 @@ std::string ForceCfgExtension(const std::string& name) {
   return name + ".CFG";
 }
 
-std::string WriteConfiguration(const std::string& name) {
-  const std::vector<std::uint8_t> bytes = ConfigFileBytes(Sim);
-  std::string temp = name + ".XXXXXX";
-  std::vector<char> buf(temp.begin(), temp.end());
-  buf.push_back('\0');
-  const int fd = mkstemp(buf.data());
-  if (fd < 0) return "cannot save " + name + ": " + std::strerror(errno);
-  temp = buf.data();
+namespace {
+
+// Where a save of name writes: the file at the end of its links, what stands
+// there now, and why nothing may be written there, when that is so.
+struct SaveTarget {
+  std::string path;
+  bool exists = false;
+  struct stat old {};
+  std::optional<std::string> refused;
+};
+
+std::string Failed(const std::string& name, int error) { return "cannot save " + name + ": " + std::strerror(error); }
+
+SaveTarget LookAtTarget(const std::string& name) {
+  SaveTarget t;
+  const FollowedName f = FollowLinks(name);
+  t.path = f.path;
+  // Links that go round lead to no file at all.
+  if (f.error != 0) {
+    t.refused = Failed(name, f.error);
+    return t;
+  }
+  t.exists = lstat(t.path.c_str(), &t.old) == 0;
+  // A device, a pipe or a folder is no configuration file: writing to it, or
+  // putting a file in its place, would spoil what it is.
+  if (t.exists && !S_ISREG(t.old.st_mode)) t.refused = "cannot save " + name + ": " + KindOf(t.old.st_mode);
+  return t;
+}
+
+// Writes all of bytes at the file's start; 0, or the error number.
+int WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      const std::string why = std::strerror(errno);
-      close(fd);
-      unlink(temp.c_str());
-      return "cannot save " + name + ": " + why;
-    }
+    const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
     done += static_cast<std::size_t>(n);
   }
-  // The new file keeps the usual permissions of a newly created file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  if (fsync(fd) != 0 || close(fd) != 0 || std::rename(temp.c_str(), name.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
+  return 0;
+}
+
+// A file with more names than one is rewritten where it is, so that every
+// name keeps it. The room for the new contents is taken first: a disk that
+// is full refuses it before a byte of the old file is overwritten.
+std::string RewriteInPlace(const std::string& name, const SaveTarget& t, const std::vector<std::uint8_t>& bytes) {
+  const int fd = open(t.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return Failed(name, errno);
+  struct stat now {};
+  if (fstat(fd, &now) != 0 || now.st_dev != t.old.st_dev || now.st_ino != t.old.st_ino) {
+    close(fd);
+    return Failed(name, EAGAIN);  // something else took the name meanwhile
+  }
+  const off_t size = static_cast<off_t>(bytes.size());
+  int error = posix_fallocate(fd, 0, size);
+  // A file system that cannot reserve room is written all the same.
+  if (error == EOPNOTSUPP || error == EINVAL) error = 0;
+  if (error == 0) error = WriteAll(fd, bytes);
+  if (error == 0 && ftruncate(fd, size) != 0) error = errno;
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error == 0 ? "" : Failed(name, error);
+}
+
+// Any other file is replaced only once the new one is complete: the bytes
+// go to a new file beside it, which then takes its name. The new file gets
+// the old one's owner, group and mode, or those of a newly created file; an
+// old file whose owner or group a new one cannot be given is rewritten in
+// place instead. The temporary name is short, so that a long name the
+// folder takes is saved.
+std::string ReplaceWhole(const std::string& name, const SaveTarget& t, const std::vector<std::uint8_t>& bytes) {
+  std::string temp = FolderOf(t.path) + ".cfgXXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return Failed(name, errno);
+  // The new file's group comes from the folder when the folder says so
+  // (set-group-id), so it is compared with the old file's, not assumed.
+  struct stat made {};
+  if (t.exists && (fstat(fd, &made) != 0 || made.st_uid != t.old.st_uid || made.st_gid != t.old.st_gid) &&
+      fchown(fd, t.old.st_uid, t.old.st_gid) != 0) {
+    close(fd);
     unlink(temp.c_str());
-    return "cannot save " + name + ": " + why;
+    return RewriteInPlace(name, t, bytes);
+  }
+  int error = WriteAll(fd, bytes);
+  if (error == 0) {
+    mode_t mode = t.old.st_mode & 07777;  // after the owner: a change of owner clears the set-id bits
+    if (!t.exists) {
+      const mode_t mask = umask(0);
+      umask(mask);
+      mode = 0666 & ~mask;
+    }
+    if (fchmod(fd, mode) != 0) error = errno;
+  }
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temp.c_str(), t.path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temp.c_str());
+    return Failed(name, error);
   }
   return "";
+}
+
+}  // namespace
+
+std::optional<std::string> SaveRefusal(const std::string& name) { return LookAtTarget(name).refused; }
+
+std::string WriteConfiguration(const std::string& name) {
+  const SaveTarget t = LookAtTarget(name);
+  if (t.refused) return *t.refused;
+  const std::vector<std::uint8_t> bytes = ConfigFileBytes(Sim);
+  if (t.exists && t.old.st_nlink > 1) return RewriteInPlace(name, t, bytes);
+  return ReplaceWhole(name, t, bytes);
 }
 
 }  // namespace velk

@@ -46,8 +46,8 @@ CfgRead ReadConfigFile(const std::string& path);
 std::optional<std::string> NotARegularFile(const std::string& path);
 
 // Why loading image into the current SimCommon would give a damaged set-up
-// (counts, kinds, indices or string lengths out of range); empty when it can
-// be loaded.
+// (counts, kinds, indices or string lengths out of range, a control character
+// in a text); empty when it can be loaded.
 std::optional<std::string> CheckConfigImage(const std::vector<std::uint8_t>& image);
 
 // Replaces the stored bytes of the eight blocks of Sim from image.
@@ -55,8 +55,16 @@ void ApplyConfigImage(const std::vector<std::uint8_t>& image);
 
 // The name a save writes: the extension CFG replaces any other, or is added.
 std::string ForceCfgExtension(const std::string& name);
-// Writes the configuration file of the current set-up; the file is replaced
-// only once the new one is complete. Empty on success, else why it failed.
+// Why a save to name is refused before anything is written: the name leads,
+// through its links, to something that is not a regular file (a device, a
+// pipe, a folder), or its links go round. Empty when the save may go ahead;
+// a name that names nothing is created.
+std::optional<std::string> SaveRefusal(const std::string& name);
+// Writes the configuration file of the current set-up. A symbolic link is
+// followed to the file it names, and the link stays. An old file keeps its
+// mode, owner and group: it is replaced only once the new one is complete,
+// or, when it has other names (hard links), rewritten where it is. Empty on
+// success, else why it was refused (SaveRefusal) or failed.
 std::string WriteConfiguration(const std::string& name);
 
 }  // namespace velk

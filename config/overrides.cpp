@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/cp437.hpp"
 #include "base/number_parse.hpp"
 #include "sim/field_table.hpp"
 #include "sim/name_tables.hpp"
@@ -59,14 +60,12 @@ std::string Value(const FieldDescriptor& f) {
     case FormKind::Real: std::snprintf(buf, sizeof buf, "%.12g", f.number(Sim)); return buf;
     case FormKind::Count: return std::to_string(static_cast<long>(f.number(Sim)));
     case FormKind::Switch: return f.number(Sim) != 0 ? "YES" : "NO";
-    case FormKind::Text: return f.text(Sim);
+    case FormKind::Text: return Cp437ToUtf8(Printable(f.text(Sim)));
     case FormKind::Priority: return PriorityText(static_cast<long>(f.number(Sim)));
     case FormKind::None: break;
   }
   return "";
 }
-
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
 // The initial values that the Intlc table edits: SS(i), DD(i) and XX(i) for
 // i from 1 to 100, any real a 6-byte real holds.
@@ -100,26 +99,6 @@ std::optional<std::pair<const InitialArray*, int>> InitialValueName(const std::s
 }
 
 }  // namespace
-
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (!IsControl(c)) {
-      out += c;
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
-      out += buf;
-    }
-  }
-  return out;
-}
 
 std::optional<std::string> ParseOverride(const std::string& text, Override& out) {
   const auto eq = text.find('=');
@@ -167,11 +146,17 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out)
         return std::nullopt;
       }
       case FormKind::Text: {
-        if (static_cast<double>(value.size()) > f->high) return bad;
-        // A line end or other control character would go raw into the
+        // The command line's UTF-8 in CP437, whose bytes are the characters
+        // counted. A control character, typed (a line end) or one whose
+        // CP437 byte is one (U+263A is byte 0x01), would go raw into the
         // report and the data file's header.
-        if (std::any_of(value.begin(), value.end(), IsControl)) return bad + " without control characters";
-        out.apply = [f, value] { f->setText(Sim, value); };
+        if (HoldsControl(value)) return bad + " without control characters";
+        const Cp437Text held = Utf8ToCp437(value);
+        if (!held.utf8) return "--set " + name + ": the text is " + held.error;
+        if (!held.ok()) return "--set " + name + ": '" + value + "': " + held.error;
+        if (static_cast<double>(held.text.size()) > f->high) return bad;
+        if (HoldsControl(held.text)) return bad + " without control characters";
+        out.apply = [f, cp437 = held.text] { f->setText(Sim, cp437); };
         return std::nullopt;
       }
       case FormKind::Priority: {

@@ -6,7 +6,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace velk {
@@ -17,14 +16,12 @@ struct Override {
 };
 
 // Parses "NAME=VALUE"; on failure returns the message saying why, on one
-// line. A real is range-checked as it will be stored, a 6-byte real; a text
-// may hold no control characters.
+// line. A real is range-checked as it will be stored, a 6-byte real. A text
+// arrives as UTF-8 and is stored in CP437, as every text of the set-up: its
+// length is counted in characters, and a character CP437 does not have, a
+// control character or bytes that are not UTF-8 are refused.
 std::optional<std::string> ParseOverride(const std::string& text, Override& out);
 void ApplyOverrides(const std::vector<Override>& overrides);
-
-// text with its control characters written out (\r, \n, \t, \xNN), so that
-// a message quoting it stays on one line.
-std::string Printable(std::string_view text);
 
 // One line per accepted name: the name, its value in the current SimCommon
 // and what it accepts.

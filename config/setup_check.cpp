@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/cp437.hpp"
 #include "sim/block_layout.hpp"
 
 namespace velk {
@@ -144,8 +146,22 @@ std::string SmallestMove(double t) {
   return "";  // at the largest 6-byte real nothing moves it
 }
 
+std::optional<std::string> CheckTexts(const SimCommon& s) {
+  auto text = [](const std::string& field, std::string_view value) -> std::optional<std::string> {
+    if (!HoldsControl(value)) return std::nullopt;
+    return field + " is '" + Printable(value) + "': a text without control characters";
+  };
+  for (const FieldDescriptor* f : StoredFields())
+    if (f->text)
+      if (auto bad = text(f->name, f->text(s))) return bad;
+  for (int i = 1; i <= kMaxRecorded; ++i)
+    if (auto bad = text(Row("RecordedVars", i, "Title"), s.RecordedVars(i).Title.view())) return bad;
+  return std::nullopt;
+}
+
 std::optional<std::string> CheckSetup(const SimCommon& s) {
   if (auto bad = CheckImageRanges(s, CodeWording::kNamedCodes)) return bad;
+  if (auto bad = CheckTexts(s)) return bad;
   if (s.RunNumber < 1) return OutOfRange("RunNumber", s.RunNumber, 1, INT16_MAX);
   // Without equations the run reads neither the state events nor the steps,
   // nor, unless the echo report lists their first values, the recorded

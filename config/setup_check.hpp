@@ -30,8 +30,16 @@ namespace velk {
 // time somewhere on its way. An EndTime of 1.0E20 or more stands for no end
 // (the model's StopFlag ends the run): time is then checked only where it
 // starts. A watched kind 3 (C=) passes: the run stops on it with its own
-// processor error.
+// processor error. Nor may a text hold a control character (CheckTexts).
 std::optional<std::string> CheckSetup(const SimCommon& s);
+
+// The first text of the eight blocks (UserName, ProjectTitle, then the
+// titles of RecordedVars(1) to (50), counted in or not) that holds a control
+// character within its length, named with the text written out: "UserName
+// is 'ab\r\nc': a text without control characters". Empty when none does.
+// A load refuses such a file, and a run such a set-up: the texts go into the
+// report and the data file as they are.
+std::optional<std::string> CheckTexts(const SimCommon& s);
 
 // The smallest step that moves time t once stored as a 6-byte real, written
 // with two digits and never below it: "1.9e-12" for t = 2.

@@ -200,7 +200,18 @@ class Executive {
 
   Stage SavePoints() {
     SimCommon& s = Sim;
-    switch (CatchUpSaveTime(s.NextSaveTime, s.RecordDelta, saveTol_, s.LastTime)) {
+    // The catch-up passes the save points the step has left behind. With
+    // lines at events it stops short of a point within SaveTol before the
+    // step's start: the commit writes the line for it. Without them nothing
+    // would, and such a point, left as the next save time, hides the ones
+    // after it from the tests below, step after step (so from the start of a
+    // run, whose point is the start itself). So without lines at events the
+    // catch-up also passes a point at or before the step's start: its line
+    // was written when the clock got there, at the start of the run or at
+    // the end of the step before. A point just after the start is kept for
+    // the passing step below.
+    const double reach = s.RecordAtEvents ? double(saveTol_) : 0.0;
+    switch (CatchUpSaveTime(s.NextSaveTime, s.RecordDelta, reach, s.LastTime)) {
       case CatchUp::Moved: savePending_ = true; break;
       case CatchUp::Unmoved: break;
       case CatchUp::Stuck:
@@ -208,6 +219,12 @@ class Executive {
         RecordDeltaTooSmallLine();
         return Stage::End;
     }
+    // Without lines at events a step that passed the next discrete event
+    // leaves its save points to the step computed again to end on the event
+    // (stage F) and to the steps after it: this step is thrown away, so a
+    // line written from it would show values the run never had past the
+    // event, and its save point would get no other line.
+    if (!s.RecordAtEvents && s.LastTime < s.NextEventTime && s.NextEventTime < s.TNOW) return Stage::EventTime;
     if (s.NextSaveTime - saveTol_ <= s.TNOW && s.TNOW <= s.NextSaveTime + saveTol_) {
       RECORDDATA(RecordMode::Line);
       s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
@@ -223,6 +240,18 @@ class Executive {
         s.NextSaveTime = s.NextSaveTime + s.RecordDelta;
         savePending_ = false;
         return Stage::EventTime;
+      }
+      // Without lines at events every save point gets a step that ends on
+      // it. Where RecordDelta is lost in the rounding before the save points
+      // get past this step's end, the steps would be cut to them for ever,
+      // or for so many steps that it comes to the same (a RecordDelta of
+      // 1.0E-30 from 0): the run ends here instead.
+      if (!s.RecordAtEvents) {
+        Real ahead = s.NextSaveTime;
+        if (CatchUpSaveTime(ahead, s.RecordDelta, reach, s.TNOW) == CatchUp::Stuck) {
+          RecordDeltaTooSmallLine();
+          return Stage::End;
+        }
       }
       return Redo(g);
     }

@@ -9,9 +9,10 @@ class Real;
 
 // The catch-up of the save points when a step starts past them: while
 // nextSaveTime + tol <= last, nextSaveTime := nextSaveTime + delta, each sum
-// rounded to a 6-byte real. Long catch-ups take little time and give the
-// result of the single steps. Stuck when a step cannot move nextSaveTime
-// (delta is lost in the rounding), which would go on for ever.
+// rounded to a 6-byte real; a tol of 0 takes it past a point on last itself.
+// Long catch-ups take little time and give the result of the single steps.
+// Stuck when a step cannot move nextSaveTime (delta is lost in the
+// rounding), which would go on for ever.
 enum class CatchUp { Unmoved, Moved, Stuck };
 CatchUp CatchUpSaveTime(Real& nextSaveTime, double delta, double tol, double last);
 

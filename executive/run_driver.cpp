@@ -1,6 +1,7 @@
 #include "executive/run_driver.hpp"
 
 #include "base/clock.hpp"
+#include "base/cp437.hpp"
 #include "base/interrupt.hpp"
 #include "base/memory_budget.hpp"
 #include "base/random.hpp"
@@ -47,8 +48,9 @@ void SetProjectDefaults() {
 
 void PROJECTDEFAULTS() {
   SetProjectDefaults();
-  if (!ReportFile.Create(RprtFileName.str())) ERRORREPORT(kErrReportFile);
-  if (!DataFile.Create(DataFileName.str())) ERRORREPORT(kErrDataFile);
+  // The names are held in CP437; the files on disk are named in UTF-8.
+  if (!ReportFile.Create(Cp437ToUtf8(RprtFileName.str()))) ERRORREPORT(kErrReportFile);
+  if (!DataFile.Create(Cp437ToUtf8(DataFileName.str()))) ERRORREPORT(kErrDataFile);
 }
 
 void INITRUN() {

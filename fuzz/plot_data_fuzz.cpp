@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case ecoplot::Item::kDamaged:
         if (reader.Error().rfind("fuzz.dat:", 0) != 0 || reader.Next() != ecoplot::Item::kDamaged) std::abort();
         return 0;
+      case ecoplot::Item::kRefused:
+        if (reader.Error().rfind("fuzz.dat:", 0) != 0 || reader.Next() != ecoplot::Item::kRefused) std::abort();
+        return 0;
       case ecoplot::Item::kUnreadable:  // bytes in memory are always readable
         std::abort();
     }

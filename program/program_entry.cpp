@@ -1,17 +1,17 @@
 #include "program/program_entry.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/cp437.hpp"
+#include "base/file_identity.hpp"
 #include "base/interrupt.hpp"
 #include "base/memory_budget.hpp"
 #include "base/random.hpp"
@@ -67,7 +67,7 @@ void BatchSetup() {
   gBatchImagePending = gOverridesPending = false;
   if (auto why = CheckSetup(Sim)) {
     const std::string line = std::string(gProgramName) + ": run " + std::to_string(Sim.RunNumber) + ": " + *why;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", Cp437ToUtf8(line).c_str());
     if (ReportFile.IsOpen()) ReportFile << line << kEol;
     throw ProgramEnd{kExitUsage};
   }
@@ -96,7 +96,7 @@ std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m, const st
     // has nothing whole to write.
     if (failed != nullptr) *failed = std::string("run-time error: ") + e.what();
   } catch (const ProcessorError& e) {
-    if (failed != nullptr) *failed = ProcessorErrorMessage(e.code);
+    if (failed != nullptr) *failed = Cp437ToUtf8(ProcessorErrorMessage(e.code));
   } catch (const ProgramEnd&) {
   }
   ResetCalendar();
@@ -104,44 +104,11 @@ std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m, const st
   return why;
 }
 
-// What a file name leads to: its device and inode when it exists, else the
-// real path of its folder with its own name.
-struct FileId {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string path;
-};
-
-FileId Identify(const std::string& name) {
-  FileId id;
-  struct stat st {};
-  if (stat(name.c_str(), &st) == 0) {
-    id.exists = true;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    return id;
-  }
-  const auto slash = name.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
-  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  char* real = realpath(folder.c_str(), nullptr);
-  // A folder that does not resolve cannot hold the file: its creation fails.
-  id.path = real != nullptr ? std::string(real) + "/" + base : name;
-  std::free(real);
-  return id;
-}
-
-bool SameFile(const FileId& a, const FileId& b) {
-  if (a.exists != b.exists) return false;
-  return a.exists ? a.device == b.device && a.inode == b.inode : a.path == b.path;
-}
-
 // The report, data and configuration files must be three files: writing one
 // would otherwise spoil another, or the set-up that is read.
 bool DistinctFiles(const std::vector<std::pair<const char*, std::string>>& files, const ModelDefinition& m) {
   std::vector<FileId> ids;
-  for (const auto& f : files) ids.push_back(Identify(f.second));
+  for (const auto& f : files) ids.push_back(IdentifyFile(f.second));
   for (std::size_t i = 0; i < files.size(); ++i)
     for (std::size_t j = i + 1; j < files.size(); ++j)
       if (SameFile(ids[i], ids[j])) {
@@ -173,7 +140,8 @@ void Usage(std::FILE* to, const ModelDefinition& m) {
                "  --seed N           seed of the random numbers (0 to 2^64-1, default %llu)\n"
                "  --fields           list the fields --set accepts, with their defaults\n"
                "Exit status: 0 after an orderly end, 1 after a processor error or a\n"
-               "run-time error, 2 for a usage error or a refused input file.\n",
+               "run-time error, 2 for a usage error, a refused input file or a report or\n"
+               "data file that another run is writing.\n",
                m.programName, m.programName, m.programName, m.title, m.reportFileName, m.dataFileName,
                static_cast<unsigned long long>(kDefaultSeed));
 }
@@ -283,12 +251,29 @@ int ListFields(const ModelDefinition& m) {
   return kExitOk;
 }
 
-bool FitsName(const std::optional<std::string>& name, const char* what, const ModelDefinition& m) {
-  if (name && name->size() > 79) {
-    std::fprintf(stderr, "%s: the %s file name is longer than 79 characters\n", m.programName, what);
-    return false;
+// A file name of the command line (UTF-8, as the names on disk) in the
+// CP437 form the program holds every name in, as the menu holds one typed;
+// its path on disk stays the name given. Refused with a line on standard
+// error: bytes that are not UTF-8, a character CP437 does not have, a
+// control character (U+263A too, whose byte is 0x01: the report quotes the
+// data file's name), more than limit characters.
+std::optional<std::string> HeldName(const std::string& given, const char* what, std::size_t limit,
+                                    const ModelDefinition& m) {
+  const Cp437Text held = Utf8ToCp437(given);
+  std::string why;
+  if (!held.utf8) {
+    why = "is " + held.error;
+  } else if (!held.ok()) {
+    why = "'" + Printable(given) + "': " + held.error;
+  } else if (HoldsControl(held.text)) {
+    why = "'" + given + "' holds a character whose code page 437 byte is a control character";
+  } else if (held.text.size() > limit) {
+    why = "is longer than " + std::to_string(limit) + " characters";
+  } else {
+    return held.text;
   }
-  return true;
+  std::fprintf(stderr, "%s: the %s file name %s\n", m.programName, what, why.c_str());
+  return std::nullopt;
 }
 
 }  // namespace
@@ -305,11 +290,18 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   Options o;
   if (auto stop = Parse(argc, argv, m, o)) return *stop;
   SetRandomSeed(o.seed);
-  if (!FitsName(o.reportFile, "report", m) || !FitsName(o.dataFile, "data", m)) return kExitUsage;
-
-  if (o.listFields) return ListFields(m);
   const std::string reportName = o.reportFile.value_or(m.reportFileName);
   const std::string dataName = o.dataFile.value_or(m.dataFileName);
+  const auto reportHeld = HeldName(reportName, "report", decltype(RunFiles::reportName)::kMax, m);
+  if (!reportHeld) return kExitUsage;
+  const auto dataHeld = HeldName(dataName, "data", decltype(RunFiles::dataName)::kMax, m);
+  if (!dataHeld) return kExitUsage;
+  // The configuration files are only read or written by the name given, but
+  // are names the menu could hold as well.
+  if (o.cfgFile && !HeldName(*o.cfgFile, "configuration", SIZE_MAX, m)) return kExitUsage;
+  if (o.saveFile && !HeldName(*o.saveFile, "new configuration", SIZE_MAX, m)) return kExitUsage;
+
+  if (o.listFields) return ListFields(m);
   {
     std::vector<std::pair<const char*, std::string>> files{{"report", reportName}, {"data", dataName}};
     // The menu saves and loads the set-up under its configuration file name.
@@ -328,17 +320,22 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     }
     if (auto bad = CheckConfigImage(r.image)) {
       std::fprintf(stderr, "%s: %s: damaged configuration file: %s\n", m.programName, Printable(*o.cfgFile).c_str(),
-                   bad->c_str());
+                   Cp437ToUtf8(*bad).c_str());
       return kExitUsage;
     }
     gBatchImage = std::move(r.image);
     gBatchImagePending = true;
   }
   if (o.saveFile) {
-    // The set-up of the first batch run, saved and not run.
+    // The set-up of the first batch run, saved and not run; never over a
+    // device, a pipe or a folder.
+    if (auto refused = SaveRefusal(*o.saveFile)) {
+      std::fprintf(stderr, "%s: %s\n", m.programName, Printable(*refused).c_str());
+      return kExitUsage;
+    }
     std::string failed;
     if (auto why = CheckFirstBatchRun(m, &*o.saveFile, &failed)) {
-      std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
+      std::fprintf(stderr, "%s: %s\n", m.programName, Cp437ToUtf8(*why).c_str());
       return kExitUsage;
     }
     if (!failed.empty()) {
@@ -349,7 +346,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   }
   if (o.batch) {
     if (auto why = CheckFirstBatchRun(m)) {
-      std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
+      std::fprintf(stderr, "%s: %s\n", m.programName, Cp437ToUtf8(*why).c_str());
       return kExitUsage;
     }
   }
@@ -379,10 +376,17 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   try {
     Console << Int(FreeMemory()) << kEol;
     CfgFileName = m.cfgFileName;
-    RprtFileName = reportName;
-    DataFileName = dataName;
+    RprtFileName = *reportHeld;
+    DataFileName = *dataHeld;
     RUNDRIVER();
     Console << Int(FreeMemory()) << kEol;
+  } catch (const EndLeavingNoNewFile& end) {
+    // Quit, or a file another process holds: no file this start made is left
+    // behind empty.
+    for (TextFile* file : {&ReportFile, &DataFile}) file->RemoveIfUnwritten();
+    RestoreTerminal();
+    if (!end.refusal.empty()) std::fprintf(stderr, "%s: %s\n", m.programName, Printable(end.refusal).c_str());
+    status = end.status;
   } catch (const ProgramEnd& end) {
     status = end.status;
   } catch (const ProcessorError& e) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/runtime_error.hpp"  // the exit statuses
 #include "sim/model_hooks.hpp"
 #include "sim/run_files.hpp"
 
@@ -24,11 +25,6 @@ struct ModelDefinition {
   const char* reportFileName = RunFiles::kReportName;
   const char* dataFileName = RunFiles::kDataName;
 };
-
-// Exit statuses.
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;  // after a processor error or a run-time error
-constexpr int kExitUsage = 2;    // bad command line or a refused input file
 
 // Runs the program with its command line; returns the exit status.
 int RunProgram(int argc, char** argv, const ModelDefinition& model);

@@ -2,6 +2,7 @@
 // creates and the console lines, each run in a fresh directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <cctype>
@@ -43,6 +44,12 @@ Bytes Config(std::vector<std::pair<Place, Bytes>> puts, std::size_t size = kFile
   for (const auto& [at, b] : puts) std::copy(b.begin(), b.end(), file.begin() + FileAt(at));
   file.resize(size);
   return file;
+}
+
+std::string Repeated(const std::string& text, int n) {
+  std::string out;
+  for (int k = 0; k < n; ++k) out += text;
+  return out;
 }
 
 struct Result {
@@ -132,6 +139,29 @@ TEST_F(EcoProgram, FileNamesFromTheCommandLine) {
   EXPECT_EQ(RunFiles(), (std::set<std::string>{"D.DAT", "R.RPT"}));
 }
 
+// Names given in UTF-8 are held in code page 437, one byte a character (79
+// of them fit, of two bytes each), and name the files on disk as given; the
+// echo report quotes the data file's name in those bytes.
+TEST_F(EcoProgram, FileNamesAreHeldInCodePage437) {
+  const std::string report = Repeated("\u00e9", 75) + ".RPT";
+  const Result r = Eco("--report '" + report + "' --data '\u00df.DAT' --batch");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(RunFiles(), (std::set<std::string>{report, "\u00df.DAT"}));
+  EXPECT_NE(ReadFile(run_ / report).find("RECORDED VARIABLES SAVED TO FILE: [\xE1.DAT]\r\n"), std::string::npos);
+}
+
+// Names alike in two folders are two files, also when a link leads to one
+// of them: the run goes and writes through the link.
+TEST_F(EcoProgram, OneNameInTwoFoldersIsTwoFiles) {
+  fs::create_directory(run_ / "sub");
+  fs::create_symlink("sub/OUT", run_ / "L");
+  const Result r = Eco("--batch --quiet --report L --data OUT");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fs::read_symlink(run_ / "L"), "sub/OUT");
+  EXPECT_NE(ReadFile(run_ / "sub" / "OUT").find("V E L K   E C H O   R E P O R T"), std::string::npos);
+  EXPECT_NE(ReadFile(run_ / "OUT").find(";$HEADER"), std::string::npos);
+}
+
 TEST_F(EcoProgram, AReportFileThatCannotBeCreatedEndsWithError1008OnStandardError) {
   const Result r = Eco("--batch --report no_such_dir/x.rpt");
   EXPECT_EQ(r.status, 1);
@@ -200,7 +230,15 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"--batch --help", 2, "eco: --help takes no other arguments"},
         Usage{"--fields --batch", 2, "eco: --fields takes no other arguments"},
         // A name with an escape sequence is shown escaped.
-        Usage{"--batch \"$(printf 'NO\\033[2J')\"", 2, "eco: NO\\x1B[2J: cannot open: No such file or directory"}));
+        Usage{"--batch \"$(printf 'NO\\033[2J')\"", 2, "eco: the configuration file name 'NO\\x1B[2J': U+001B is a control character"}));
+
+// What the command line gave is quoted on standard error with its control
+// characters written out: an escape sequence does not reach the terminal.
+TEST_F(EcoProgram, AnUnknownArgumentIsQuotedWrittenOut) {
+  const Result r = Eco("\"$(printf -- '--a\\033[2J\\r')\"");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "eco: unknown argument '--a\\x1B[2J\\r'");
+}
 
 TEST_F(EcoProgram, HelpAndVersionSayWhatTheProgramIs) {
   EXPECT_NE(Eco("--help").out.find("--batch"), std::string::npos);
@@ -371,7 +409,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Raw line ends would reach the data file's header.
         BadSetUp{"line ends in the user name", "--set \"$(printf 'UserName=a\\r\\n;$HEADER')\"", {},
                  "eco: --set UserName: 'a\\r\\n;$HEADER' is not a text of up to 15 characters without control "
-                 "characters\n"}),
+                 "characters\n"},
+        // Texts arrive as UTF-8 and are stored in code page 437, counted in
+        // its characters: what it cannot hold is named, never dropped.
+        BadSetUp{"a character code page 437 does not have", "--set 'UserName=Zo\u00eb \u65e5'", {},
+                 "eco: --set UserName: 'Zo\u00eb \u65e5': U+65E5 is not a character of code page 437\n"},
+        BadSetUp{"a text that is not UTF-8", "--set \"$(printf 'ProjectTitle=ab\\351')\"", {},
+                 "eco: --set ProjectTitle: the text is not UTF-8 at byte 3 (0xE9)\n"},
+        BadSetUp{"a character whose code page 437 byte is a control character", "--set 'UserName=\u263a'", {},
+                 "eco: --set UserName: '\u263a' is not a text of up to 15 characters without control characters\n"},
+        BadSetUp{"16 characters of two bytes each", "--set 'UserName=" + Repeated("\u00e9", 16) + "'", {},
+                 "eco: --set UserName: '" + Repeated("\u00e9", 16) + "' is not a text of up to 15 characters\n"}),
     [](const ::testing::TestParamInfo<BadSetUp>& p) {
       std::string n = p.param.what;
       for (char& c : n)
@@ -435,6 +483,7 @@ class EcoRefusedInput : public EcoProgram, public ::testing::WithParamInterface<
 TEST_P(EcoRefusedInput, LeavesTheFilesAsTheyWere) {
   const RefusedInput& c = GetParam();
   if (c.prepare) c.prepare(run_);
+  if (IsSkipped() || HasFatalFailure()) return;
   std::vector<std::pair<std::string, std::string>> before;
   for (const std::string& name : RunFiles())
     before.emplace_back(name, fs::is_regular_file(run_ / name) ? ReadFile(run_ / name) : "");
@@ -473,11 +522,66 @@ INSTANTIATE_TEST_SUITE_P(
                      "eco: the report file 'ECO.CFG' and the configuration file 'ECO.CFG' are the same file\n"},
         RefusedInput{"a folder as the configuration file", {}, "--batch .",
                      "eco: .: not a regular file (a directory)\n"},
-        RefusedInput{"a device as the configuration file", {}, "--batch /dev/zero",
-                     "eco: /dev/zero: not a regular file (a device)\n"},
+        RefusedInput{"a device as the configuration file",
+                     [](const fs::path& run) {
+                       if (mknod((run / "ZERO").c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+                         GTEST_SKIP() << "device nodes are made by root";
+                     },
+                     "--batch ZERO", "eco: ZERO: not a regular file (a device)\n"},
         RefusedInput{"a pipe as the configuration file",
                      [](const fs::path& run) { ASSERT_EQ(mkfifo((run / "PIPE").c_str(), 0600), 0); },
-                     "--batch PIPE", "eco: PIPE: not a regular file (a pipe)\n"}),
+                     "--batch PIPE", "eco: PIPE: not a regular file (a pipe)\n"},
+        // File names are held in code page 437 as the menu holds them, and
+        // counted in its characters; the name on disk is the one given.
+        RefusedInput{"a report name code page 437 cannot hold", {}, "--report '\u65e5.RPT' --batch",
+                     "eco: the report file name '\u65e5.RPT': U+65E5 is not a character of code page 437\n"},
+        RefusedInput{"a data name holding an escape", {}, "--data \"$(printf 'a\\033b')\" --batch",
+                     "eco: the data file name 'a\\x1Bb': U+001B is a control character\n"},
+        RefusedInput{"a data name whose code page 437 byte is a control character", {},
+                     "--data '\u263a.DAT' --batch",
+                     "eco: the data file name '\u263a.DAT' holds a character whose code page 437 byte is a control "
+                     "character\n"},
+        RefusedInput{"a report name of 80 characters of two bytes each", {},
+                     "--report '" + Repeated("\u00e9", 76) + ".RPT' --batch",
+                     "eco: the report file name is longer than 79 characters\n"},
+        RefusedInput{"a configuration file name that is not UTF-8",
+                     [](const fs::path& run) { velk::test_files::WriteBytes(run / "\xE9.CFG", Config({})); },
+                     "--batch \"$(printf '\\351.CFG')\"",
+                     "eco: the configuration file name is not UTF-8 at byte 1 (0xE9)\n"},
+        RefusedInput{"a set-up saved under a name code page 437 cannot hold", {}, "--save '\u65e5.CFG'",
+                     "eco: the new configuration file name '\u65e5.CFG': U+65E5 is not a character of code page "
+                     "437\n"},
+        // A link is followed to the name it leads to, existing or not.
+        RefusedInput{"a link from the report to the new data file",
+                     [](const fs::path& run) { fs::create_symlink("new.dat", run / "L"); },
+                     "--batch --quiet --report L --data new.dat",
+                     "eco: the report file 'L' and the data file 'new.dat' are the same file\n"},
+        RefusedInput{"a chain of links through a folder to the report",
+                     [](const fs::path& run) {
+                       fs::create_directory(run / "sub");
+                       fs::create_symlink("sub/M", run / "L");
+                       fs::create_symlink("../R.RPT", run / "sub" / "M");
+                     },
+                     "--batch --report R.RPT --data L",
+                     "eco: the report file 'R.RPT' and the data file 'L' are the same file\n"},
+        // A save never writes to, nor replaces, what is not a regular file.
+        RefusedInput{"a save over a device",
+                     [](const fs::path& run) {
+                       if (mknod((run / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+                         GTEST_SKIP() << "device nodes are made by root";
+                     },
+                     "--save full", "eco: cannot save full: not a regular file (a device)\n"},
+        RefusedInput{"a save over a pipe",
+                     [](const fs::path& run) { ASSERT_EQ(mkfifo((run / "PIPE.CFG").c_str(), 0600), 0); },
+                     "--save PIPE.CFG", "eco: cannot save PIPE.CFG: not a regular file (a pipe)\n"},
+        RefusedInput{"a save over a folder", [](const fs::path& run) { fs::create_directory(run / "DIR.CFG"); },
+                     "--save DIR.CFG", "eco: cannot save DIR.CFG: not a regular file (a directory)\n"},
+        RefusedInput{"a save through a link to a pipe",
+                     [](const fs::path& run) {
+                       fs::create_symlink("PIPE", run / "L.CFG");
+                       ASSERT_EQ(mkfifo((run / "PIPE").c_str(), 0600), 0);
+                     },
+                     "--save L.CFG", "eco: cannot save L.CFG: not a regular file (a pipe)\n"}),
     [](const ::testing::TestParamInfo<RefusedInput>& p) {
       std::string n = p.param.what;
       for (char& c : n)
@@ -549,6 +653,88 @@ TEST_F(EcoProgram, AnyFiniteNumberIsTakenAndRoundedAsStored) {
     EXPECT_EQ(Bytes(file.begin(), file.end()), EcoSetUp([](velk::SimCommon& s) { s.XX(1) = 0; })) << tiny;
   }
   EXPECT_EQ(Eco("--save BIG.CFG --set 'XX(1)=1e39'").status, 2);
+}
+
+// --set texts arrive as UTF-8 and are stored as every text is, in code page
+// 437, one byte a character: eight é fit in the fifteen of a user name, and
+// the report holds those bytes.
+TEST_F(EcoProgram, SetStoresTextsInCodePage437) {
+  const std::string name = Repeated("\u00e9", 8);
+  const Result saved = Eco("--save NEW.CFG --set 'UserName=" + name + "' --set 'ProjectTitle=\u00b0C \u00b1\u00bd'");
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const std::string file = ReadFile(run_ / "NEW.CFG");
+  EXPECT_EQ(Bytes(file.begin(), file.end()), EcoSetUp([](velk::SimCommon& s) {
+              s.UserName = std::string(8, '\x82');
+              s.ProjectTitle = "\xF8" "C \xF1\xAB";
+            }));
+  ASSERT_EQ(Eco("--batch NEW.CFG").status, 0);
+  EXPECT_NE(ReadFile(run_ / "ECO.RPT").find("BY: " + std::string(8, '\x82') + "\r\n"), std::string::npos);
+}
+
+// A configuration file whose texts hold control characters is refused as a
+// --set text holding them is: one line naming the field and showing the
+// text written out, exit status 2, no file made and none changed.
+TEST_F(EcoProgram, AFileWhoseTextsHoldControlCharactersIsRefused) {
+  const struct {
+    const char* what;
+    std::function<void(velk::SimCommon&)> change;
+    std::string line;  // how standard error's line ends
+  } table[] = {
+      {"line ends and an escape sequence in the user name",
+       [](velk::SimCommon& s) { s.UserName = "ab\r\nc\x1B[2J"; },
+       "UserName is 'ab\\r\\nc\\x1B[2J': a text without control characters\n"},
+      {"NUL and ESC in a recorded column's title",
+       [](velk::SimCommon& s) { s.RecordedVars(2).Title = std::string("Pl\0nts\x1B", 7); },
+       "RecordedVars(2).Title is 'Pl\\x00nts\\x1B': a text without control characters\n"},
+      // Standard error is UTF-8: the file's code page 437 letters come out so.
+      {"a line end after code page 437 letters", [](velk::SimCommon& s) { s.UserName = "Jos\x82\r"; },
+       "UserName is 'Jos\u00e9\\r': a text without control characters\n"},
+  };
+  velk::test_files::WriteText(run_ / "ECO.RPT", "an earlier report\r\n");
+  for (const auto& c : table) {
+    const std::string in = Aside("IN.CFG", EcoSetUp(c.change));
+    for (const std::string& args : {"--batch " + in, "--save NEW.CFG " + in}) {
+      const Result r = Eco(args);
+      EXPECT_EQ(r.status, 2) << c.what << ": " << args;
+      EXPECT_EQ(r.err.rfind("eco: ", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+      ASSERT_GE(r.err.size(), c.line.size()) << r.err;
+      EXPECT_EQ(r.err.substr(r.err.size() - c.line.size()), c.line) << c.what << ": " << args;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(RunFiles(), std::set<std::string>{"ECO.RPT"}) << c.what << ": " << args;
+      EXPECT_EQ(ReadFile(run_ / "ECO.RPT"), "an earlier report\r\n");
+    }
+  }
+}
+
+// --save writes the file a link leads to and keeps the link; a name as long
+// as the file system takes is saved; links that go round are refused, and
+// as report and data files they are files that cannot be made, not one file.
+TEST_F(EcoProgram, SaveFollowsLinksAndTakesLongNames) {
+  const Bytes expected = EcoSetUp([](velk::SimCommon&) {});
+  const std::string longName(254, 'S');
+  ASSERT_EQ(Eco("--save " + longName).status, 0);
+  EXPECT_EQ(velk::test_files::ReadBytes(run_ / longName), expected);
+  EXPECT_EQ(RunFiles(), std::set<std::string>{longName});
+  fs::remove(run_ / longName);
+
+  fs::create_directory(run_ / "sub");
+  fs::create_symlink("sub/NEW.CFG", run_ / "L.CFG");
+  const Result linked = Eco("--save L.CFG");
+  ASSERT_EQ(linked.status, 0) << linked.err;
+  EXPECT_EQ(fs::read_symlink(run_ / "L.CFG"), "sub/NEW.CFG");
+  EXPECT_EQ(velk::test_files::ReadBytes(run_ / "sub" / "NEW.CFG"), expected);
+  EXPECT_EQ(FileNames(run_ / "sub"), std::set<std::string>{"NEW.CFG"});
+
+  fs::create_symlink("B", run_ / "A");
+  fs::create_symlink("A", run_ / "B");
+  const Result loop = Eco("--save A");
+  EXPECT_EQ(loop.status, 2);
+  EXPECT_EQ(loop.err, "eco: cannot save A: Too many levels of symbolic links\n");
+  const Result run = Eco("--batch --quiet --report A --data B");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("UNABLE TO OPEN FILE: \"A\""), std::string::npos) << run.err;
+  EXPECT_EQ(RunFiles(), (std::set<std::string>{"A", "B", "L.CFG", "sub"}));
 }
 
 // --set reaches the initial values that the Intlc table edits.

@@ -1,10 +1,13 @@
 // Configuration files: the bytes a save writes, safe replacement of an old
-// file, the names a save uses, what a load takes from good, foreign, short
+// file (what it was kept, links followed, no device or pipe written), the
+// names a save uses, what a load takes from good, foreign, short
 // and damaged files, the file picker and the Save and Load dialogues.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -234,21 +237,19 @@ TEST_F(ConfigFile, ASaveWritesTheSignatureAndEachFieldAtItsPlace) {
   EXPECT_EQ(FileNames(dir_), std::set<std::string>{"SETUP.CFG"});
 }
 
-// Runs WriteConfiguration in a child whose files may not grow beyond limit
-// bytes, as on a full disk; gives back its answer.
-std::string WriteWithFileSizeLimit(const std::string& name, rlim_t limit) {
+// Runs WriteConfiguration in a child made ready by prepare (a limit, another
+// user); gives back its answer, or what prepare says went wrong.
+std::string WriteInChild(const std::string& name, const std::function<std::string()>& prepare) {
   int fds[2];
   if (pipe(fds) != 0) return "pipe failed";
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit rl{};
-    getrlimit(RLIMIT_FSIZE, &rl);
-    rl.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &rl);
-    const std::string why = WriteConfiguration(name);
-    const std::string answer = why.empty() ? "(saved)" : why;
+    std::string answer = prepare();
+    if (answer.empty()) {
+      const std::string why = WriteConfiguration(name);
+      answer = why.empty() ? "(saved)" : why;
+    }
     if (write(fds[1], answer.data(), answer.size()) < 0) _exit(2);
     _exit(0);
   }
@@ -260,6 +261,19 @@ std::string WriteWithFileSizeLimit(const std::string& name, rlim_t limit) {
   int status = 0;
   waitpid(pid, &status, 0);
   return answer;
+}
+
+// WriteConfiguration in a child whose files may not grow beyond limit
+// bytes, as on a full disk.
+std::string WriteWithFileSizeLimit(const std::string& name, rlim_t limit) {
+  return WriteInChild(name, [limit] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit rl{};
+    getrlimit(RLIMIT_FSIZE, &rl);
+    rl.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &rl);
+    return std::string();
+  });
 }
 
 TEST_F(ConfigFile, AnOldFileIsReplacedOnlyByACompleteNewOne) {
@@ -303,6 +317,211 @@ TEST_F(ConfigFile, AnOldFileIsReplacedOnlyByACompleteNewOne) {
   }
 }
 
+// What a name leads to, for the checks below.
+struct Node {
+  fs::file_type type;
+  std::string text;  // a link's target, a regular file's contents
+};
+
+Node Look(const fs::path& p) {
+  const fs::file_status st = fs::symlink_status(p);
+  if (fs::is_symlink(st)) return {st.type(), fs::read_symlink(p).string()};
+  if (fs::is_regular_file(st)) return {st.type(), test_files::ReadFile(p)};
+  return {st.type(), ""};
+}
+
+struct NotRegularCase {
+  const char* what;
+  std::function<bool(const fs::path& dir)> make;  // false: cannot be made here
+  const char* name;                               // saved
+  const char* refused;                            // after "cannot save NAME: "
+};
+
+// A device, a pipe or a folder is never written to nor replaced, also at
+// the end of a link: the save is refused and everything stays as it was.
+TEST_F(ConfigFile, ASaveRefusesWhatIsNotARegularFile) {
+  const NotRegularCase table[] = {
+      {"a device (as root)",
+       [](const fs::path& d) { return mknod((d / "FULL").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0; }, "FULL",
+       "not a regular file (a device)"},
+      {"a pipe", [](const fs::path& d) { return mkfifo((d / "PIPE.CFG").c_str(), 0600) == 0; }, "PIPE.CFG",
+       "not a regular file (a pipe)"},
+      {"a folder", [](const fs::path& d) { return fs::create_directory(d / "DIR.CFG"); }, "DIR.CFG",
+       "not a regular file (a directory)"},
+      {"a link to a pipe",
+       [](const fs::path& d) {
+         fs::create_directory(d / "sub");
+         fs::create_symlink("sub/PIPE", d / "L.CFG");
+         return mkfifo((d / "sub" / "PIPE").c_str(), 0600) == 0;
+       },
+       "L.CFG", "not a regular file (a pipe)"},
+      {"links that go round",
+       [](const fs::path& d) {
+         fs::create_symlink("B.CFG", d / "A.CFG");
+         fs::create_symlink("A.CFG", d / "B.CFG");
+         return true;
+       },
+       "A.CFG", "Too many levels of symbolic links"},
+  };
+  EcoLikeSetUp();
+  alarm(30);  // a save that waits for a pipe's reader fails the test
+  for (const NotRegularCase& c : table) {
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    if (!c.make(dir_)) {
+      ASSERT_NE(geteuid(), 0u) << c.what;
+      continue;
+    }
+    std::vector<std::pair<std::string, Node>> before;
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) before.emplace_back(e.path(), Look(e.path()));
+    const std::string message = "cannot save " + In(c.name) + ": " + c.refused;
+    EXPECT_EQ(SaveRefusal(In(c.name)), message) << c.what;
+    EXPECT_EQ(WriteConfiguration(In(c.name)), message) << c.what;
+    std::size_t k = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+      ASSERT_LT(k, before.size()) << c.what << ": " << e.path();
+      EXPECT_EQ(e.path(), before[k].first) << c.what;
+      const Node now = Look(e.path());
+      EXPECT_EQ(now.type, before[k].second.type) << c.what << ": " << e.path();
+      EXPECT_EQ(now.text, before[k].second.text) << c.what << ": " << e.path();
+      ++k;
+    }
+    EXPECT_EQ(k, before.size()) << c.what;
+  }
+  alarm(0);
+}
+
+struct LinkCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> links;  // name, what it holds
+  std::string saved;   // the name saved
+  std::string target;  // the file written
+};
+
+// A link is followed to the file it names at the end of its chain, whether
+// that file exists or not; the links stay as they were.
+TEST_F(ConfigFile, ASaveWritesTheFileALinkNamesAndKeepsTheLink) {
+  EcoLikeSetUp();
+  const std::string bytes = [] {
+    const Bytes b = ConfigFileBytes(Sim);
+    return std::string(b.begin(), b.end());
+  }();
+  const std::vector<LinkCase> table = {
+      {"a link to an old file", {{"L.CFG", "OLD.CFG"}}, "L.CFG", "OLD.CFG"},
+      {"a link to nothing yet", {{"L.CFG", "NEW.CFG"}}, "L.CFG", "NEW.CFG"},
+      {"a chain through another folder, back out",
+       {{"L.CFG", "sub/M.CFG"}, {"sub/M.CFG", "../NEW.CFG"}},
+       "L.CFG",
+       "NEW.CFG"},
+      {"a link in a folder, read in that folder", {{"sub/L.CFG", "OLD.CFG"}}, "sub/L.CFG", "sub/OLD.CFG"},
+      {"a link by its full path", {{"L.CFG", "(dir)/sub/NEW.CFG"}}, "L.CFG", "sub/NEW.CFG"},
+  };
+  for (const LinkCase& c : table) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "sub");
+    WriteText(dir_ / "OLD.CFG", "old");
+    WriteText(dir_ / "sub" / "OLD.CFG", "old");
+    auto held = [&](const std::string& to) { return to.rfind("(dir)", 0) == 0 ? dir_.string() + to.substr(5) : to; };
+    for (const auto& [name, to] : c.links) fs::create_symlink(held(to), dir_ / name);
+    EXPECT_EQ(WriteConfiguration(In(c.saved)), "") << c.what;
+    EXPECT_EQ(test_files::ReadFile(dir_ / c.target), bytes) << c.what;
+    for (const auto& [name, to] : c.links) {
+      ASSERT_TRUE(fs::is_symlink(dir_ / name)) << c.what << ": " << name;
+      EXPECT_EQ(fs::read_symlink(dir_ / name).string(), held(to)) << c.what;
+    }
+    // Nothing else was made: no temporary file left in either folder.
+    std::set<std::string> made;
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) made.insert(e.path().lexically_relative(dir_).string());
+    std::set<std::string> want{"OLD.CFG", "sub", "sub/OLD.CFG", c.target};
+    for (const auto& l : c.links) want.insert(l.first);
+    EXPECT_EQ(made, want) << c.what;
+  }
+}
+
+// The saved file is the old one in all but its contents: its mode, its
+// owner and group (as root), and every other name it has.
+TEST_F(ConfigFile, ASaveKeepsTheOldFilesModeOwnerAndOtherNames) {
+  EcoLikeSetUp();
+  const Bytes bytes = ConfigFileBytes(Sim);
+  struct stat st {};
+
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::others_read | fs::perms::group_write}) {
+    WriteText(dir_ / "MODE.CFG", "old");
+    fs::permissions(dir_ / "MODE.CFG", mode);
+    ASSERT_EQ(WriteConfiguration(In("MODE.CFG")), "");
+    EXPECT_EQ(ReadBytes(dir_ / "MODE.CFG"), bytes);
+    EXPECT_EQ(fs::status(dir_ / "MODE.CFG").permissions(), mode);
+  }
+
+  // Two names of one file, a longer and a shorter old one: both names show
+  // the new contents, whole, and are still one file.
+  for (const std::size_t oldSize : {100u, 9000u}) {
+    fs::remove(dir_ / "A.CFG"), fs::remove(dir_ / "B.CFG");
+    WriteBytes(dir_ / "A.CFG", Bytes(oldSize, 0x55));
+    fs::create_hard_link(dir_ / "A.CFG", dir_ / "B.CFG");
+    ASSERT_EQ(stat(In("A.CFG").c_str(), &st), 0);
+    const ino_t inode = st.st_ino;
+    ASSERT_EQ(WriteConfiguration(In("B.CFG")), "") << oldSize;
+    EXPECT_EQ(ReadBytes(dir_ / "A.CFG"), bytes) << oldSize;
+    EXPECT_EQ(ReadBytes(dir_ / "B.CFG"), bytes) << oldSize;
+    ASSERT_EQ(stat(In("A.CFG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(st.st_nlink, 2u);
+  }
+  // Written in place, it is still never left half written: without the room
+  // for the new contents the old ones stay.
+  const Bytes old(100, 0x55);
+  WriteBytes(dir_ / "A.CFG", old);
+  const std::string full = WriteWithFileSizeLimit(In("A.CFG"), 1000);
+  EXPECT_NE(full, "(saved)");
+  EXPECT_EQ(ReadBytes(dir_ / "A.CFG"), old);
+  EXPECT_EQ(ReadBytes(dir_ / "B.CFG"), old);
+  EXPECT_EQ(FileNames(dir_), (std::set<std::string>{"A.CFG", "B.CFG", "MODE.CFG"}));
+
+  if (geteuid() != 0) return;  // only root gives files away
+  // Another owner's file, saved by root: it stays theirs.
+  WriteText(dir_ / "THEIRS.CFG", "old");
+  ASSERT_EQ(chown(In("THEIRS.CFG").c_str(), 4321, 4322), 0);
+  ASSERT_EQ(WriteConfiguration(In("THEIRS.CFG")), "");
+  ASSERT_EQ(stat(In("THEIRS.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
+  EXPECT_EQ(ReadBytes(dir_ / "THEIRS.CFG"), bytes);
+  // A folder whose new files take its own group: the saved file keeps the
+  // old file's group all the same.
+  fs::create_directory(dir_ / "sgid");
+  ASSERT_EQ(chown((dir_ / "sgid").c_str(), 0, 4322), 0);
+  ASSERT_EQ(chmod((dir_ / "sgid").c_str(), 02777), 0);
+  WriteText(dir_ / "sgid" / "MINE.CFG", "old");
+  ASSERT_EQ(chown((dir_ / "sgid" / "MINE.CFG").c_str(), 0, getegid()), 0);
+  ASSERT_EQ(WriteConfiguration((dir_ / "sgid" / "MINE.CFG").string()), "");
+  ASSERT_EQ(stat((dir_ / "sgid" / "MINE.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, getegid());
+  EXPECT_EQ(ReadBytes(dir_ / "sgid" / "MINE.CFG"), bytes);
+  // A user who may write another's file but not give a new one away: the
+  // file is rewritten in place and stays its owner's.
+  fs::create_directory(dir_ / "shared");
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(dir_ / "shared", fs::perms::all);
+  WriteText(dir_ / "shared" / "THEIRS.CFG", "old");
+  ASSERT_EQ(chown((dir_ / "shared" / "THEIRS.CFG").c_str(), 4321, 4321), 0);
+  fs::permissions(dir_ / "shared" / "THEIRS.CFG", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                                      ~fs::perms::others_exec);
+  const std::string answer = WriteInChild((dir_ / "shared" / "THEIRS.CFG").string(), [] {
+    if (setgroups(0, nullptr) != 0 || setgid(4323) != 0 || setuid(4323) != 0) return std::string("no other user");
+    return std::string();
+  });
+  EXPECT_EQ(answer, "(saved)");
+  ASSERT_EQ(stat((dir_ / "shared" / "THEIRS.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4321u);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_EQ(ReadBytes(dir_ / "shared" / "THEIRS.CFG"), bytes);
+  EXPECT_EQ(FileNames(dir_ / "shared"), std::set<std::string>{"THEIRS.CFG"});
+}
+
 TEST(ConfigFileName, ASaveForcesTheExtensionCfg) {
   const std::vector<std::pair<std::string, std::string>> table = {
       {"RUN1.TXT", "RUN1.CFG"},         {"RUN1", "RUN1.CFG"},
@@ -343,6 +562,56 @@ TEST_F(ConfigFile, ALoadTakesOnlyFilesThatBeginWithTheSignature) {
   EXPECT_NE(ReadConfiguration(In("IN.CFG")), "");
   EXPECT_TRUE(FullImage(Sim) == before);
   EXPECT_EQ(CfgFileName.str(), "ECO.CFG");
+}
+
+// A text holding a control character within its length (a line end, an
+// escape, a NUL, DEL) would go raw into the report and the data file: the
+// file is refused, naming the field, and nothing of it is taken. Any text
+// field counts, a column past the count too; bytes past a text's length and
+// code page 437's letters do not.
+TEST_F(ConfigFile, ALoadRefusesTextsHoldingControlCharacters) {
+  EcoLikeSetUp();
+  const Bytes before = FullImage(Sim);
+  const std::string refused = "not loaded, damaged configuration file: ";
+  const struct {
+    const char* what;
+    std::function<void(SimCommon&)> change;
+    std::function<void(Bytes&)> patch;  // of the file's bytes, after the change
+    std::string why;                    // empty: loaded
+  } table[] = {
+      {"line ends and an escape sequence in the user name",
+       [](SimCommon& s) { s.UserName = "ab\r\nc\x1B[2J"; }, {},
+       "UserName is 'ab\\r\\nc\\x1B[2J': a text without control characters"},
+      {"DEL in the project title", [](SimCommon& s) { s.ProjectTitle = "P\x7F"; }, {},
+       "ProjectTitle is 'P\\x7F': a text without control characters"},
+      {"NUL and ESC in a column's title",
+       [](SimCommon& s) { s.RecordedVars(2).Title = std::string("a\0b\x1B", 4); }, {},
+       "RecordedVars(2).Title is 'a\\x00b\\x1B': a text without control characters"},
+      {"a tab in the title of a column past the count", [](SimCommon& s) { s.RecordedVars(50).Title = "\t"; }, {},
+       "RecordedVars(50).Title is '\\t': a text without control characters"},
+      {"code page 437 letters", [](SimCommon& s) { s.UserName = "Jos\x82 M\x81ller"; }, {}, ""},
+      {"control bytes past a title's length", [](SimCommon& s) { s.RecordedVars(2).Title = "ab"; },
+       [](Bytes& b) { b[FileAt(RecordedVar(2) + recorded_var::kTitle) + 3] = 0x1B; }, ""},
+  };
+  for (const auto& c : table) {
+    SimCommon file = Sim;
+    c.change(file);
+    Bytes bytes = ConfigFileBytes(file);
+    if (c.patch) c.patch(bytes);
+    WriteBytes(dir_ / "TEXT.CFG", bytes);
+    const CfgRead r = ReadConfigFile(In("TEXT.CFG"));
+    ASSERT_EQ(r.status, CfgRead::kOk) << c.what;
+    EXPECT_EQ(CheckConfigImage(r.image).value_or(""), c.why) << c.what;
+    EXPECT_EQ(ReadConfiguration(In("TEXT.CFG")), c.why.empty() ? "" : refused + c.why) << c.what;
+    if (c.why.empty()) {
+      EXPECT_TRUE(FullImage(Sim) == Bytes(bytes.begin() + kSignatureBytes, bytes.end())) << c.what;
+      ResetCalendar();
+      ResetSimCommon();
+      EcoLikeSetUp();
+    } else {
+      EXPECT_TRUE(FullImage(Sim) == before) << c.what;
+    }
+  }
 }
 
 TEST_F(ConfigFile, AFileEndingEarlyFillsOnlyWhatItHolds) {
@@ -549,14 +818,17 @@ TEST_F(ConfigFile, SaveAndLoadThroughTheDialogue) {
 // once (a pipe would wait for a writer, a device never end).
 TEST_F(ConfigFile, AReadTakesOnlyARegularFile) {
   ASSERT_EQ(mkfifo(In("PIPE.CFG").c_str(), 0600), 0);
-  const struct {
+  struct Case {
     std::string path, error;
-  } table[] = {
+  };
+  std::vector<Case> table = {
       {dir_.string(), "not a regular file (a directory)"},
-      {"/dev/zero", "not a regular file (a device)"},
       {In("PIPE.CFG"), "not a regular file (a pipe)"},
       {In("NONE.CFG"), "cannot open: No such file or directory"},
   };
+  // A device node (one that gives zeroes) only where one may be made.
+  if (mknod(In("ZERO.CFG").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0)
+    table.push_back({In("ZERO.CFG"), "not a regular file (a device)"});
   alarm(30);  // a read that waits or never ends fails the test
   for (const auto& c : table) {
     const CfgRead r = ReadConfigFile(c.path);

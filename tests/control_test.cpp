@@ -537,7 +537,10 @@ INSTANTIATE_TEST_SUITE_P(
         StuckRunCase{"save_time_far_below", 0, -1.0E30, 0.025, "        0.000000", "        0.500000"},
         // The clock just past 1.0E12, shown with its 11 significant digits.
         StuckRunCase{"clock_far_ahead", 1.0E12, 0, 0.025, "1000000000000.000000", "1000000000000.000000"},
-        StuckRunCase{"record_delta_1e_30", 0, 0, 1.0E-30, "        0.000000", "        1.000000"}),
+        // Past the point at the start, the first step would be cut to each
+        // point of 1.0E-30 until the delta is lost in the rounding, some
+        // 2^40 steps on: the run ends at that step.
+        StuckRunCase{"record_delta_1e_30", 0, 0, 1.0E-30, "        0.000000", "        0.500000"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -68,12 +68,12 @@ for user in '`touch M`' '$(touch M)' "\`touch M\`'\"" "a'b\"c@d" '<touch M' '|to
 done
 
 # Titles and column titles put into the file by hand: long, with quotes and
-# markup, with a backslash at the end, and CP437 bytes (a CR and an ESC among
-# them) that print as their IBM characters.
+# markup, with a backslash at the end, and CP437 bytes that print as their IBM
+# characters.
 long=$(for k in $(seq 200); do printf '%s' '`touch M`$(touch M)'; done)
-titles=('"; system("touch M"); print "' "$long" 'end\' '<touch M' $'caf\x82\r\x1b' '@M {x}^_&')
+titles=('"; system("touch M"); print "' "$long" 'end\' '<touch M' $'caf\x82\xe9' '@M {x}^_&')
 columns=('`touch M`' '$(touch M)' '"\"@M' '|touch M' $'\x82t\xe9' "a'b\"c\\")
-shown_titles=('"; system("touch M"); print "' "$long" 'end\' '<touch M' $'caf\xc3\xa9\xe2\x99\xaa\xe2\x86\x90' '@M {x}^_&')
+shown_titles=('"; system("touch M"); print "' "$long" 'end\' '<touch M' $'caf\xc3\xa9\xce\x98' '@M {x}^_&')
 shown_columns=('`touch M`' '$(touch M)' '"\"@M' '|touch M' $'\xc3\xa9t\xce\x98' "a'b\"c\\")
 for k in "${!titles[@]}"; do
   newcase
@@ -85,7 +85,50 @@ for k in "${!titles[@]}"; do
   check "hand-made title $k: column title printed as it is" grep -qF "$(xml "${shown_columns[k]}")" "$case/T.svg"
 done
 
-# Data file names: the plot is made beside the file, under the same name.
+# Control characters in a title (the run's, with the user and project names
+# in it, or a column's) are refused: CP437 would show them as graphic
+# characters, but they are no text a picture should hold. One line on
+# standard error says which title of which run, nothing is drawn.
+# with_line OUT N FORMAT [ARG...]: the base file with line N replaced by what
+# printf FORMAT ARG... prints (so a NUL can be written). A column title is
+# padded to its 15 characters in FORMAT itself.
+with_line() {
+  local out=$1 at=$2
+  shift 2
+  # shellcheck disable=SC2059
+  { head -n "$((at - 1))" "$base"; printf "$@"; tail -n "+$((at + 1))" "$base"; } >"$out"
+}
+rest11=$(sed -n 11p "$base" | cut -c25-)
+for cause in 'ESC:\033:1B' 'CR:\r:0D' 'DEL:\177:7F' 'NUL:\000:00'; do
+  IFS=: read -r what byte hex <<<"$cause"
+  for where in run user column; do
+    newcase
+    case $where in
+      run) with_line "$case/T.DAT" 2 "; TITLE: a${byte}b / PROJECT/NO / 01/02/26 / 1\r\n"
+        said="T.DAT:2: the title of run 1" ;;
+      user) with_line "$case/T.DAT" 2 "; TITLE: USER${byte} / PROJECT/NO / 01/02/26 / 1\r\n"
+        said="T.DAT:2: the title of run 1" ;;
+      column) with_line "$case/T.DAT" 11 "; C0002: Pla${byte}nts        %s\n" "$rest11"
+        said="T.DAT:11: the title of column C0002 of run 1" ;;
+    esac
+    plot_in "$case" T.DAT
+    check "$what in the $where title refused" rc_is 2
+    check "$what in the $where title: one line says which" \
+      test "$(cat "$log.err")" = "eco-plot: refused data file: $said holds a control character (byte 0x$hex)"
+    check "$what in the $where title: nothing drawn" only "$case" T.DAT
+    check "$what in the $where title: nothing on standard output" test ! -s "$log.out"
+  done
+done
+# In a later run's column title: the line and the run are named.
+newcase
+with_line "$work/second" 16 "; C0007: Solar\033Energy   %s\n" "$(sed -n 16p "$base" | cut -c25-)"
+cat "$base" "$work/second" >"$case/T.DAT"
+plot_in "$case" T.DAT
+check "control character in a later run's column title refused" rc_is 2
+check "control character in a later run's column title: says where" \
+  grep -qx "eco-plot: refused data file: T.DAT:$(($(wc -l <"$base") + 16)): the title of column C0007 of run 2 holds a control character (byte 0x1B)" "$log.err"
+
+# Data file names: the plot is made in the current folder, under the same name.
 for name in '`touch M`.dat' '$(touch M).dat' "a'b\"c.dat" '@M.dat' '<touch M.dat' '|touch M.dat' \
             'system("touch M").dat' ' <touch M.dat' '-.dat'; do
   newcase
@@ -116,6 +159,35 @@ mkdir "$odd" && cp "$base" "$odd/ECO.DAT"
 plot_in "$odd" ECO.DAT
 check "folder with a line end: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '<svg' \"\$1\"" _ "$odd/ECO.svg"
 check "folder with a line end: no command run" no_marker
+
+# The default picture goes into the current folder, named after the data
+# file without its folder and extension, wherever the data file lies. Each
+# line: the data file as named on the command line (ABS: by its absolute
+# path), where it lies under the case's folder "in", and the picture
+# expected in the current folder "here".
+while read -r data file picture; do
+  newcase
+  mkdir -p "$case/here" "$case/in/$(dirname "$file")"
+  cp "$base" "$case/in/$file"
+  [ "$data" = ABS ] && data="$case/in/$file"
+  plot_in "$case/here" "$data"
+  check "default picture of $data: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '<svg' '$case/here/$picture'"
+  check "default picture of $data: named on standard output" test "$(cat "$log.out")" = "$picture"
+  check "default picture of $data: in the current folder only" \
+    test "$(cd "$case" && find . -type f | LC_ALL=C sort)" = "$(printf '%s\n' "./here/$picture" "./in/$file" | LC_ALL=C sort)"
+done <<'END'
+../in/runs/x.dat runs/x.dat x.svg
+ABS ECO.DAT ECO.svg
+../in/runs.d/data runs.d/data data.svg
+../in/a.b.DAT a.b.DAT a.b.svg
+END
+# Read through /dev/stdin: the picture is stdin.svg here, not in /dev.
+newcase
+cp "$base" "$case/ECO.DAT"
+(cd "$case" && "$plot" /dev/stdin <ECO.DAT >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
+check "data from /dev/stdin: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '<svg' '$case/stdin.svg'"
+check "data from /dev/stdin: the picture is named after it" test "$(cat "$log.out")" = stdin.svg
+check "data from /dev/stdin: only the picture is added" only "$case" ECO.DAT stdin.svg
 
 # Control characters in names are refused before anything is read or written.
 for name in $'a\nb.dat' $'a\tb.dat' $'a\x7fb.dat' $'a\rb.dat'; do
@@ -235,12 +307,12 @@ check "interrupted plot ends by the signal" test $? = 143
 check "interrupted plot stops gnuplot" bash -c "! kill -0 $(cat "$log.gnuplot") 2>/dev/null"
 check "interrupted plot leaves nothing" only "$case" ECO.DAT
 
-# A data file cut short between the two passes over it: no plot. The file
-# is larger than what the pipe and the buffers hold, so eco-plot is still
-# reading it when the stand-in gnuplot cuts it.
+# A data file cut short between the two passes over it: no plot. Its runs
+# are too short to be thinned, so eco-plot sends their rows as it reads them:
+# the first two runs fill the pipe and its buffer, and eco-plot waits there,
+# far before the cut, until the stand-in gnuplot has cut the file and reads.
 newcase
-sed -n '1,/^;\$DATA/p' "$base" >"$case/CUT.DAT"
-rows 20000 >>"$case/CUT.DAT"
+for _ in $(seq 20); do sed -n '1,/^;\$DATA/p' "$base"; rows 1000; done >"$case/CUT.DAT"
 fake "truncate -s 600000 '$case/CUT.DAT'; cat >/dev/null"
 (cd "$case" && PATH="$work/fakebin:$PATH" "$plot" CUT.DAT >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
 check "data file changed while read: refused" rc_is 1
@@ -259,5 +331,158 @@ rows 300000 >>"$case/BIG.DAT"
 check "memory: peaks measured" test -s "$log.small" -a -s "$log.big"
 check "memory: a large file takes no more memory (kB: $(cat "$log.small") and $(cat "$log.big"))" \
   test "$(($(cat "$log.big") - $(cat "$log.small")))" -lt 8192
+
+# A long run is thinned to what a panel can show: for each of its pixel
+# columns (a panel's width: the picture's width over the three panels of a
+# row), each series keeps its points with the smallest and the largest time
+# there and those with its smallest and largest value, and the picture keeps
+# its size, ranges and texts. A stand-in gnuplot records what
+# it is sent and hands it on to gnuplot.
+gnuplot=$(command -v gnuplot)
+fake "tee \"\$SCRIPT\" | '$gnuplot'"
+# long_rows N: N rows of seven columns whose times fall between the pixel
+# columns' edges, with waves, saw teeth and noise.
+long_rows() {
+  awk -v n="$1" 'BEGIN { for (i = 0; i < n; ++i) { t = (i + 0.5) / 1000
+    printf "  %13.6f  %13.6f  %13.6f  %13.6f  %13.6f  %13.6f  %13.6f\r\n",
+      t, sin(t), t % 7, (i * 7919) % 1000, cos(t / 10) * t, -t, (i % 3000 == 0) * t } }'
+}
+# pixels SCRIPT: the pixel columns of a panel, from the picture's width and
+# the panels to a row in the gnuplot script.
+pixels() {
+  awk '/^set terminal / { split($5, size, ",") } /^set multiplot layout / { split($4, grid, ",") }
+    END { if (size[1] > 0 && grid[2] > 0) print int(size[1] / grid[2]) }' "$1"
+}
+# thinned SCRIPT DATA W: every data set of the script's datablock against the
+# value columns of the data file's rows: at most 4 points a pixel column, and
+# in every pixel column the same smallest and largest value and the same
+# points at the smallest and the largest time; prints what differs.
+thinned() {
+  awk -v W="$3" '
+    function column(x) { c = int((x - x0) / (x1 - x0) * W); return c < 0 ? 0 : c >= W ? W - 1 : c }
+    FNR == 1 { pass++; rows = 0 }
+    pass <= 2 && /^;\$DATA/ { rows = 1; next }
+    pass <= 2 && !rows { next }
+    pass <= 2 { sub(/\r$/, "") }
+    pass == 1 { if (x0 == "" || $1 + 0 < x0) x0 = $1 + 0; if (x1 == "" || $1 + 0 > x1) x1 = $1 + 0; next }
+    pass == 2 { x = $1 + 0; c = column(x); for (k = 2; k <= NF; ++k) { s = k - 2; v = $k + 0
+        if (!((s, c) in lo) || v < lo[s, c]) lo[s, c] = v; if (!((s, c) in hi) || v > hi[s, c]) hi[s, c] = v
+        if (!((s, c) in fx) || x < fx[s, c]) { fx[s, c] = x; fy[s, c] = v }
+        if (!((s, c) in lx) || x >= lx[s, c]) { lx[s, c] = x; ly[s, c] = v } }
+      series = NF - 1; next }
+    /^\$run << EOD/ { block = 1; set = 0; next }
+    /^EOD/ { block = 0 }
+    !block { next }
+    NF == 0 { if (++blank == 2) ++set; next }
+    { blank = 0; ++points[set]; x = $1 + 0; c = column(x); v = $2 + 0
+      if (!((set, c) in tlo) || v < tlo[set, c]) tlo[set, c] = v; if (!((set, c) in thi) || v > thi[set, c]) thi[set, c] = v
+      if (!((set, c) in tfx) || x < tfx[set, c]) { tfx[set, c] = x; tfy[set, c] = v }
+      if (!((set, c) in tlx) || x >= tlx[set, c]) { tlx[set, c] = x; tly[set, c] = v } }
+    END {
+      if (set + 1 != series) print "data sets: " set + 1 " for " series " series"
+      for (s = 0; s < series; ++s) {
+        if (points[s] > 4 * W) print "series " s ": " points[s] " points for " W " pixel columns"
+        for (c = 0; c < W; ++c) {
+          if (((s, c) in lo) != ((s, c) in tlo) || lo[s, c] != tlo[s, c] || hi[s, c] != thi[s, c])
+            print "series " s " pixel column " c ": " tlo[s, c] " to " thi[s, c] " for " lo[s, c] " to " hi[s, c]
+          if (fx[s, c] != tfx[s, c] || fy[s, c] != tfy[s, c] || lx[s, c] != tlx[s, c] || ly[s, c] != tly[s, c])
+            print "series " s " pixel column " c ": enters at " tfx[s, c] "," tfy[s, c] " and leaves at " tlx[s, c] \
+              "," tly[s, c] " for " fx[s, c] "," fy[s, c] " and " lx[s, c] "," ly[s, c]
+        }
+      }
+    }' "$2" "$2" "$1"
+}
+# texts SVG: the picture's size and every text in it with its place.
+texts() { grep -o -e 'width="[0-9]*" height="[0-9]*"' -e 'translate([^)]*)' -e '<tspan[^<]*' "$1"; }
+newcase
+sed -n '1,/^;\$DATA/p' "$base" >"$case/LONG.DAT"
+long_rows 200000 >>"$case/LONG.DAT"
+(cd "$case" && SCRIPT="$log.script" PATH="$work/fakebin:$PATH" "$plot" LONG.DAT >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
+check "long run: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '<svg' '$case/LONG.svg'"
+check "long run: a panel's pixel columns read from the script" test "$(pixels "$log.script")" = 320
+check "long run: at most four points a pixel column: where the line enters and leaves it, and its extremes" \
+  test -z "$(thinned "$log.script" "$case/LONG.DAT" "$(pixels "$log.script")" | tee "$log.thinned")"
+# The rows that hold the ends and each column's extremes, drawn as they are,
+# give the same axes, ticks and titles.
+{ sed -n '1,/^;\$DATA/p' "$base"
+  sed '1,/^;\$DATA/d' "$case/LONG.DAT" | awk '
+    { row[NR] = $0; sub(/\r$/, ""); for (k = 1; k <= NF; ++k) { v = $k + 0
+        if (NR == 1 || v < lo[k]) { lo[k] = v; lorow[k] = NR } if (NR == 1 || v > hi[k]) { hi[k] = v; hirow[k] = NR } } }
+    END { keep[1] = keep[NR] = 1; for (k in lo) keep[lorow[k]] = keep[hirow[k]] = 1
+      for (i = 1; i <= NR; ++i) if (i in keep) print row[i] }'
+} >"$case/ENDS.DAT"
+plot_in "$case" ENDS.DAT
+check "long run: its extremes drawn alone" rc_is 0
+texts "$case/LONG.svg" >"$log.long" && texts "$case/ENDS.svg" >"$log.ends"
+check "long run: the same size, ranges and texts as its extremes drawn alone" cmp -s "$log.long" "$log.ends"
+check "long run: the picture has its texts" test "$(grep -c tspan "$log.long")" -gt 50
+# A short run reaches gnuplot as it is: every row, every column.
+newcase
+(cd "$case" && SCRIPT="$log.script" PATH="$work/fakebin:$PATH" "$plot" "$base" >/dev/null 2>&1)
+check "short run: every row sent as it is" test "$(sed '1,/^\$run << EOD/d; /^EOD/,$d' "$log.script" |
+  awk '{ for (k = 1; k <= NF; ++k) printf "%.6f ", $k; print "" }')" = "$(sed '1,/^;\$DATA/d' "$base" |
+  awk '{ for (k = 1; k <= NF; ++k) printf "%.6f ", $k; print "" }')"
+# A gap (values that are not numbers) in a long run stays a gap in its series
+# alone.
+newcase
+{ sed -n '1,/^;\$DATA/p' "$base"; long_rows 5000 | awk 'NR >= 2000 && NR < 2003 { $3 = "nan" } { print }'; } >"$case/GAP.DAT"
+(cd "$case" && SCRIPT="$log.script" PATH="$work/fakebin:$PATH" "$plot" GAP.DAT >/dev/null 2>&1; echo $? >"$log.rc")
+check "gap in a long run: plotted" rc_is 0
+check "gap in a long run: kept in its series only" test "$(sed '1,/^\$run << EOD/d; /^EOD/,$d' "$log.script" |
+  awk 'NF == 0 { if (++blank == 2) ++set; next } { blank = 0 } $2 == "NaN" { print set }' | sort -u)" = 1
+
+# A stream (a fifo, a pipe) can be read only once: it is copied aside as it
+# is read and drawn as the file itself would be (a long run, so thinned too),
+# the picture in the current folder or where -o says, and no copy is left
+# anywhere. Each line: how the stream is given, what eco-plot is given and
+# where the picture is expected, under the current folder "here".
+newcase
+mkdir "$case/in" "$case/here"
+{ sed -n '1,/^;\$DATA/p' "$base"; long_rows 20000; } >"$case/LONG.DAT"
+plot_in "$case" LONG.DAT -o file.svg
+check "streams: the file itself drawn" rc_is 0
+mkfifo "$case/in/stream.dat"
+while read -r how picture args; do
+  rm -rf "${case:?}/here"/* "$log.err"
+  mkdir -p "$case/here/out"
+  read -ra argv <<<"$args"
+  case $how in
+    fifo) cat "$case/LONG.DAT" >"$case/in/stream.dat" & writer=$!
+      plot_in "$case/here" "${argv[@]}" ;;
+    stdin) cat "$case/LONG.DAT" >"$case/in/stream.dat" & writer=$!
+      (cd "$case/here" && "$plot" "${argv[@]}" <../in/stream.dat >"$log.out" 2>"$log.err"; echo $? >"$log.rc") ;;
+    pipe) writer=
+      cat "$case/LONG.DAT" | (cd "$case/here" && "$plot" "${argv[@]}" >"$log.out" 2>"$log.err"; echo $? >"$log.rc") ;;
+  esac
+  # A writer that eco-plot never took from is stopped.
+  [ -n "$writer" ] && { kill "$writer" 2>/dev/null; wait "$writer" 2>/dev/null; }
+  check "stream ($how: ${argv[*]}): plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && test ! -s '$log.err'"
+  check "stream ($how: ${argv[*]}): named on standard output" test "$(cat "$log.out")" = "$picture"
+  check "stream ($how: ${argv[*]}): the same picture as of the file" cmp -s "$case/file.svg" "$case/here/$picture"
+  check "stream ($how: ${argv[*]}): only the picture is added" \
+    test "$(cd "$case" && find . ! -type d | LC_ALL=C sort)" = \
+    "$(printf '%s\n' ./LONG.DAT ./file.svg ./in/stream.dat "./here/$picture" | LC_ALL=C sort)"
+done <<'END'
+fifo stream.svg ../in/stream.dat
+fifo out/p.svg ../in/stream.dat -o out/p.svg
+stdin stdin.svg /dev/stdin
+pipe stdin.svg /dev/stdin
+pipe out/q.svg /dev/stdin -o out/q.svg
+END
+# A stream that is no data file ends the copy where the reading finds that:
+# here a line with no end, after the longest line taken.
+newcase
+awk 'BEGIN { while (1) printf "x" }' | (cd "$case" && "$plot" /dev/stdin >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
+check "endless stream: refused" rc_is 1
+check "endless stream: says where" \
+  test "$(cat "$log.err")" = "eco-plot: damaged data file: /dev/stdin:1: a line longer than 1048576 bytes"
+check "endless stream: nothing left" only "$case"
+# A folder is no data file.
+newcase
+mkdir "$case/runs"
+plot_in "$case" runs
+check "folder as data file: refused" bash -c "test \"\$(cat '$log.rc')\" = 1 &&
+  test \"\$(cat '$log.err')\" = 'eco-plot: runs is a folder, not a data file'"
+check "folder as data file: nothing made" only "$case" runs
 
 finish

@@ -2,6 +2,7 @@
 // are sent to it and the pane is read back with its colours. Every test has
 // its own tmux server and its own directory, so the tests run in parallel.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -31,8 +32,8 @@ class MenuSession : public TmuxSession {
  protected:
   MenuSession() : TmuxSession("velk_menu", "velk-e2e", true) {}
 
-  void Start() {
-    ASSERT_NO_FATAL_FAILURE(Launch());
+  void Start(const std::vector<std::string>& args = {}) {
+    ASSERT_NO_FATAL_FAILURE(Launch(args));
     ASSERT_TRUE(WaitFor("About Velk")) << Capture().All();
   }
   bool WaitFor(const std::string& text) const {
@@ -387,7 +388,7 @@ class MenuLeaving : public MenuSession, public ::testing::WithParamInterface<Lea
 
 // Quit and Alt-X end the program at once with status 0: the run driver's
 // closing lines are not written, the terminal comes back as it was, and the
-// report and data files exist.
+// report and data files, which were not there before, are not left behind.
 TEST_P(MenuLeaving, EndsWithStatusZeroAndTheConsoleBack) {
   Start();
   const LeaveCase& c = GetParam();
@@ -406,10 +407,8 @@ TEST_P(MenuLeaving, EndsWithStatusZeroAndTheConsoleBack) {
   EXPECT_EQ(Format("#{alternate_on}"), "0");
   EXPECT_EQ(Format("#{cursor_flag}"), "1");
   EXPECT_EQ(Format("#{keypad_cursor_flag}"), "0");
-  EXPECT_TRUE(fs::exists(dir_ / "ECO.RPT"));
-  EXPECT_TRUE(fs::exists(dir_ / "ECO.DAT"));
-  EXPECT_EQ(ReadFile(dir_ / "ECO.RPT"), "");
-  EXPECT_EQ(ReadFile(dir_ / "ECO.DAT"), "");
+  EXPECT_FALSE(fs::exists(dir_ / "ECO.RPT"));
+  EXPECT_FALSE(fs::exists(dir_ / "ECO.DAT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -468,6 +467,19 @@ class FileDialogue : public MenuSession {
   void Close(const std::string& title) {
     Keys("Escape");
     ASSERT_TRUE(WaitUntil([&](const Pane& p) { return !p.Has(title); })) << Capture().All();
+  }
+  // In the Generator box, whose user name entry shows `was`: the user name
+  // typed, then the box left; the entry shows `shown` in between.
+  void EnterUserName(const std::string& was, const std::string& typed, const std::string& shown) {
+    Keys("g");
+    ASSERT_TRUE(WaitForAt(3, 15, " User name: " + was)) << Capture().All();
+    Keys("Enter");
+    ASSERT_TRUE(WaitFor(" Your Name ")) << Capture().All();
+    Type(typed);
+    Keys("Enter");
+    ASSERT_TRUE(WaitForAt(3, 15, " User name: " + shown)) << Capture().All();
+    Keys("Escape");
+    ASSERT_TRUE(WaitForAt(3, 14, kShade)) << Capture().All();
   }
 };
 
@@ -559,6 +571,82 @@ TEST_F(FileDialogue, ALoadedNameOfUpTo79IsOfferedWhole) {
   Keys("M-x");
   EXPECT_EQ(Finished().back(), "EXIT=0");
 }
+
+struct RefusedSave {
+  const char* name;
+  std::vector<std::string> args;              // eco's command line
+  std::function<void(const fs::path&)> make;  // what stands in the directory first
+  const char* typed;                          // the name given to Save
+  std::string message;
+  std::function<void(const fs::path&)> after;  // checked once the run has ended
+};
+
+void PrintTo(const RefusedSave& c, std::ostream* os) { *os << c.name; }
+
+class MenuRefusedSave : public FileDialogue, public ::testing::WithParamInterface<RefusedSave> {};
+
+// Save refuses the run's open report and data files, however they are
+// named, and what is not a regular file: the message is on the bottom row,
+// the menu stays, and the run then writes its files as ever.
+TEST_P(MenuRefusedSave, SaysWhyOnTheBottomRowAndTheRunWritesItsFiles) {
+  const RefusedSave& c = GetParam();
+  c.make(dir_);
+  Start(c.args);
+  ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
+  Type(c.typed);
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(25, 1, c.message)) << Capture().All();
+  const Pane p = Capture();
+  EXPECT_EQ(p.Row(25), c.message + B(80 - Length(c.message)));
+  EXPECT_EQ(p.Attr(25, 1), 0x4F);
+  Keys("x");
+  ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(c.message); })) << Capture().All();
+  EXPECT_EQ(Capture().Text(1, 1, 3), "-?-");
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+  Keys("f");
+  ASSERT_TRUE(WaitForAt(6, 7, " Execute")) << Capture().All();
+  Keys("e");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+  c.after(dir_);
+}
+
+const std::string kEchoTitle = "V E L K   E C H O   R E P O R T";
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, MenuRefusedSave,
+    ::testing::Values(
+        RefusedSave{"TheReportByItsName",
+                    {"--report", "RUN.CFG"},
+                    [](const fs::path& d) { velk::test_files::WriteText(d / "RUN.CFG", "y\n"); },
+                    "RUN",
+                    "not saved: RUN.CFG is the report file",
+                    [](const fs::path& d) {
+                      EXPECT_NE(ReadFile(d / "RUN.CFG").find(kEchoTitle), std::string::npos);
+                      EXPECT_EQ(velk::test_files::FileNames(d), (std::set<std::string>{"RUN.CFG", "ECO.DAT"}));
+                    }},
+        RefusedSave{"TheDataFileThroughALink",
+                    {},
+                    [](const fs::path& d) { fs::create_symlink("ECO.DAT", d / "LINK.CFG"); },
+                    "LINK",
+                    "not saved: LINK.CFG is the data file",
+                    [](const fs::path& d) {
+                      EXPECT_EQ(fs::read_symlink(d / "LINK.CFG"), "ECO.DAT");
+                      EXPECT_EQ(ReadFile(d / "ECO.DAT").find(velk::kCfgSignatureText), std::string::npos);
+                      EXPECT_NE(ReadFile(d / "ECO.DAT").find(";$HEADER"), std::string::npos);
+                      EXPECT_NE(ReadFile(d / "ECO.RPT").find(kEchoTitle), std::string::npos);
+                    }},
+        RefusedSave{"APipe",
+                    {},
+                    [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "PIPE.CFG").c_str(), 0600), 0); },
+                    "PIPE.CFG",
+                    "cannot save PIPE.CFG: not a regular file (a pipe)",
+                    [](const fs::path& d) {
+                      EXPECT_TRUE(fs::is_fifo(fs::symlink_status(d / "PIPE.CFG")));
+                      EXPECT_EQ(velk::test_files::FileNames(d),
+                                (std::set<std::string>{"PIPE.CFG", "ECO.RPT", "ECO.DAT"}));
+                    }}),
+    [](const ::testing::TestParamInfo<RefusedSave>& c) { return std::string(c.param.name); });
 
 // Values too long for a box on the screen: a box ends at column 80 at the
 // most. A real that would not fit is written scientific; one that fits is
@@ -736,5 +824,158 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Escape", "", ""}},
                    "RecordedVars(3).VarIndex is 0: 1 to 100"}),
     [](const ::testing::TestParamInfo<RefusedRun>& c) { return std::string(c.param.name); });
+
+// ---------------------------------------------------------------------------
+// Texts and names: held in code page 437, typed and named on disk in UTF-8.
+
+// A file whose texts hold control characters is refused on the message line,
+// and the set-up stays as it was: saved before and after, it is the same.
+TEST_F(FileDialogue, ALoadWhoseTextsHoldControlCharactersKeepsTheSetUp) {
+  const struct {
+    const char* file;
+    std::function<void(velk::SimCommon&)> change;
+    std::string why;
+  } files[] = {
+      {"NAME.CFG", [](velk::SimCommon& s) { s.UserName = "ab\r\nc\x1B[2J"; },
+       "UserName is 'ab\\r\\nc\\x1B[2J': a text without control characters"},
+      {"TITLE.CFG",
+       [](velk::SimCommon& s) {
+         EcoLike(s);
+         s.RecordedVars(2).Title = std::string("Pl\0nts\x1B", 7);
+       },
+       "RecordedVars(2).Title is 'Pl\\x00nts\\x1B': a text without control characters"},
+  };
+  for (const auto& f : files) WriteSetUp(dir_ / f.file, f.change);
+  Start();
+  auto save = [&](const std::string& name) {
+    ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
+    Type(name);
+    Keys("Enter");
+    ASSERT_TRUE(PollUntil([&] { return fs::exists(dir_ / (name + ".CFG")); })) << Capture().All();
+    Keys("Escape");
+    ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+  };
+  ASSERT_NO_FATAL_FAILURE(save("BEFORE"));
+  for (const auto& f : files) {
+    ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
+    Type(f.file);
+    Keys("Enter");
+    // The line is cut at the screen's edge.
+    const std::string message = ("not loaded, damaged configuration file: " + f.why + B(80)).substr(0, 80);
+    ASSERT_TRUE(WaitForAt(25, 1, message)) << Capture().All();
+    EXPECT_EQ(Capture().Attr(25, 1), 0x4F);
+    Keys("x");
+    ASSERT_TRUE(WaitUntil([&](const Pane& q) { return q.Row(25) != message; })) << Capture().All();
+    Keys("Escape");
+    ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+  }
+  Keys("g");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: ---NAME---")) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(3, 14, kShade)) << Capture().All();
+  ASSERT_NO_FATAL_FAILURE(save("AFTER"));
+  EXPECT_EQ(ReadFile(dir_ / "AFTER.CFG"), ReadFile(dir_ / "BEFORE.CFG"));
+  Keys("M-x");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+}
+
+// What is typed is held in code page 437: a user name of its letters, and a
+// file name whose file on disk is named in UTF-8, listed and loaded by that
+// name. A character it has not is refused as it is typed, with a message.
+TEST_F(FileDialogue, NamesAreTypedInCodePage437AndFilesNamedInUtf8) {
+  Start();
+  ASSERT_NO_FATAL_FAILURE(EnterUserName("---NAME---", "Zo\u00eb", "Zo\u00eb "));
+
+  // Saved as té: the file té.CFG, its user name in code page 437 bytes.
+  const std::string saved = "t\u00e9.CFG";
+  ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
+  Type("t\u00e9");
+  Keys("Enter");
+  ASSERT_TRUE(PollUntil([&] { return fs::exists(dir_ / saved); })) << Capture().All();
+  EXPECT_NE(ReadFile(dir_ / saved).find("\x03Zo\x89"), std::string::npos);
+  const std::set<std::string> files{saved, "ECO.RPT", "ECO.DAT"};
+  EXPECT_EQ(velk::test_files::FileNames(dir_), files);
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+
+  // 日 has no byte in code page 437: refused as typed, the name stays té.
+  ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
+  Type("t\u00e9\u65e5");
+  const std::string refused = "U+65E5 cannot be typed: it is not a character of code page 437";
+  ASSERT_TRUE(WaitForAt(25, 1, refused)) << Capture().All();
+  const Pane p = Capture();
+  EXPECT_EQ(p.Row(25), refused + B(80 - Length(refused)));
+  EXPECT_EQ(p.Attr(25, 1), 0x4F);
+  EXPECT_EQ(p.Text(6, 6, 4), "t\u00e9  ");
+  // Nor is a character whose byte is a control character (U+263A is 0x01).
+  Type("\u263a");
+  const std::string control = "U+263A cannot be typed: its code page 437 byte is a control character";
+  ASSERT_TRUE(WaitForAt(25, 1, control)) << Capture().All();
+  EXPECT_EQ(Capture().Text(6, 6, 4), "t\u00e9  ");
+  // The next key takes the message away and is read as ever: Esc leaves the
+  // window, and nothing is saved.
+  Keys("Escape");
+  ASSERT_TRUE(WaitUntil([](const Pane& q) { return !q.Has("Save File Name"); })) << Capture().All();
+  EXPECT_FALSE(Capture().Has(control));
+  EXPECT_EQ(velk::test_files::FileNames(dir_), files);
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+
+  // Another name, then té.CFG loaded from the list, where it shows by its name.
+  ASSERT_NO_FATAL_FAILURE(EnterUserName("Zo\u00eb ", "Other", "Other"));
+  ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
+  Type("*.CFG");
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor(" " + saved)) << Capture().All();
+  Keys("Right");
+  ASSERT_TRUE(WaitUntil([](const Pane& q) { return q.Attr(6, 26) == kHighlight; })) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitUntil([](const Pane& q) { return !q.Has("*.CFG"); })) << Capture().All();
+  Keys("Escape");
+  Keys("g");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: Zo\u00eb ")) << Capture().All();
+  Keys("M-x");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+}
+
+// A file on disk whose name code page 437 cannot hold is listed with a '?'
+// for what it lacks, and refused when chosen; a message quoting a name on
+// disk shows it as it was typed.
+TEST_F(FileDialogue, NamesOnDiskAreShownInCodePage437) {
+  WriteSetUp(dir_ / "\u65e5.CFG", [](velk::SimCommon& s) { s.UserName = "FromDisk"; });
+  Start();
+  ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
+  Type("*.CFG");
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor(" *.CFG ")) << Capture().All();
+  EXPECT_EQ(Capture().Text(6, 26, 6), "?.CFG ");
+  Keys("Right");
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return p.Attr(6, 26) == kHighlight; })) << Capture().All();
+  Keys("Enter");
+  const std::string refused = "not loaded: the file name: U+65E5 is not a character of code page 437";
+  ASSERT_TRUE(WaitForAt(25, 1, refused)) << Capture().All();
+  Keys("x");
+  ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(refused); })) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+  Keys("g");
+  ASSERT_TRUE(WaitForAt(3, 15, " User name: ---NAME---")) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(3, 14, kShade)) << Capture().All();
+
+  // A folder where the file would go: the save fails, named as typed.
+  fs::create_directory(dir_ / "t\u00e9.CFG");
+  ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
+  Type("t\u00e9");
+  Keys("Enter");
+  const std::string failed = "cannot save t\u00e9.CFG: not a regular file (a directory)";
+  ASSERT_TRUE(WaitForAt(25, 1, failed)) << Capture().All();
+  EXPECT_EQ(Capture().Row(25), failed + B(80 - Length(failed)));
+  Keys("x");
+  ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(failed); })) << Capture().All();
+  EXPECT_TRUE(fs::is_empty(dir_ / "t\u00e9.CFG"));
+  Keys("M-x");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+}
 
 }  // namespace

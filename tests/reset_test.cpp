@@ -35,20 +35,25 @@ namespace fs = std::filesystem;
 void NoEvent(std::int16_t) {}
 void NoProc() {}
 
-// A console that has given up after a failing write (standard output on a
-// full device for a moment).
+// A console that has given up after a failing write (standard output, for a
+// moment, a pipe whose reader has gone).
 void LoseTheConsole() {
   std::fflush(stdout);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  ::close(pipeEnds[0]);
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &before);
   const int saved = ::dup(STDOUT_FILENO);
-  const int full = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(saved, 0);
-  ASSERT_GE(full, 0);
-  ::dup2(full, STDOUT_FILENO);
+  ::dup2(pipeEnds[1], STDOUT_FILENO);
   Console << "lost\r\n";
   Console.Flush();
   ::dup2(saved, STDOUT_FILENO);
-  ::close(full);
+  ::close(pipeEnds[1]);
   ::close(saved);
+  ::sigaction(SIGPIPE, &before, nullptr);
   ASSERT_TRUE(Console.Lost());
 }
 

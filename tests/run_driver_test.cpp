@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -291,6 +292,17 @@ TEST_F(RunDriver, ProjectDefaultsClearEveryBlockAndSetTheirValues) {
   ReportFile << "new";
   ReportFile.Close();
   EXPECT_EQ(ReadFile(dir_ / "ECO.RPT"), "new");
+}
+
+// The file names are held in code page 437, as every text; the files on
+// disk are named by their UTF-8.
+TEST_F(RunDriver, TheFilesAreNamedInUtf8) {
+  RprtFileName = "t\x82.RPT";        // té.RPT
+  DataFileName = "\xE0\xE1\xE2.DAT";  // αßΓ.DAT
+  PROJECTDEFAULTS();
+  ReportFile.Close();
+  DataFile.Close();
+  EXPECT_EQ(test_files::FileNames(dir_), (std::set<std::string>{"t\u00e9.RPT", "\u03b1\u00df\u0393.DAT"}));
 }
 
 TEST_F(RunDriver, InitRunSetsTheRunFieldsAndKeepsTheSetUp) {

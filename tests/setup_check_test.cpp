@@ -87,6 +87,15 @@ const std::vector<Case>& Cases() {
          s.StateEvents(1).SetThresholdIndex(3);
        },
        "StateEvents(1).ThresholdIndex is 3: 1 to 2 (NumEquations) for SS"},
+      // Texts go into the report and the data file as they are: a control
+      // character would split or garble their lines. Code page 437's
+      // letters are texts like any other.
+      {"a user name ending in a line end", [](SimCommon& s) { s.UserName = "Ball\r\n"; },
+       "UserName is 'Ball\\r\\n': a text without control characters"},
+      {"a column title holding an escape sequence", [](SimCommon& s) { s.RecordedVars(3).Title = "v\x1B[2J"; },
+       "RecordedVars(3).Title is 'v\\x1B[2J': a text without control characters"},
+      {"a title in code page 437 letters", [](SimCommon& s) { s.RecordedVars(2).Title = "H\x94he \xF8" "C"; },
+       std::nullopt},
       // What runs as it is: a state equation counts among the equations, XX
       // goes to 100 whatever the count, a watched constant stops the run with
       // its own processor error (1010), and without equations SS and DD are

@@ -184,6 +184,57 @@ TEST(Cp437, CharactersOutsideTheCodePageHaveNoByte) {
   for (const char32_t c : {U'€', U'ø', U'Ā', U'中', U'\u2028'}) EXPECT_FALSE(UnicodeToCp437(c).has_value());
 }
 
+// UTF-8 from outside (the terminal, the command line, names on disk) comes in
+// as the CP437 bytes of its characters, and goes out again as it came.
+TEST(Cp437, Utf8ComesInAsTheBytesOfItsCharacters) {
+  for (int b = 1; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const Cp437Text back = Utf8ToCp437(Cp437ToUtf8(byte));
+    EXPECT_TRUE(back.ok()) << "byte " << b << ": " << back.error;
+    EXPECT_EQ(back.text, byte) << "byte " << b;
+  }
+  const struct {
+    std::string utf8, cp437, error;
+    bool utf8Bytes = true;
+  } cases[] = {
+      {"", "", ""},
+      {"t\u00e9", "t\x82", ""},
+      {"\u263a\u2302", "\x01\x7F", ""},  // the graphics of the control bytes
+      {"\u00b0C \u00b1\u00bd", "\xF8" "C \xF1\xAB", ""},
+      {"t\u00e9\u65e5", "", "U+65E5 is not a character of code page 437"},
+      {"\U0001D11E", "", "U+1D11E is not a character of code page 437"},
+      {"a\rb", "", "U+000D is a control character"},
+      {"\x7F", "", "U+007F is a control character"},
+      {std::string("\0", 1), "", "U+0000 is a control character"},
+      {"\x80", "", "not UTF-8 at byte 1 (0x80)", false},           // a continuation byte alone
+      {"ab\xE6\x97", "", "not UTF-8 at byte 3 (0xE6)", false},      // cut short
+      {"\xC0\x80", "", "not UTF-8 at byte 1 (0xC0)", false},        // a longer form of U+0000
+      {"\xE0\x80\xAF", "", "not UTF-8 at byte 1 (0xE0)", false},    // a longer form of '/'
+      {"a\xED\xA0\x80", "", "not UTF-8 at byte 2 (0xED)", false},   // a surrogate
+      {"\xF4\x90\x80\x80", "", "not UTF-8 at byte 1 (0xF4)", false},  // beyond U+10FFFF
+      {"\xE9t\xE9", "", "not UTF-8 at byte 1 (0xE9)", false},       // Latin-1
+  };
+  for (const auto& c : cases) {
+    const Cp437Text r = Utf8ToCp437(c.utf8);
+    EXPECT_EQ(r.text, c.cp437) << c.utf8;
+    EXPECT_EQ(r.error, c.error) << c.utf8;
+    EXPECT_EQ(r.utf8, c.utf8Bytes) << c.utf8;
+  }
+}
+
+// A name on disk is shown in CP437 whatever it holds: a '?' for each
+// character CP437 lacks, each control character and each byte that is not
+// UTF-8, so that what is shown stays one cell a character.
+TEST(Cp437, Utf8IsShownWithAQuestionMarkForWhatCp437Lacks) {
+  const struct {
+    std::string utf8, shown;
+  } cases[] = {
+      {"t\u00e9.CFG", "t\x82.CFG"}, {"\u65e5\u672c.CFG", "??.CFG"}, {"a\x1B[2J\n", "a?[2J?"},
+      {"\xE9t\xE9", "?t?"},         {"ab\xE6\x97", "ab??"},        {"\u263a", "\x01"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ShownInCp437(c.utf8), c.shown) << c.utf8;
+}
+
 // ---------------------------------------------------------------------------
 // Screens driven by scripted keys
 

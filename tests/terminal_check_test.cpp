@@ -34,7 +34,7 @@ class NoTerminal : public TmuxSession, public ::testing::WithParamInterface<Term
 TEST_P(NoTerminal, SaysSoInOneLineAndKeepsTheFiles) {
   const std::string yesterday = "yesterday's report\r\n";
   WriteBytes(dir_ / "ECO.RPT", std::vector<std::uint8_t>(yesterday.begin(), yesterday.end()));
-  ASSERT_NO_FATAL_FAILURE(Launch(GetParam().settings));
+  ASSERT_NO_FATAL_FAILURE(Launch({}, GetParam().settings));
   ASSERT_TRUE(WaitUntil([](const Pane& p) { return p.Has("EXIT="); })) << Capture().All();
   // The pane wraps the line at 80 columns; its rows read on as one text.
   const Pane p = Capture();

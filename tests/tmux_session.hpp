@@ -181,11 +181,12 @@ class TmuxSession : public ::testing::Test {
     return Shell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args +
                  " 2>/dev/null");
   }
-  // Starts eco (ECO_BINARY, as the build defines it) in the pane; the shell
-  // around it writes the exit status. terminal gives env's settings of the
-  // terminal type ("-u TERM" leaves it unset).
-  void Launch(const std::string& terminal = "TERM=xterm-256color") {
-    const std::string program = "env " + terminal + " LANG=C.UTF-8 LC_ALL=C.UTF-8 " + Quote(ECO_BINARY);
+  // Starts eco (ECO_BINARY, as the build defines it) with args in the pane;
+  // the shell around it writes the exit status. terminal gives env's
+  // settings of the terminal type ("-u TERM" leaves it unset).
+  void Launch(const std::vector<std::string>& args = {}, const std::string& terminal = "TERM=xterm-256color") {
+    std::string program = "env " + terminal + " LANG=C.UTF-8 LC_ALL=C.UTF-8 " + Quote(ECO_BINARY);
+    for (const std::string& a : args) program += " " + Quote(a);
     const std::string pane = "sh -c " + Quote(program + "; echo EXIT=$?; exec sleep 120");
     ASSERT_EQ(Tmux("new-session -d -s eco -x 80 -y 25 -c " + Quote(dir_.string()) + " " + Quote(pane)).first, 0);
     started_ = true;

@@ -8,8 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "base/cp437.hpp"
+#include "base/file_identity.hpp"
+#include "base/text_file.hpp"
 #include "base/text_format.hpp"
 #include "config/config_file.hpp"
 #include "sim/sim_common.hpp"
@@ -34,7 +38,12 @@ bool NameFits(const std::string& name, const char* refused) {
   return false;
 }
 
-bool AskName(int row, const std::string& defaultName, const char* title, std::string& name, bool& isNew) {
+// The name is typed and held in CP437, as every text; the picker looks for
+// its path on disk, the name's UTF-8, and the name it gives back is taken
+// back into CP437. A name on disk that CP437 cannot hold is refused with a
+// message.
+bool AskName(int row, const std::string& defaultName, const char* title, const char* refused, std::string& name,
+             bool& isNew) {
   isNew = false;
   const std::string start = defaultName.empty() ? RunFiles::kConfigPattern : defaultName;
   bool entered = false;
@@ -42,9 +51,14 @@ bool AskName(int row, const std::string& defaultName, const char* title, std::st
   const std::string text = AskString(row, 5, length, start, title, "", entered);
   if (!entered) return false;
   // Blanks around the name are the field's, not the name's.
-  const FilePick pick = PickFile(std::string(TrimBlanks(text)), 10, row, 4, PickColors{}, 0x07);
-  name = pick.name;
-  if (name.empty()) return false;
+  const FilePick pick = PickFile(Cp437ToUtf8(std::string(TrimBlanks(text))), 10, row, 4, PickColors{}, 0x07);
+  if (pick.name.empty()) return false;
+  const Cp437Text held = Utf8ToCp437(pick.name);
+  if (!held.ok()) {
+    ShowMessageLine(std::string(refused) + ": the file name: " + held.error);
+    return false;
+  }
+  name = held.text;
   if (pick.status == PickStatus::kChosen) return true;
   if (pick.status == PickStatus::kNewName) {
     isNew = true;
@@ -56,11 +70,11 @@ bool AskName(int row, const std::string& defaultName, const char* title, std::st
 }  // namespace
 
 bool AskCfgFileName(int row, const std::string& defaultName, std::string& name, bool& isNew) {
-  return AskName(row, defaultName, " Load File Name ", name, isNew);
+  return AskName(row, defaultName, " Load File Name ", "not loaded", name, isNew);
 }
 
 std::string ReadConfiguration(const std::string& name) {
-  const CfgRead r = ReadConfigFile(name);
+  const CfgRead r = ReadConfigFile(Cp437ToUtf8(name));
   if (r.status == CfgRead::kNoSignature) return "";
   if (r.status != CfgRead::kOk) return "cannot load " + name + ": " + r.error;
   if (auto bad = CheckConfigImage(r.image)) return "not loaded, damaged configuration file: " + *bad;
@@ -71,11 +85,21 @@ std::string ReadConfiguration(const std::string& name) {
 void SaveConfiguration() {
   std::string name;
   bool isNew = false;
-  if (!AskName(5, CfgFileName.str(), " Save File Name ", name, isNew)) return;
+  if (!AskName(5, CfgFileName.str(), " Save File Name ", "not saved", name, isNew)) return;
   const std::string saved = ForceCfgExtension(name);
   if (!NameFits(saved, "not saved")) return;
-  const std::string why = WriteConfiguration(saved);
-  if (!why.empty()) ShowMessageLine(why);
+  // The report and data files are open for the run: a set-up saved over one
+  // would be lost at its first line, or spoil it. The names on disk are the
+  // names' UTF-8; the message quotes the path on disk as well.
+  const std::string path = Cp437ToUtf8(saved);
+  const FileId target = IdentifyFile(path);
+  for (const auto& [role, file] : {std::pair{"report", &ReportFile}, std::pair{"data", &DataFile}})
+    if (file->IsOpen() && SameFile(target, IdentifyFile(file->name()))) {
+      ShowMessageLine("not saved: " + saved + " is the " + role + " file");
+      return;
+    }
+  const std::string why = WriteConfiguration(path);
+  if (!why.empty()) ShowMessageLine(Utf8ShownInCp437(why));
 }
 
 void LoadConfiguration() {
@@ -84,7 +108,7 @@ void LoadConfiguration() {
   if (!AskCfgFileName(5, CfgFileName.str(), name, isNew) || isNew) return;
   if (!NameFits(name, "not loaded")) return;
   // A directory, a device or a pipe is not read, nor offered as the name next.
-  if (auto why = NotARegularFile(name)) {
+  if (auto why = NotARegularFile(Cp437ToUtf8(name))) {
     ShowMessageLine("cannot load " + name + ": " + *why);
     return;
   }

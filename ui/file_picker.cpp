@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/cp437.hpp"
 #include "ui/screen.hpp"
 #include "ui/window.hpp"
 
@@ -99,7 +100,7 @@ FilePick PickFile(const std::string& mask, int left, int top, int columns, const
     const bool anyFile = std::any_of(items.begin(), items.end(), [](const Listed& l) { return !l.dir; });
     if (items.empty() || (!anyFile && items.size() == 1 && items[0].name == "..")) return {"", PickStatus::kNoMatch};
     std::string title(" ");
-    title.append(dir).append(pattern).append(" ");
+    title.append(Utf8ShownInCp437(dir + pattern)).append(" ");
     Window w(left, top, left + columns * colWidth + 1, top + rows + 1, title,
              WindowColors{colors.text, colors.frame, colors.header}, {.shadow = true, .shadowAttr = shadowAttr});
     const int n = static_cast<int>(items.size());
@@ -110,7 +111,8 @@ FilePick PickFile(const std::string& mask, int left, int top, int columns, const
       if (sel / columns >= first + rows) first = sel / columns - rows + 1;
       w.Clear();
       for (int i = first * columns; i < n && i < (first + rows) * columns; ++i) {
-        std::string t = items[i].name;
+        // Names on disk are UTF-8; the screen shows CP437.
+        std::string t = Utf8ShownInCp437(items[i].name);
         if (items[i].dir) t.push_back('/');
         if (static_cast<int>(t.size()) > colWidth - 1) t = t.substr(0, colWidth - 1);
         t.resize(colWidth - 1, ' ');

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -100,7 +101,7 @@ void Screen::WaitForSize() {
     mvaddstr(1, 0, "Make it larger, or press Esc to quit.");
     refresh();
     const int c = getch();
-    if (c == 27) throw ProgramEnd{0};
+    if (c == 27) throw EndLeavingNoNewFile();
     CheckInterrupt();
   }
 }
@@ -160,50 +161,72 @@ Key Screen::ReadKey() {
 }
 
 Key Screen::ReadTerminalKey() {
+  std::optional<SavedArea> under;  // the bottom row beneath a refusal's message
   for (;;) {
-    wint_t wc = 0;
-    const int r = get_wch(&wc);
-    CheckInterrupt();
-    if (r == ERR) continue;
-    if (r == KEY_CODE_YES) {
-      switch (wc) {
-        case KEY_UP: return keys::kUp;
-        case KEY_DOWN: return keys::kDown;
-        case KEY_LEFT: return keys::kLeft;
-        case KEY_RIGHT: return keys::kRight;
-        case KEY_PPAGE: return keys::kPgUp;
-        case KEY_NPAGE: return keys::kPgDn;
-        case KEY_HOME: return keys::kHome;
-        case KEY_END: return keys::kEnd;
-        case KEY_DC: return keys::kDel;
-        case KEY_BTAB: return keys::kBackTab;
-        case KEY_BACKSPACE: return keys::kBackspace;
-        case KEY_ENTER: return keys::kEnter;
-        case KEY_RESIZE:
-          clearok(stdscr, TRUE);
-          WaitForSize();
-          Refresh();
-          continue;
-        default: continue;
-      }
+    char32_t refused = 0;
+    if (const std::optional<Key> k = NextTerminalKey(refused)) {
+      if (under) under->Restore();
+      return *k;
     }
-    if (wc == 27) {
-      // Esc, or Alt and a key sent as Esc and the key.
-      timeout(30);
-      wint_t next = 0;
-      const int r2 = get_wch(&next);
-      timeout(-1);
-      if (r2 == OK && (next == 'x' || next == 'X')) return keys::kAltX;
-      if (r2 == OK) unget_wch(static_cast<wchar_t>(next));
-      if (r2 == KEY_CODE_YES) ungetch(static_cast<int>(next));
-      return keys::kEsc;
-    }
-    if (wc == 0xF8 && gEightBit) return keys::kAltX;  // 'x' with the meta bit
-    if (wc == 127) return keys::kBackspace;
-    if (wc < 32) return Key{static_cast<int>(wc), false};
-    if (const auto b = UnicodeToCp437(static_cast<char32_t>(wc)); b && *b >= 32) return Key{*b, false};
-    Beep();  // a character that CP437 cannot hold
+    if (refused == 0) continue;
+    Beep();
+    if (!under) under.emplace(kScreenRows, 1, kScreenRows, kScreenCols);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "U+%04X cannot be typed: %s", static_cast<unsigned>(refused),
+                  UnicodeToCp437(refused) ? "its code page 437 byte is a control character"
+                                          : "it is not a character of code page 437");
+    PutLine(kScreenRows, buf, 0x4F);
+    Refresh();
   }
+}
+
+std::optional<Key> Screen::NextTerminalKey(char32_t& refused) {
+  wint_t wc = 0;
+  const int r = get_wch(&wc);
+  CheckInterrupt();
+  if (r == ERR) return std::nullopt;
+  if (r == KEY_CODE_YES) {
+    switch (wc) {
+      case KEY_UP: return keys::kUp;
+      case KEY_DOWN: return keys::kDown;
+      case KEY_LEFT: return keys::kLeft;
+      case KEY_RIGHT: return keys::kRight;
+      case KEY_PPAGE: return keys::kPgUp;
+      case KEY_NPAGE: return keys::kPgDn;
+      case KEY_HOME: return keys::kHome;
+      case KEY_END: return keys::kEnd;
+      case KEY_DC: return keys::kDel;
+      case KEY_BTAB: return keys::kBackTab;
+      case KEY_BACKSPACE: return keys::kBackspace;
+      case KEY_ENTER: return keys::kEnter;
+      case KEY_RESIZE:
+        clearok(stdscr, TRUE);
+        WaitForSize();
+        Refresh();
+        return std::nullopt;
+      default: return std::nullopt;
+    }
+  }
+  if (wc == 27) {
+    // Esc, or Alt and a key sent as Esc and the key.
+    timeout(30);
+    wint_t next = 0;
+    const int r2 = get_wch(&next);
+    timeout(-1);
+    if (r2 == OK && (next == 'x' || next == 'X')) return keys::kAltX;
+    if (r2 == OK) unget_wch(static_cast<wchar_t>(next));
+    if (r2 == KEY_CODE_YES) ungetch(static_cast<int>(next));
+    return keys::kEsc;
+  }
+  if (wc == 0xF8 && gEightBit) return keys::kAltX;  // 'x' with the meta bit
+  if (wc == 127) return keys::kBackspace;
+  if (wc < 32) return Key{static_cast<int>(wc), false};
+  // A character goes in as its CP437 byte, the form every text is held in;
+  // a control byte (U+263A is 0x01) is not a character of a text.
+  const auto b = UnicodeToCp437(static_cast<char32_t>(wc));
+  if (b && !IsControlByte(*b)) return Key{*b, false};
+  refused = static_cast<char32_t>(wc);
+  return std::nullopt;
 }
 
 void Screen::Beep() {

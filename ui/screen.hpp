@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -88,7 +89,10 @@ class Screen {
 
   // Shows the grid on the terminal.
   void Refresh();
-  // The next key (the screen is refreshed first).
+  // The next key (the screen is refreshed first). A character typed that
+  // CP437 cannot hold, or whose CP437 byte is a control character, is no
+  // key: it beeps and says so on the bottom row until the next key, which
+  // is read as ever.
   Key ReadKey();
   void Beep();
   void Pause(int ms);
@@ -108,6 +112,9 @@ class Screen {
   void Setup();
   void WaitForSize();
   Key ReadTerminalKey();
+  // One key from the terminal; none for what is no key, with refused set to
+  // a character typed that the screen cannot take.
+  std::optional<Key> NextTerminalKey(char32_t& refused);
 
   Cell cells_[kScreenRows][kScreenCols];
   bool active_ = false;

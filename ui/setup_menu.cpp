@@ -301,7 +301,7 @@ void SetupMenu() {
     if (key == MenuKey::Quit) {
       menu.Erase();
       LeaveScreen(savedAttr);
-      throw ProgramEnd{0};
+      throw EndLeavingNoNewFile();
     }
     if (!Act(key)) break;
   }

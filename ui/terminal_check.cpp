@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "config/overrides.hpp"
+#include "base/cp437.hpp"
 
 namespace velk {
 
