@@ -2,7 +2,7 @@
 
 #include "base/base_reset.hpp"
 #include "calendar/event_calendar.hpp"
-#include "program/program_entry.hpp"
+#include "program/batch_setup.hpp"
 #include "sim/sim_reset.hpp"
 #include "ui/screen.hpp"
 

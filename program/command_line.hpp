@@ -1,0 +1,44 @@
+// The command line of a model program: its options, their parsing and the
+// usage text, and the file names it gives, held as the program holds names.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/random.hpp"
+#include "config/overrides.hpp"
+#include "program/model_definition.hpp"
+
+namespace velk {
+
+struct Options {
+  bool batch = false;
+  std::optional<std::string> cfgFile;
+  std::optional<std::string> reportFile;
+  std::optional<std::string> dataFile;
+  std::vector<Override> overrides;
+  std::optional<std::string> saveFile;
+  bool quiet = false;
+  bool listFields = false;
+  std::uint64_t seed = kDefaultSeed;
+};
+
+// Parses the command line into o; an exit status when the program must stop
+// here (after --help or --version, or a usage error said on standard error).
+std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition& m, Options& o);
+
+// The report and data files' names: as given on disk (UTF-8) and as held
+// (code page 437, one byte a character).
+struct RunFileNames {
+  std::string report, data;
+  std::string heldReport, heldData;
+};
+
+// The names the options give, checked: each name one that the program can
+// hold, and the report, data and configuration files three files. A line on
+// standard error and nothing when one is refused.
+std::optional<RunFileNames> CheckFileNames(const Options& o, const ModelDefinition& m);
+
+}  // namespace velk

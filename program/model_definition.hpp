@@ -1,0 +1,25 @@
+// What a model program hands to the framework: its name and title, its
+// routines and its files' default names.
+#pragma once
+
+#include "sim/model_hooks.hpp"
+#include "sim/run_files.hpp"
+
+namespace velk {
+
+// What a model program hands to the framework.
+struct ModelDefinition {
+  const char* programName = "velk";  // the command's name, for --help and messages
+  const char* title = "VELK";        // one line saying what the model is
+  EventProc EventHook = nullptr;
+  Proc InitHook = nullptr;
+  Proc DerivHook = nullptr;
+  Proc PreRunHook = nullptr;
+  Proc EchoHook = nullptr;
+  Proc SummaryHook = nullptr;
+  const char* cfgFileName = "VELK.CFG";
+  const char* reportFileName = RunFiles::kReportName;
+  const char* dataFileName = RunFiles::kDataName;
+};
+
+}  // namespace velk
