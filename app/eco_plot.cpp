@@ -31,6 +31,8 @@
 #include <vector>
 
 #include "app/plot_data.hpp"
+#include "base/cp437.hpp"
+#include "base/file_identity.hpp"
 
 extern char** environ;
 
@@ -84,12 +86,6 @@ struct TempGuard {
     RemoveTemp();
   }
 };
-
-bool HasControl(std::string_view s) {
-  for (const unsigned char c : s)
-    if (c < 0x20 || c == 0x7F) return true;
-  return false;
-}
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -304,7 +300,7 @@ int main(int argc, char** argv) {
     } else if (data.empty() && a.rfind("-", 0) != 0) {
       data = a;
     } else {
-      std::fprintf(stderr, "eco-plot: unknown argument '%s'\n%s", HasControl(a) ? "?" : a.c_str(), kUsage);
+      std::fprintf(stderr, "eco-plot: unknown argument '%s'\n%s", velk::HoldsControl(a) ? "?" : a.c_str(), kUsage);
       return 2;
     }
   }
@@ -312,11 +308,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
-  if (HasControl(data)) {
+  if (velk::HoldsControl(data)) {
     std::fprintf(stderr, "eco-plot: the data file's name holds a control character; rename the file\n");
     return 2;
   }
-  if (HasControl(output)) {
+  if (velk::HoldsControl(output)) {
     std::fprintf(stderr, "eco-plot: the output name holds a control character\n");
     return 2;
   }
@@ -345,16 +341,13 @@ int main(int argc, char** argv) {
   // copies what it reads into an unnamed file, which the second pass reads.
   const bool stream = !S_ISREG(in.st_mode);
 
-  // Never write onto the data file: the same file (hard links and symbolic
-  // links included) when the output exists, the same resolved path otherwise.
+  // Never write onto the data file: the same file however the two are
+  // named (hard links and symbolic links, dangling ones, included).
   struct stat out {};
   const bool outputExists = stat(output.c_str(), &out) == 0;
   const std::string folder = Resolved(FolderOf(output));
   const int folderErrno = errno;
-  const std::string base = output.substr(output.find_last_of('/') + 1);
-  const std::string target = folder.empty() ? "" : (folder == "/" ? "/" : folder + "/") + base;
-  if ((outputExists && out.st_dev == in.st_dev && out.st_ino == in.st_ino) ||
-      (!outputExists && !target.empty() && target == Resolved(data))) {
+  if (velk::SameFile(velk::IdentifyFile(output), velk::IdentifyFile(data))) {
     std::fprintf(stderr, "eco-plot: the output %s is the data file itself; name another output with -o\n",
                  output.c_str());
     return 2;

@@ -117,10 +117,8 @@ Item DataReader::Damaged(const std::string& why) {
 // file rather than reach the picture. True, with the message in Error(),
 // when `title` holds one.
 bool DataReader::Refuses(std::string_view title, const std::string& what) {
-  const auto bad = std::find_if(title.begin(), title.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b < 0x20 || b == 0x7F;
-  });
+  const auto bad =
+      std::find_if(title.begin(), title.end(), [](char c) { return velk::IsControlByte(static_cast<unsigned char>(c)); });
   if (bad == title.end()) return false;
   static constexpr char kHex[] = "0123456789ABCDEF";
   const auto b = static_cast<unsigned char>(*bad);
