@@ -10,11 +10,14 @@
 #include <system_error>
 
 #include "base/cp437.hpp"
+#include "reports/data_layout.hpp"
 #include "base/text_format.hpp"
 
 namespace ecoplot {
 
 namespace {
+
+namespace L = velk::data_layout;
 
 // Bytes read from a file at a time; a file in memory is served in smaller
 // pieces so that lines cross piece boundaries there as well.
@@ -154,7 +157,7 @@ Item DataReader::Step() {
     }
     ++lineNo_;
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-    if (line_ == ";$HEADER") {
+    if (line_ == L::kHeaderMark) {
       ++runs_;
       header_ = RunHeader{};
       values_.clear();
@@ -174,11 +177,12 @@ Item DataReader::Step() {
 // A line of a header block; kEnd means "nothing to report, read on".
 Item DataReader::HeaderLine() {
   const std::string_view line = line_;
-  if (StartsWith(line, "; TITLE: ")) {
-    if (Refuses(line.substr(9), "the title of run " + std::to_string(runs_))) return Item::kRefused;
-    header_.title = velk::Cp437ToUtf8(line_.substr(9));
-  } else if (StartsWith(line, "; COLUMNS=")) {
-    std::string_view count = line.substr(10);
+  if (StartsWith(line, L::kTitleTag)) {
+    const std::string_view title = line.substr(L::kTitleTag.size());
+    if (Refuses(title, "the title of run " + std::to_string(runs_))) return Item::kRefused;
+    header_.title = velk::Cp437ToUtf8(std::string(title));
+  } else if (StartsWith(line, L::kColumnsTag)) {
+    std::string_view count = line.substr(L::kColumnsTag.size());
     count = count.substr(0, count.find(':'));
     while (!count.empty() && IsBlank(count.front())) count.remove_prefix(1);
     while (!count.empty() && IsBlank(count.back())) count.remove_suffix(1);
@@ -191,14 +195,15 @@ Item DataReader::HeaderLine() {
     if (ec != std::errc() || end != count.data() + count.size() || count.empty())
       return Damaged("the column count '" + Shown(count) + "' is not a number");
     declared_ = static_cast<int>(n);
-  } else if (StartsWith(line, "; C") && line.size() >= 24 && line[7] == ':') {
+  } else if (StartsWith(line, L::kColumnTag) && line.size() >= L::kTitleAt + L::kTitleWidth &&
+             line[L::kColonAt] == ':') {
     if (header_.columns.size() >= static_cast<std::size_t>(kMaxColumns))
       return Damaged("more than " + std::to_string(kMaxColumns) + " column definitions");
-    if (Refuses(line.substr(9, 15), "the title of column " + Shown(line.substr(2, 5)) + " of run " +
-                                        std::to_string(runs_)))
-      return Item::kRefused;
-    header_.columns.push_back(std::string(velk::TrimBlanks(velk::Cp437ToUtf8(line_.substr(9, 15)))));
-  } else if (line == ";$DATA") {
+    const std::string_view title = line.substr(L::kTitleAt, L::kTitleWidth);
+    const std::string_view id = line.substr(2, L::kColonAt - 2);
+    if (Refuses(title, "the title of column " + Shown(id) + " of run " + std::to_string(runs_))) return Item::kRefused;
+    header_.columns.push_back(std::string(velk::TrimBlanks(velk::Cp437ToUtf8(std::string(title)))));
+  } else if (line == L::kDataMark) {
     if (declared_ < 0) return Damaged("the header has no ; COLUMNS= line");
     if (declared_ != static_cast<int>(header_.columns.size()))
       return Damaged("the header declares " + std::to_string(declared_) + " columns but defines " +
@@ -206,7 +211,7 @@ Item DataReader::HeaderLine() {
     inData_ = true;
     values_.reserve(header_.columns.size());
     return Item::kData;
-  } else if (!StartsWith(line, ";") && !AllBlank(line)) {
+  } else if (!StartsWith(line, L::kCommentMark) && !AllBlank(line)) {
     return Damaged("a line that belongs to no block");
   }
   return Item::kEnd;
@@ -215,7 +220,7 @@ Item DataReader::HeaderLine() {
 // A line after ";$DATA": comments and blank lines are passed over.
 Item DataReader::DataLine() {
   const std::string_view line = line_;
-  if (StartsWith(line, ";")) return Item::kEnd;
+  if (StartsWith(line, L::kCommentMark)) return Item::kEnd;
   values_.clear();
   std::size_t count = 0;
   for (std::size_t at = 0;;) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "reports/data_layout.hpp"
+
 namespace ecoplot {
 
 // What a run's header block says about it.
@@ -38,7 +40,7 @@ class DataReader {
   // The longest line the reader takes, and the most columns a run may have
   // (column identifiers have four digits).
   static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
-  static constexpr int kMaxColumns = 9999;
+  static constexpr int kMaxColumns = velk::data_layout::kMaxColumns;
 
   // Reads from an open file descriptor, which the caller keeps and closes;
   // `name` is the file's name in messages.
