@@ -1,5 +1,7 @@
 #include "executive/run_driver.hpp"
 
+#include <cstdint>
+
 #include "base/clock.hpp"
 #include "base/cp437.hpp"
 #include "base/interrupt.hpp"
@@ -92,16 +94,20 @@ void INITRUN() {
   s.StateEventsExecuted = 0;
 }
 
-void RUNDRIVER() {
+void RUNDRIVER() { DriveRuns(0); }
+
+void DriveRuns(int onlyRun) {
   SimCommon& s = Sim;
   PROJECTDEFAULTS();
   TraceLine("A  ");
-  while (static_cast<long>(s.RunNumber) <= static_cast<long>(s.NumberOfRuns)) {
+  const auto first = static_cast<std::int16_t>(onlyRun > 0 ? onlyRun : 1);
+  s.RunNumber = first;
+  while (static_cast<long>(s.RunNumber) <= static_cast<long>(s.NumberOfRuns) || s.RunNumber == first) {
     // Up to 65535 runs, each of which may write its reports without a run
     // loop of its own: the note of a signal is looked at before each.
     CheckInterrupt();
     StartRunStreams(s.RunNumber);  // this run's own substreams
-    if (s.RunNumber == 1 || s.Reinitialize) {
+    if (s.RunNumber == first || s.Reinitialize) {
       INITRUN();
       Call(Hooks.InitHook);
       s.NumEquations = static_cast<std::int16_t>(s.NumDD + s.NumSS);
@@ -115,7 +121,7 @@ void RUNDRIVER() {
     if (s.PrintSummary) SUMMARYREPORT();
     // RunNumber is a 16-bit count: the runs end at its largest value rather
     // than wrapping round to a negative run number and starting again.
-    const bool last = s.RunNumber == INT16_MAX;
+    const bool last = s.RunNumber == INT16_MAX || onlyRun > 0;
     if (!last) s.RunNumber = static_cast<std::int16_t>(s.RunNumber + 1);
     TraceLine("C  ");
     if (last) break;

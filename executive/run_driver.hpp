@@ -14,5 +14,9 @@ void INITRUN();
 // Makes the runs, then writes the calendar's address, destroys its entries
 // and closes the files.
 void RUNDRIVER();
+// The same with onlyRun > 0: run onlyRun alone, numbered, seeded and
+// initialised as that run of a multi-run set-up is (its set-up step,
+// MenuHook, keeps that number).
+void DriveRuns(int onlyRun);
 
 }  // namespace velk

@@ -13,6 +13,7 @@
 #include "executive/run_driver.hpp"
 #include "program/guarded_run.hpp"
 #include "reports/error_report.hpp"
+#include "sim/field_table.hpp"
 #include "sim/processor_error.hpp"
 #include "sim/sim_common.hpp"
 
@@ -25,6 +26,7 @@ struct BatchInput {
   std::vector<Override> overrides;
   bool firstRunPending = false;  // the first run has yet to take them
   const char* programName = ModelDefinition{}.programName;
+  int onlyRun = 0;  // --run: the one run made, 0 for all
 };
 
 BatchInput gBatch;
@@ -34,16 +36,44 @@ void ApplyBatchInput() {
   ApplyOverrides(gBatch.overrides);
 }
 
+// The set-up again, for a run after the first or for the one run of --run:
+// what the run loop owns (the run's number, the clock, the counters) stays
+// as the loop has it.
+void ApplyBatchInputToRun() {
+  const RunOwnedValues kept = KeepRunOwned(Sim);
+  ApplyBatchInput();
+  RestoreRunOwned(Sim, kept);
+}
+
+// Why --run cannot make its run alone with this set-up, or nothing.
+std::optional<std::string> OnlyRunRefusal(const SimCommon& s) {
+  const std::string run = "--run " + std::to_string(gBatch.onlyRun);
+  if (!s.Reinitialize)
+    return run + " needs Reinitialize on: without it run " + std::to_string(gBatch.onlyRun) +
+           " carries on from the runs before it";
+  if (s.NumberOfRuns > 1 && gBatch.onlyRun > s.NumberOfRuns)
+    return run + " is past the " + std::to_string(s.NumberOfRuns) + " runs of the set-up (NumberOfRuns)";
+  return std::nullopt;
+}
+
 }  // namespace
 
 void HoldBatchInput(std::optional<std::vector<std::uint8_t>> image, std::vector<Override> overrides,
-                    const char* programName) {
-  gBatch = BatchInput{std::move(image), std::move(overrides), true, programName};
+                    const char* programName, int onlyRun) {
+  gBatch = BatchInput{std::move(image), std::move(overrides), true, programName, onlyRun};
 }
 
 void BatchSetup() {
-  if (gBatch.firstRunPending) ApplyBatchInput();
+  // The first run takes the whole set-up, as loaded; each later one that is
+  // initialised afresh takes it again, as a user who set it once means. A
+  // run that carries on from the one before (Reinitialize off) keeps what
+  // that run left.
+  const bool first = gBatch.firstRunPending;
   gBatch.firstRunPending = false;
+  if (first && gBatch.onlyRun == 0)
+    ApplyBatchInput();
+  else if (first || Sim.Reinitialize)
+    ApplyBatchInputToRun();
   // A later run may differ from the first one, which was checked before any
   // file was created: by what the model's InitHook set again or what the run
   // before left.
@@ -59,11 +89,17 @@ std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m, const st
   std::optional<std::string> why;
   const RunOutcome r = GuardedRun([&] {
     SetProjectDefaults();
+    if (gBatch.onlyRun > 0) Sim.RunNumber = static_cast<std::int16_t>(gBatch.onlyRun);
     INITRUN();
     Call(m.InitHook);
     Sim.NumEquations = static_cast<std::int16_t>(Sim.NumDD + Sim.NumSS);
-    ApplyBatchInput();
-    why = CheckSetup(Sim);
+    if (gBatch.onlyRun > 0) {
+      ApplyBatchInputToRun();
+      why = OnlyRunRefusal(Sim);
+    } else {
+      ApplyBatchInput();
+    }
+    if (!why) why = CheckSetup(Sim);
     if (!why && save != nullptr) *failed = WriteConfiguration(*save);
   });
   // The model's own faults: the run meets them again and reports them; a

@@ -14,12 +14,15 @@
 namespace velk {
 
 // Holds what the batch runs take: the configuration image (none when no
-// file was named), the overrides, and the program name for messages.
+// file was named), the overrides, the program name for messages, and the one
+// run to make (--run; 0 for all).
 void HoldBatchInput(std::optional<std::vector<std::uint8_t>> image, std::vector<Override> overrides,
-                    const char* programName);
+                    const char* programName, int onlyRun = 0);
 
 // The set-up step of a batch run (the MenuHook of batch mode): the first run
-// takes the image, then the overrides; later runs go as they are. A set-up it
+// takes the image, then the overrides; each later run that is initialised
+// afresh (Reinitialize) takes them again around what the run loop owns, and
+// so does the one run of --run. A set-up it
 // cannot take ends the program with exit status 2, the line saying why on
 // standard error and at the end of the report.
 void BatchSetup();

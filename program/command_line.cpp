@@ -35,7 +35,7 @@ bool DistinctFiles(const std::vector<std::pair<const char*, std::string>>& files
 
 void Usage(std::FILE* to, const ModelDefinition& m) {
   std::fprintf(to,
-               "Usage: %s [--batch [FILE] [--set NAME=VALUE]... [--quiet]] [--report FILE] [--data FILE]\n"
+               "Usage: %s [--batch [FILE] [--set NAME=VALUE]... [--run R] [--quiet]] [--report FILE] [--data FILE]\n"
                "       %s --save NEW.CFG [FILE] [--set NAME=VALUE]...\n"
                "       %s --fields | --help | --version\n"
                "%s\n"
@@ -43,8 +43,10 @@ void Usage(std::FILE* to, const ModelDefinition& m) {
                "  --batch [FILE]     run without the screen; FILE is a configuration file\n"
                "                     loaded into the first run (NAME finds NAME.CFG), and\n"
                "                     may stand anywhere among the options\n"
-               "  --set NAME=VALUE   with --batch: set a set-up field of the first run\n"
-               "                     after FILE is loaded (repeatable; see --fields)\n"
+               "  --set NAME=VALUE   with --batch: set a set-up field for every run, after\n"
+               "                     FILE is loaded (repeatable; see --fields)\n"
+               "  --run R            with --batch: make run R alone, as the R-th run of\n"
+               "                     the set-up makes it (its number, streams and reports)\n"
                "  --quiet            with --batch: no console lines\n"
                "  --save NEW.CFG     write the set-up that --batch would run (FILE, then\n"
                "                     the --set values) as a configuration file; no run\n"
@@ -118,6 +120,15 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition
       if (!(o.reportFile = value("--report"))) return kExitUsage;
     } else if (a == "--data") {
       if (!(o.dataFile = value("--data"))) return kExitUsage;
+    } else if (a == "--run") {
+      // A run number: 1 to 32767, in decimal digits alone.
+      const std::string n = valueFollows ? argv[++i] : "";
+      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), o.onlyRun);
+      if (n.empty() || ec != std::errc{} || end != n.data() + n.size() || o.onlyRun < 1 || o.onlyRun > INT16_MAX) {
+        std::fprintf(stderr, "%s: --run needs a run number from 1 to %d%s%s%s\n", m.programName, INT16_MAX,
+                     n.empty() ? "" : ", not '", Printable(n).c_str(), n.empty() ? "" : "'");
+        return kExitUsage;
+      }
     } else if (a == "--seed") {
       // A whole number in decimal digits alone: no sign, no blanks.
       const std::string n = valueFollows ? argv[++i] : "";
@@ -137,12 +148,17 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition
   // writes no report or data file, so what only a run takes is refused.
   if (o.saveFile)
     for (const auto& [given, what] : {std::pair{o.batch, "--batch"}, std::pair{o.reportFile.has_value(), "--report"},
-                                      std::pair{o.dataFile.has_value(), "--data"}})
+                                      std::pair{o.dataFile.has_value(), "--data"}, std::pair{o.onlyRun > 0, "--run"}})
       if (given) {
         std::fprintf(stderr, "%s: --save and %s cannot go together: --save runs nothing\n", m.programName, what);
         return kExitUsage;
       }
   const bool batchSetUp = o.batch || o.saveFile;
+  if (o.onlyRun > 0 && !o.batch && !o.saveFile) {
+    std::fprintf(stderr, "%s: --run goes with --batch\n", m.programName);
+    Usage(stderr, m);
+    return kExitUsage;
+  }
   for (const auto& [given, what] : {std::pair{!o.overrides.empty(), "--set"}, std::pair{o.quiet, "--quiet"},
                                     std::pair{o.cfgFile.has_value(), "a configuration file"}})
     if (given && !batchSetUp) {

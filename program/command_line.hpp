@@ -23,6 +23,7 @@ struct Options {
   bool quiet = false;
   bool listFields = false;
   std::uint64_t seed = kDefaultSeed;
+  int onlyRun = 0;  // --run R: run R alone
 };
 
 // Parses the command line into o; an exit status when the program must stop

@@ -123,7 +123,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
 
   std::optional<std::vector<std::uint8_t>> image;
   if (o.cfgFile && !(image = ReadBatchFile(*o.cfgFile, m))) return kExitUsage;
-  HoldBatchInput(std::move(image), std::move(o.overrides), m.programName);
+  HoldBatchInput(std::move(image), std::move(o.overrides), m.programName, o.onlyRun);
   if (o.saveFile) return SaveBatchSetUp(*o.saveFile, m);
   if (o.batch) {
     if (auto why = CheckFirstBatchRun(m)) {
@@ -158,7 +158,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     CfgFileName = m.cfgFileName;
     RprtFileName = names->heldReport;
     DataFileName = names->heldData;
-    RUNDRIVER();
+    DriveRuns(o.onlyRun);
     Console << Int(FreeMemory()) << kEol;
   });
   int status = Conclude(outcome, o.batch, m);

@@ -249,25 +249,25 @@ constexpr FieldDescriptor kFields[] = {
         .Menu(K::Discrete, 4, "Print message at discrete event release: Yes", ""),
 
     // The fields that only a file and the run touch.
-    Field<&S::DumpEntryCount>("DumpEntryCount", 1, 0),
-    Field<&S::RunNumber>("RunNumber", 1, 2),
+    Field<&S::DumpEntryCount>("DumpEntryCount", 1, 0).RunOwned(),
+    Field<&S::RunNumber>("RunNumber", 1, 2).RunOwned(),
     Field<&S::ProjectDate>("ProjectDate", 2, 36),
-    Field<&S::StopFlag>("StopFlag", 2, 41),
-    Field<&S::LastTime>("LastTime", 3, 18),
-    Field<&S::TNOW>("TNOW", 3, 24),
-    Field<&S::NextEventTime>("NextEventTime", 3, 30),
-    Field<&S::NextSaveTime>("NextSaveTime", 3, 36),
-    Field<&S::StepTaken>("StepTaken", 3, 42),
-    Field<&S::StepSize>("StepSize", 5, 18),
+    Field<&S::StopFlag>("StopFlag", 2, 41).RunOwned(),
+    Field<&S::LastTime>("LastTime", 3, 18).RunOwned(),
+    Field<&S::TNOW>("TNOW", 3, 24).RunOwned(),
+    Field<&S::NextEventTime>("NextEventTime", 3, 30).RunOwned(),
+    Field<&S::NextSaveTime>("NextSaveTime", 3, 36).RunOwned(),
+    Field<&S::StepTaken>("StepTaken", 3, 42).RunOwned(),
+    Field<&S::StepSize>("StepSize", 5, 18).RunOwned(),
     Field<&S::NumEquations>("NumEquations", 5, 28).CheckedOnLoad(0, 2 * kMaxEquations),
     Field<&S::DD>("DD", 6, 0),
-    Field<&S::PrevDD>("PrevDD", 6, 600),
+    Field<&S::PrevDD>("PrevDD", 6, 600).RunOwned(),
     Field<&S::SS>("SS", 6, 1200),
-    Field<&S::PrevSS>("PrevSS", 6, 1800),
+    Field<&S::PrevSS>("PrevSS", 6, 1800).RunOwned(),
     Field<&S::XX>("XX", 6, 2400),
-    Field<&S::PrevXX>("PrevXX", 6, 3000),
+    Field<&S::PrevXX>("PrevXX", 6, 3000).RunOwned(),
     Field<&S::StateEvents>("StateEvents", 7, 0),
-    Field<&S::StateEventsExecuted>("StateEventsExecuted", 7, 1903),
+    Field<&S::StateEventsExecuted>("StateEventsExecuted", 7, 1903).RunOwned(),
     Field<&S::RecordedVars>("RecordedVars", 8, 3),
 };
 
@@ -286,6 +286,25 @@ MenuKey MenuKeyOf(const FieldDescriptor& f) {
   if (f.box == MenuKey::None || row < 0 || row >= static_cast<std::ptrdiff_t>(std::size(kFields)))
     return MenuKey::None;
   return static_cast<MenuKey>(static_cast<int>(MenuKey::FirstField) + row);
+}
+
+RunOwnedValues KeepRunOwned(const SimCommon& s) {
+  RunOwnedValues kept;
+  for (const FieldDescriptor& f : kFields)
+    if (f.runOwned) {
+      kept.bytes.resize(kept.bytes.size() + static_cast<std::size_t>(f.size));
+      f.put(s, kept.bytes.data() + kept.bytes.size() - static_cast<std::size_t>(f.size));
+    }
+  return kept;
+}
+
+void RestoreRunOwned(SimCommon& s, const RunOwnedValues& kept) {
+  std::size_t at = 0;
+  for (const FieldDescriptor& f : kFields)
+    if (f.runOwned) {
+      f.get(s, kept.bytes.data() + at);
+      at += static_cast<std::size_t>(f.size);
+    }
 }
 
 const FieldDescriptor* FieldOfMenuKey(MenuKey key) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/menu_keys.hpp"
 #include "sim/sim_common.hpp"
@@ -47,6 +48,10 @@ struct FieldDescriptor {
   double low = 0, high = 0;
   // A loaded image whose value lies outside low..high is refused.
   bool checkedOnLoad = false;
+  // The run loop's own: the run's number and count, the simulated-time
+  // state, the counters. A set-up applied again to a later run (or to the
+  // one run of --run) leaves these as the loop has them.
+  bool runOwned = false;
 
   // The menu's entry: the bar entry whose box shows it and its position in
   // that box, its text (the value takes the place of the placeholder at its
@@ -70,6 +75,11 @@ struct FieldDescriptor {
     f.checkedOnLoad = true;
     return f;
   }
+  constexpr FieldDescriptor RunOwned() const {
+    FieldDescriptor f = *this;
+    f.runOwned = true;
+    return f;
+  }
   constexpr FieldDescriptor CheckedOnLoad(double lo, double hi) const {
     FieldDescriptor f = CheckedOnLoad();
     f.low = lo, f.high = hi;
@@ -88,6 +98,14 @@ struct FieldDescriptor {
 std::span<const FieldDescriptor> FieldTable();
 // The row of that name, or nullptr.
 const FieldDescriptor* FindField(std::string_view name);
+
+// The values of the rows the run loop owns, in their image bytes: kept
+// before a set-up is applied again to a later run and put back after it.
+struct RunOwnedValues {
+  std::vector<std::uint8_t> bytes;
+};
+RunOwnedValues KeepRunOwned(const SimCommon& s);
+void RestoreRunOwned(SimCommon& s, const RunOwnedValues& kept);
 // The key of the menu entry that shows a row (MenuKey::None for a row that no
 // entry shows), and the row that the entry of a key shows, or nullptr.
 MenuKey MenuKeyOf(const FieldDescriptor& f);
