@@ -13,6 +13,7 @@
 #include <regex>
 #include <set>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,17 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"--version extra", 2, "eco: --version takes no other arguments"},
         Usage{"--batch --help", 2, "eco: --help takes no other arguments"},
         Usage{"--fields --batch", 2, "eco: --fields takes no other arguments"},
+        // --run: a run number of the batch runs, that run alone able to stand.
+        Usage{"--batch --run 0", 2, "eco: --run needs a run number from 1 to 32767, not '0'"},
+        Usage{"--batch --run 32768", 2, "eco: --run needs a run number from 1 to 32767, not '32768'"},
+        Usage{"--batch --run +2", 2, "eco: --run needs a run number from 1 to 32767, not '+2'"},
+        Usage{"--batch --run", 2, "eco: --run needs a run number from 1 to 32767"},
+        Usage{"--run 2", 2, "eco: --run goes with --batch"},
+        Usage{"--save s --run 2", 2, "eco: --save and --run cannot go together: --save runs nothing"},
+        Usage{"--batch --run 2 --set Reinitialize=NO", 2,
+              "eco: --run 2 needs Reinitialize on: without it run 2 carries on from the runs before it"},
+        Usage{"--batch --run 4 --set NumberOfRuns=3", 2,
+              "eco: --run 4 is past the 3 runs of the set-up (NumberOfRuns)"},
         // A name with an escape sequence is shown escaped.
         Usage{"--batch \"$(printf 'NO\\033[2J')\"", 2, "eco: the configuration file name 'NO\\x1B[2J': U+001B is a control character"}));
 
@@ -710,6 +722,64 @@ TEST_F(EcoProgram, AFileWhoseTextsHoldControlCharactersIsRefused) {
 // --save writes the file a link leads to and keeps the link; a name as long
 // as the file system takes is saved; links that go round are refused, and
 // as report and data files they are files that cannot be made, not one file.
+// A file's pieces, each starting where `mark` starts: the runs of a data
+// file (";$HEADER") or of a report (its echo report's heading).
+std::vector<std::string> Pieces(const std::string& file, const std::string& mark) {
+  std::vector<std::string> out;
+  for (std::size_t at = file.find(mark); at != std::string::npos;) {
+    const std::size_t next = file.find(mark, at + mark.size());
+    out.push_back(file.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return out;
+}
+
+const std::string kRunHeading = "\r\n\r\n                            V E L K   E C H O";
+
+// The time of a run's last data line.
+std::string LastTime(const std::string& run) {
+  const std::size_t end = run.find_last_not_of("\r\n");
+  const std::size_t start = run.rfind('\n', end) + 1;
+  std::istringstream line(run.substr(start, end + 1 - start));
+  std::string t;
+  line >> t;
+  return t;
+}
+
+// The batch set-up, a configuration file's and the --set values, holds for
+// every run, not for the first alone.
+TEST_F(EcoProgram, TheBatchSetUpHoldsForEveryRun) {
+  const std::string file = Aside("IN.CFG", EcoSetUp([](velk::SimCommon& s) { s.EndTime = 3; }));
+  const struct {
+    std::string args;
+    std::size_t runs;
+    const char* end;  // the time of each run's last line
+  } cases[] = {{"--set NumberOfRuns=3 --set EndTime=4", 3, "4.000000"}, {"--set NumberOfRuns=2 " + file, 2, "3.000000"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Eco("--batch --quiet " + c.args).status, 0) << c.args;
+    const auto runs = Pieces(ReadFile(run_ / "ECO.DAT"), ";$HEADER");
+    ASSERT_EQ(runs.size(), c.runs) << c.args;
+    for (const std::string& r : runs) EXPECT_EQ(LastTime(r), c.end) << c.args;
+  }
+}
+
+// --run R makes run R alone, as run R of a multi-run set-up makes it: the
+// same data lines and the same report section, with or without the count.
+TEST_F(EcoProgram, OneRunAloneIsThatRunOfTheWholeSetUp) {
+  ASSERT_EQ(Eco("--batch --quiet --set NumberOfRuns=3 --set EndTime=4").status, 0);
+  const auto data = Pieces(ReadFile(run_ / "ECO.DAT"), ";$HEADER");
+  const auto report = Pieces(ReadFile(run_ / "ECO.RPT"), kRunHeading);
+  ASSERT_EQ(data.size(), 3u);
+  ASSERT_EQ(report.size(), 3u);
+  for (const char* count : {"--set NumberOfRuns=3 ", ""}) {
+    ASSERT_EQ(Eco(std::string("--batch --quiet ") + count + "--set EndTime=4 --run 2").status, 0) << count;
+    // The header's minute aside.
+    auto minute = [](std::string d) { return d.replace(d.find("; Time : "), 14, ""); };
+    EXPECT_EQ(minute(ReadFile(run_ / "ECO.DAT")), minute(data[1])) << count;
+    EXPECT_EQ(ReadFile(run_ / "ECO.RPT"), report[1]) << count;
+  }
+}
+
 TEST_F(EcoProgram, SaveFollowsLinksAndTakesLongNames) {
   const Bytes expected = EcoSetUp([](velk::SimCommon&) {});
   const std::string longName(254, 'S');
