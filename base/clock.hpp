@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace velk {
 
@@ -40,7 +42,22 @@ class FixedClock : public Clock {
   TimeOfDay time_;
 };
 
-// The clock in use: the system's local time unless one was installed.
+// The environment variable that pins the system clock, so that runs made at
+// any time and in any time zone stamp their files alike: whole seconds since
+// 1970-01-01 00:00:00 UTC in decimal digits, told as a UTC date and time.
+inline constexpr const char* kSourceDateEpoch = "SOURCE_DATE_EPOCH";
+// The last second it may name, 9999-12-31 23:59:59 UTC: the files print the
+// year in four digits.
+inline constexpr std::int64_t kLastEpochSecond = 253402300799;
+
+// Why the value of SOURCE_DATE_EPOCH cannot be taken, as one line of
+// printable text; nothing when it is unset or valid. The program checks it
+// at its start: the system clock stops the program with a run-time error
+// rather than tell another time.
+std::optional<std::string> SourceDateEpochProblem();
+
+// The clock in use: the system's local time, or the time SOURCE_DATE_EPOCH
+// names, unless a clock was installed.
 const Clock& CurrentClock();
 // Installs a clock (nullptr restores the system clock). Not owned.
 void SetClock(const Clock* clock);
