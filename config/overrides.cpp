@@ -114,6 +114,7 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out)
     if (!v) return "--set " + name + ": '" + Printable(value) + "' is not " + InitialRange();
     const Real x = *v;
     out.name = name;
+    out.value = value;
     out.apply = [array = a->array, i, x] { (Sim.*array)(i) = x; };
     return std::nullopt;
   }
@@ -121,6 +122,7 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out)
   if (f && f->form != FormKind::None) {
     const std::string bad = "--set " + name + ": '" + Printable(value) + "' is not " + Range(*f);
     out.name = name;
+    out.value = value;
     switch (f->form) {
       case FormKind::Real: {
         // The value is compared as it will be stored, a 6-byte real.

@@ -12,6 +12,7 @@ namespace velk {
 
 struct Override {
   std::string name;
+  std::string value;            // as given, after the '='
   std::function<void()> apply;  // stores the checked value into Sim
 };
 

@@ -119,6 +119,7 @@ void DriveRuns(int onlyRun) {
     if (s.EchoInput) ECHOREPORT();
     if (s.RunSimulation) CONTROL();
     if (s.PrintSummary) SUMMARYREPORT();
+    Call(Hooks.RunEndHook);
     // RunNumber is a 16-bit count: the runs end at its largest value rather
     // than wrapping round to a negative run number and starting again.
     const bool last = s.RunNumber == INT16_MAX || onlyRun > 0;

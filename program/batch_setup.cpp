@@ -1,9 +1,13 @@
 #include "program/batch_setup.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "base/cp437.hpp"
+#include "base/random.hpp"
 #include "base/runtime_error.hpp"
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
@@ -13,6 +17,7 @@
 #include "executive/run_driver.hpp"
 #include "program/guarded_run.hpp"
 #include "reports/error_report.hpp"
+#include "reports/results_writer.hpp"
 #include "sim/field_table.hpp"
 #include "sim/processor_error.hpp"
 #include "sim/sim_common.hpp"
@@ -27,6 +32,8 @@ struct BatchInput {
   bool firstRunPending = false;  // the first run has yet to take them
   const char* programName = ModelDefinition{}.programName;
   int onlyRun = 0;  // --run: the one run made, 0 for all
+  ResultsColumns results;  // what each row of the results file carries
+  bool resultsHeaded = false;  // the header row is written
 };
 
 BatchInput gBatch;
@@ -60,7 +67,31 @@ std::optional<std::string> OnlyRunRefusal(const SimCommon& s) {
 
 void HoldBatchInput(std::optional<std::vector<std::uint8_t>> image, std::vector<Override> overrides,
                     const char* programName, int onlyRun) {
-  gBatch = BatchInput{std::move(image), std::move(overrides), true, programName, onlyRun};
+  ResultsColumns results{programName, RandomSeed(), {}};
+  for (const Override& o : overrides) {
+    auto same = std::find_if(results.set.begin(), results.set.end(), [&](const auto& f) { return f.first == o.name; });
+    if (same == results.set.end())
+      results.set.emplace_back(o.name, o.value);
+    else
+      same->second = o.value;
+  }
+  gBatch = BatchInput{std::move(image), std::move(overrides), true, programName, onlyRun, std::move(results)};
+}
+
+void OpenResults(const std::string& name) {
+  TextFile& f = Files.results;
+  if (!f.Create(name))
+    throw RunTimeError("cannot create the results file \"" + name + "\": " + std::strerror(errno));
+}
+
+void BatchRunEnd() {
+  TextFile& f = Files.results;
+  if (!f.IsOpen()) return;
+  // The header with the first rows: a start refused before any run ends
+  // leaves no file of its making behind.
+  if (!gBatch.resultsHeaded) f << ResultsHeader(gBatch.results);
+  gBatch.resultsHeaded = true;
+  WriteRunResults(f, gBatch.results, Sim);
 }
 
 void BatchSetup() {

@@ -36,6 +36,12 @@ void BatchSetup();
 std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m, const std::string* save = nullptr,
                                               std::string* failed = nullptr);
 
+// Creates the results file (a run-time error when it cannot be made);
+// BatchRunEnd (the RunEndHook of batch mode) writes each run's rows to it
+// once it is open, after the header row the first time.
+void OpenResults(const std::string& name);
+void BatchRunEnd();
+
 // Forgets the held input, as at program start.
 void ForgetBatchInput();
 

@@ -35,7 +35,8 @@ bool DistinctFiles(const std::vector<std::pair<const char*, std::string>>& files
 
 void Usage(std::FILE* to, const ModelDefinition& m) {
   std::fprintf(to,
-               "Usage: %s [--batch [FILE] [--set NAME=VALUE]... [--run R] [--quiet]] [--report FILE] [--data FILE]\n"
+               "Usage: %s [--batch [FILE] [--set NAME=VALUE]... [--run R] [--results FILE] [--quiet]]\n"
+               "          [--report FILE] [--data FILE] [--seed N]\n"
                "       %s --save NEW.CFG [FILE] [--set NAME=VALUE]...\n"
                "       %s --fields | --help | --version\n"
                "%s\n"
@@ -47,6 +48,8 @@ void Usage(std::FILE* to, const ModelDefinition& m) {
                "                     FILE is loaded (repeatable; see --fields)\n"
                "  --run R            with --batch: make run R alone, as the R-th run of\n"
                "                     the set-up makes it (its number, streams and reports)\n"
+               "  --results FILE     with --batch: write CSV rows for scripts at each run's\n"
+               "                     end (its statistics, its recorded columns' values)\n"
                "  --quiet            with --batch: no console lines\n"
                "  --save NEW.CFG     write the set-up that --batch would run (FILE, then\n"
                "                     the --set values) as a configuration file; no run\n"
@@ -120,6 +123,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition
       if (!(o.reportFile = value("--report"))) return kExitUsage;
     } else if (a == "--data") {
       if (!(o.dataFile = value("--data"))) return kExitUsage;
+    } else if (a == "--results") {
+      if (!(o.resultsFile = value("--results"))) return kExitUsage;
     } else if (a == "--run") {
       // A run number: 1 to 32767, in decimal digits alone.
       const std::string n = valueFollows ? argv[++i] : "";
@@ -148,17 +153,19 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition
   // writes no report or data file, so what only a run takes is refused.
   if (o.saveFile)
     for (const auto& [given, what] : {std::pair{o.batch, "--batch"}, std::pair{o.reportFile.has_value(), "--report"},
-                                      std::pair{o.dataFile.has_value(), "--data"}, std::pair{o.onlyRun > 0, "--run"}})
+                                      std::pair{o.dataFile.has_value(), "--data"}, std::pair{o.onlyRun > 0, "--run"},
+                                      std::pair{o.resultsFile.has_value(), "--results"}})
       if (given) {
         std::fprintf(stderr, "%s: --save and %s cannot go together: --save runs nothing\n", m.programName, what);
         return kExitUsage;
       }
   const bool batchSetUp = o.batch || o.saveFile;
-  if (o.onlyRun > 0 && !o.batch && !o.saveFile) {
-    std::fprintf(stderr, "%s: --run goes with --batch\n", m.programName);
-    Usage(stderr, m);
-    return kExitUsage;
-  }
+  for (const auto& [given, what] : {std::pair{o.onlyRun > 0, "--run"}, std::pair{o.resultsFile.has_value(), "--results"}})
+    if (given && !o.batch && !o.saveFile) {
+      std::fprintf(stderr, "%s: %s goes with --batch\n", m.programName, what);
+      Usage(stderr, m);
+      return kExitUsage;
+    }
   for (const auto& [given, what] : {std::pair{!o.overrides.empty(), "--set"}, std::pair{o.quiet, "--quiet"},
                                     std::pair{o.cfgFile.has_value(), "a configuration file"}})
     if (given && !batchSetUp) {
@@ -216,6 +223,10 @@ std::optional<RunFileNames> CheckFileNames(const Options& o, const ModelDefiniti
   if (o.cfgFile && !HeldName(*o.cfgFile, "configuration", SIZE_MAX, m)) return std::nullopt;
   if (o.saveFile && !HeldName(*o.saveFile, "new configuration", SIZE_MAX, m)) return std::nullopt;
   std::vector<std::pair<const char*, std::string>> files{{"report", n.report}, {"data", n.data}};
+  if (o.resultsFile) {
+    n.results = *o.resultsFile;
+    files.emplace_back("results", n.results);
+  }
   // The menu saves and loads the set-up under its configuration file name.
   if (o.cfgFile || !o.batch) files.emplace_back("configuration", o.cfgFile.value_or(m.cfgFileName));
   if (!DistinctFiles(files, m)) return std::nullopt;

@@ -24,6 +24,7 @@ struct Options {
   bool listFields = false;
   std::uint64_t seed = kDefaultSeed;
   int onlyRun = 0;  // --run R: run R alone
+  std::optional<std::string> resultsFile;
 };
 
 // Parses the command line into o; an exit status when the program must stop
@@ -35,6 +36,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition
 struct RunFileNames {
   std::string report, data;
   std::string heldReport, heldData;
+  std::string results;  // --results, as given; empty without it
 };
 
 // The names the options give, checked: each name one that the program can

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/clock.hpp"
 #include "base/cp437.hpp"
 #include "base/interrupt.hpp"
 #include "base/memory_budget.hpp"
@@ -88,7 +89,7 @@ int Conclude(const RunOutcome& r, bool batch, const ModelDefinition& m) {
     case K::kDone: return kExitOk;
     case K::kEnded: return r.status;
     case K::kEndedLeavingNoNew:
-      for (TextFile* file : {&ReportFile, &DataFile}) file->RemoveIfUnwritten();
+      for (TextFile* file : {&ReportFile, &DataFile, &Files.results}) file->RemoveIfUnwritten();
       RestoreTerminal();
       if (!r.text.empty()) std::fprintf(stderr, "%s: %s\n", m.programName, Printable(r.text).c_str());
       return r.status;
@@ -116,6 +117,10 @@ int Conclude(const RunOutcome& r, bool batch, const ModelDefinition& m) {
 int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   Options o;
   if (auto stop = ParseCommandLine(argc, argv, m, o)) return *stop;
+  if (auto why = SourceDateEpochProblem()) {
+    std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
+    return kExitUsage;
+  }
   SetRandomSeed(o.seed);
   const auto names = CheckFileNames(o, m);
   if (!names) return kExitUsage;
@@ -150,6 +155,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   Hooks.EchoHook = m.EchoHook;
   Hooks.SummaryHook = m.SummaryHook;
   Hooks.MenuHook = o.batch ? BatchSetup : SetupMenu;
+  if (o.batch) Hooks.RunEndHook = BatchRunEnd;
   if (o.batch && o.quiet) Console.Silence(true);
   InstallSignalHandlers();
 
@@ -158,6 +164,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     CfgFileName = m.cfgFileName;
     RprtFileName = names->heldReport;
     DataFileName = names->heldData;
+    if (!names->results.empty()) OpenResults(names->results);
     DriveRuns(o.onlyRun);
     Console << Int(FreeMemory()) << kEol;
   });
@@ -166,7 +173,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   // and the files closed (a failure there is a run-time error of its own),
   // then one line on standard error after a signal.
   RestoreTerminal();
-  for (TextFile* file : {&ReportFile, &DataFile}) {
+  for (TextFile* file : {&ReportFile, &DataFile, &Files.results}) {
     const RunOutcome closed = GuardedRun([file] { file->Close(); });
     if (closed.kind == RunOutcome::Kind::kRunTimeError) {
       std::fprintf(stderr, "%s: run-time error: %s\n", m.programName, closed.text.c_str());

@@ -17,6 +17,7 @@ struct ModelHooks {
   Proc SummaryHook = nullptr;     // own lines at the end of the summary report
   Proc DerivHook = nullptr;       // the model's equations at the current TNOW, SS and XX
   Proc MenuHook = nullptr;        // the set-up of each run
+  Proc RunEndHook = nullptr;      // the front end, after each run's reports
 };
 
 extern ModelHooks Hooks;

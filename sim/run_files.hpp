@@ -19,6 +19,7 @@ struct RunFiles {
   PString<79> dataName{kDataName};
   TextFile report{"report"};
   TextFile data{"recorded-data"};
+  TextFile results{"results"};  // --results: the rows for scripts, when asked for
 
   // The names back as at program start and the files closed without raising
   // (while the signal note still says whether a write may wait).

@@ -13,6 +13,7 @@ void RunFiles::Reset() {
   dataName = kDataName;
   report.CloseQuietly();
   data.CloseQuietly();
+  results.CloseQuietly();
 }
 
 void ResetSimCommon() {

@@ -780,6 +780,58 @@ TEST_F(EcoProgram, OneRunAloneIsThatRunOfTheWholeSetUp) {
   }
 }
 
+// --results: a header row, then at each run's end a row for each recorded
+// column with its value there, carrying the program, the run, the seed and
+// the --set values; a field given twice is one column with the later value.
+TEST_F(EcoProgram, ResultsGiveARowForEachRecordedColumnOfEachRun) {
+  const Result r =
+      Eco("--batch --quiet --results R.csv --set EndTime=3 --set NumberOfRuns=2 --set 'UserName=a, \"b\"' "
+          "--set EndTime=4 --seed 7");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string csv = ReadFile(run_ / "R.csv");
+  const std::string header = "program,run,seed,EndTime,NumberOfRuns,UserName,kind,name,count,mean,sd,min,max,time\r\n";
+  ASSERT_EQ(csv.substr(0, header.size()), header);
+  const auto data = Pieces(ReadFile(run_ / "ECO.DAT"), ";$HEADER");
+  ASSERT_EQ(data.size(), 2u);
+  std::istringstream rows(csv.substr(header.size()));
+  std::string row;
+  int count = 0;
+  for (int run = 1; run <= 2; ++run) {
+    // The run's last data line: its values after the time, in the columns' order.
+    const std::string& block = data[static_cast<std::size_t>(run - 1)];
+    const std::size_t end = block.find_last_not_of("\r\n");
+    std::istringstream last(block.substr(block.rfind('\n', end) + 1));
+    double t = 0, v = 0;
+    last >> t;
+    for (const char* title : {"Plants", "Herbivores", "Carnovores", "Organic", "Environment", "Solar Energy"}) {
+      ASSERT_TRUE(last >> v);
+      ASSERT_TRUE(std::getline(rows, row)) << csv;
+      ++count;
+      const std::string head = "eco," + std::to_string(run) + ",7,4,2,\"a, \"\"b\"\"\",recorded,";
+      ASSERT_EQ(row.substr(0, head.size()), head) << row;
+      std::istringstream rest(row.substr(head.size()));
+      std::string name, n, mean, sd, min, max, time;
+      for (std::string* f : {&name, &n, &mean, &sd, &min, &max}) std::getline(rest, *f, ',');
+      std::getline(rest, time);
+      EXPECT_EQ(name, title) << row;
+      EXPECT_EQ(n + sd, "") << row;
+      EXPECT_NEAR(std::stod(mean), v, 5e-7) << row;
+      EXPECT_EQ(min, mean) << row;
+      EXPECT_EQ(max, mean) << row;
+      EXPECT_EQ(time, "\r") << row;
+    }
+  }
+  EXPECT_FALSE(std::getline(rows, row)) << row;
+  EXPECT_EQ(count, 12);
+  // Python's csv module reads it as it stands: 13 rows of 14 fields.
+  if (std::system("python3 -c '' 2>/dev/null") == 0) {
+    const std::string check = "python3 -c 'import csv,sys; r=list(csv.reader(open(sys.argv[1],newline=\"\")));"
+                              " sys.exit(0 if len(r)==13 and all(len(x)==14 for x in r) and r[1][5]==\"a, \\\"b\\\"\" else 1)' '" +
+                              (run_ / "R.csv").string() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << csv;
+  }
+}
+
 TEST_F(EcoProgram, SaveFollowsLinksAndTakesLongNames) {
   const Bytes expected = EcoSetUp([](velk::SimCommon&) {});
   const std::string longName(254, 'S');

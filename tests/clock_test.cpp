@@ -189,14 +189,8 @@ TEST_F(PinnedEco, RunsInDifferentZonesWriteTheSameFiles) {
 // A value the clock cannot take ends the program before any file is made,
 // with one line on standard error naming it.
 TEST_F(PinnedEco, ARefusedValueMakesNoFile) {
-  EXPECT_NE(Eco("SOURCE_DATE_EPOCH=-1"), 0);
-  const std::string line =
-      "SOURCE_DATE_EPOCH needs a whole number of seconds from 0 to 253402300799, not '-1'\n";
-  const std::string err = Err();
-  ASSERT_GE(err.size(), line.size()) << err;
-  EXPECT_EQ(err.substr(err.size() - line.size()), line);
-  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-  EXPECT_EQ(err.rfind("eco: ", 0), 0u) << err;
+  EXPECT_EQ(Eco("SOURCE_DATE_EPOCH=-1"), 2);
+  EXPECT_EQ(Err(), "eco: SOURCE_DATE_EPOCH needs a whole number of seconds from 0 to 253402300799, not '-1'\n");
   EXPECT_TRUE(velk::test_files::FileNames(run_).empty());
 }
 
