@@ -12,9 +12,11 @@
 #include "executive/control.hpp"
 #include "reports/echo_report.hpp"
 #include "reports/error_report.hpp"
+#include "reports/statistics_report.hpp"
 #include "reports/summary_report.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/sim_common.hpp"
+#include "sim/statistics.hpp"
 
 namespace velk {
 
@@ -90,6 +92,9 @@ void INITRUN() {
   s.RelError = 1.0E-5_r;
   for (auto* a : {&s.DD, &s.PrevDD, &s.SS, &s.PrevSS, &s.XX, &s.PrevXX}) a->Fill(Real(0.0));
   s.StateEventsExecuted = 0;
+  // The model's statistics start again at the start time; its InitHook,
+  // which follows, may give a time average the run's first value.
+  RestartStatistics();
 }
 
 void RUNDRIVER() {
@@ -112,7 +117,10 @@ void RUNDRIVER() {
     Call(Hooks.PreRunHook);
     if (s.EchoInput) ECHOREPORT();
     if (s.RunSimulation) CONTROL();
-    if (s.PrintSummary) SUMMARYREPORT();
+    if (s.PrintSummary) {
+      SUMMARYREPORT();
+      STATISTICSREPORT();  // only when the model made statistics
+    }
     // RunNumber is a 16-bit count: the runs end at its largest value rather
     // than wrapping round to a negative run number and starting again.
     const bool last = s.RunNumber == INT16_MAX;
