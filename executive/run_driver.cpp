@@ -14,9 +14,11 @@
 #include "executive/control.hpp"
 #include "reports/echo_report.hpp"
 #include "reports/error_report.hpp"
+#include "reports/statistics_report.hpp"
 #include "reports/summary_report.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/sim_common.hpp"
+#include "sim/statistics.hpp"
 
 namespace velk {
 
@@ -92,6 +94,9 @@ void INITRUN() {
   s.RelError = 1.0E-5_r;
   for (auto* a : {&s.DD, &s.PrevDD, &s.SS, &s.PrevSS, &s.XX, &s.PrevXX}) a->Fill(Real(0.0));
   s.StateEventsExecuted = 0;
+  // The model's statistics start again at the start time; its InitHook,
+  // which follows, may give a time average the run's first value.
+  RestartStatistics();
 }
 
 void RUNDRIVER() { DriveRuns(0); }
@@ -100,14 +105,14 @@ void DriveRuns(int onlyRun) {
   SimCommon& s = Sim;
   PROJECTDEFAULTS();
   TraceLine("A  ");
-  const auto first = static_cast<std::int16_t>(onlyRun > 0 ? onlyRun : 1);
-  s.RunNumber = first;
-  while (static_cast<long>(s.RunNumber) <= static_cast<long>(s.NumberOfRuns) || s.RunNumber == first) {
+  if (onlyRun > 0) s.RunNumber = static_cast<std::int16_t>(onlyRun);
+  for (bool firstPass = true; firstPass || static_cast<long>(s.RunNumber) <= static_cast<long>(s.NumberOfRuns);
+       firstPass = false) {
     // Up to 65535 runs, each of which may write its reports without a run
     // loop of its own: the note of a signal is looked at before each.
     CheckInterrupt();
     StartRunStreams(s.RunNumber);  // this run's own substreams
-    if (s.RunNumber == first || s.Reinitialize) {
+    if (s.RunNumber == 1 || (firstPass && onlyRun > 0) || s.Reinitialize) {
       INITRUN();
       Call(Hooks.InitHook);
       s.NumEquations = static_cast<std::int16_t>(s.NumDD + s.NumSS);
@@ -118,7 +123,10 @@ void DriveRuns(int onlyRun) {
     Call(Hooks.PreRunHook);
     if (s.EchoInput) ECHOREPORT();
     if (s.RunSimulation) CONTROL();
-    if (s.PrintSummary) SUMMARYREPORT();
+    if (s.PrintSummary) {
+      SUMMARYREPORT();
+      STATISTICSREPORT();  // only when the model made statistics
+    }
     Call(Hooks.RunEndHook);
     // RunNumber is a 16-bit count: the runs end at its largest value rather
     // than wrapping round to a negative run number and starting again.

@@ -8,8 +8,8 @@ namespace velk {
 void PROJECTDEFAULTS();
 // The field values of the project defaults alone, without the files.
 void SetProjectDefaults();
-// Sets the run-time fields for a fresh run and empties the calendar (creating
-// it on the first call).
+// Sets the run-time fields for a fresh run, empties the calendar (creating it
+// on the first call) and restarts the model's statistics.
 void INITRUN();
 // Makes the runs, then writes the calendar's address, destroys its entries
 // and closes the files.

@@ -43,7 +43,7 @@ void ApplyBatchInput() {
   ApplyOverrides(gBatch.overrides);
 }
 
-// The set-up again, for a run after the first or for the one run of --run:
+// The set-up again, for a run after the first (the one run of --run too):
 // what the run loop owns (the run's number, the clock, the counters) stays
 // as the loop has it.
 void ApplyBatchInputToRun() {
@@ -101,7 +101,7 @@ void BatchSetup() {
   // that run left.
   const bool first = gBatch.firstRunPending;
   gBatch.firstRunPending = false;
-  if (first && gBatch.onlyRun == 0)
+  if (first && gBatch.onlyRun <= 1)
     ApplyBatchInput();
   else if (first || Sim.Reinitialize)
     ApplyBatchInputToRun();
@@ -124,12 +124,11 @@ std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m, const st
     INITRUN();
     Call(m.InitHook);
     Sim.NumEquations = static_cast<std::int16_t>(Sim.NumDD + Sim.NumSS);
-    if (gBatch.onlyRun > 0) {
+    if (gBatch.onlyRun > 1)
       ApplyBatchInputToRun();
-      why = OnlyRunRefusal(Sim);
-    } else {
+    else
       ApplyBatchInput();
-    }
+    if (gBatch.onlyRun > 0) why = OnlyRunRefusal(Sim);
     if (!why) why = CheckSetup(Sim);
     if (!why && save != nullptr) *failed = WriteConfiguration(*save);
   });

@@ -9,6 +9,7 @@
 //     console lines;
 //   ERRORREPORT: a processor error raised by the model;
 //   Stream(k): the numbered random-number streams and their distributions;
+//   Tally, TimeAverage: statistics of the run, written after the summary;
 //   ModelDefinition, RunProgram: the program itself;
 //   VELK_EQUATIONS: the model's equations built for two instruction sets.
 #pragma once
@@ -24,3 +25,4 @@
 #include "sim/model_hooks.hpp"
 #include "sim/processor_error.hpp"
 #include "sim/sim_common.hpp"
+#include "sim/statistics.hpp"

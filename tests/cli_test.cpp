@@ -453,29 +453,24 @@ TEST_F(EcoProgram, WhatTheRunDoesNotReadIsNotRefused) {
   }
 }
 
-// A later run goes as the run before left it; the check before it ends the
-// program when the run could not go, and what the runs before wrote stays.
-TEST_F(EcoProgram, ALaterRunThatCannotGoEndsTheProgramWithTheFilesWhole) {
-  // Run 1 has no equations and does not read its state event; run 2 is
-  // initialised again and has ECO's equations.
+// A later run initialised afresh takes the file's set-up again after the
+// model's InitHook: run 2 is set up as run 1, so a row that run 1 did not
+// read (no equations, so no state event) stays unread, though ECO's InitHook
+// gives run 2 equations before the set-up comes.
+TEST_F(EcoProgram, ALaterRunTakesTheFileAgainAfterTheModelsInitialValues) {
   const Result r = Eco("--batch " + Aside("IN.CFG", Config({{kRunNumber, {1, 0}},
                                                             {kNumberOfRuns, {2, 0}},
                                                             {kEchoInput, {1}},
                                                             {kRunSimulation, {1}},
                                                             {kReinitialize, {1}},
                                                             {kNumStateEvents, {1, 0}}})));
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "eco: run 2: StateEvents(1).VarIndex is 0: 1 to 100\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   const std::vector<std::string> lines = ConsoleLines(r.out);
   EXPECT_EQ(CountStarting(lines, "B  "), 2) << r.out;
-  EXPECT_EQ(CountStarting(lines, "C  "), 1) << r.out;
-  // Run 1's echo report, whole, and nothing of run 2.
+  EXPECT_EQ(CountStarting(lines, "C  "), 2) << r.out;
   const std::string report = ReadFile(run_ / "ECO.RPT");
-  const std::string echo = "V E L K   E C H O   R E P O R T";
-  ASSERT_NE(report.find(echo), std::string::npos) << report;
-  EXPECT_EQ(report.find(echo, report.find(echo) + 1), std::string::npos) << report;
-  EXPECT_NE(report.find("RUN NUMBER:1\r\n"), std::string::npos) << report;
-  EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
+  EXPECT_NE(report.find("RUN NUMBER:2\r\n"), std::string::npos) << report;
   EXPECT_EQ(ReadFile(run_ / "ECO.DAT"), "");
 }
 

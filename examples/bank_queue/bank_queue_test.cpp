@@ -190,20 +190,19 @@ std::vector<std::string> RunsOf(const std::string& report) {
   return runs;
 }
 
-// The runs of a set-up are replications of their own, and a run draws the
-// same whatever the run before it drew: run 1 cut short at minute 30 leaves
-// runs 2 and 3 as they were.
+// The runs of a set-up are replications of their own: a run draws the same
+// whatever the runs before it drew, as each run made alone (--run R) shows.
 TEST(BankQueueSeeds, EachRunOfASetUpDrawsFromItsOwnStreams) {
-  const BankRun whole = Bank("--set NumberOfRuns=3"), cut = Bank("--set NumberOfRuns=3 --set EndTime=30");
+  const BankRun whole = Bank("--set NumberOfRuns=3");
   ASSERT_EQ(whole.status, 0) << whole.errors;
-  ASSERT_EQ(cut.status, 0) << cut.errors;
-  const std::vector<std::string> w = RunsOf(whole.report), c = RunsOf(cut.report);
+  const std::vector<std::string> w = RunsOf(whole.report);
   ASSERT_EQ(w.size(), 3u);
-  ASSERT_EQ(c.size(), 3u);
   EXPECT_EQ(std::set<std::string>(w.begin(), w.end()).size(), 3u);
-  EXPECT_NE(c[0], w[0]);
-  EXPECT_EQ(c[1], w[1]);
-  EXPECT_EQ(c[2], w[2]);
+  for (int r = 1; r <= 3; ++r) {
+    const BankRun alone = Bank("--set NumberOfRuns=3 --run " + std::to_string(r));
+    ASSERT_EQ(alone.status, 0) << alone.errors;
+    EXPECT_EQ(RunsOf(alone.report), std::vector<std::string>{w[static_cast<std::size_t>(r - 1)]}) << r;
+  }
   // Run 1 of the set-up is the run made alone.
   EXPECT_EQ(RunsOf(Bank("").report), std::vector<std::string>{w[0]});
 }
