@@ -1,0 +1,138 @@
+// velk-stats: statistics across replications. Reads results files (written
+// by a program's --results), groups their rows by program, set fields, kind
+// and name, and prints for each group the number of runs, the mean and the
+// sample standard deviation of the run means, the half-width of a Student-t
+// confidence interval and the smallest and largest run mean. Every file is
+// read and checked before anything is written: a damaged one writes nothing.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "app/results_table.hpp"
+#include "base/cp437.hpp"
+
+namespace {
+
+constexpr const char* kUsage = "Usage: velk-stats [--level P] [--csv] FILE...\n";
+constexpr const char* kHelp =
+    "Statistics across replications: groups the rows of results files by program,\n"
+    "set fields, kind and name, and prints per group the number of runs, the mean\n"
+    "and sample standard deviation of the run means, the half-width of a two-sided\n"
+    "Student-t confidence interval at level P (default 0.95), and their min and max.\n"
+    "--csv writes CSV instead of a table.\n"
+    "Exit status: 0 all well; 1 warnings given (the table is still written); 2 a usage\n"
+    "error, a file unreadable or damaged (nothing is written), or output not written.\n";
+constexpr double kDefaultLevel = 0.95;
+
+// The whole contents of a file, or the error number that kept it from being read.
+std::optional<std::string> ReadAll(const std::string& path, int& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = errno;
+      close(fd);
+      return std::nullopt;
+    }
+  }
+  close(fd);
+  return bytes;
+}
+
+std::optional<double> ParseLevel(std::string_view s) {
+  double v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size() || !(v > 0 && v < 1)) return std::nullopt;
+  return v;
+}
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "velk-stats: %s\n%s", why.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double level = kDefaultLevel;
+  bool csv = false;
+  bool options = true;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (!options || a.empty() || a[0] != '-' || a == "-") {
+      files.push_back(a);
+    } else if (a == "--") {
+      options = false;
+    } else if (a == "-h" || a == "--help") {
+      std::printf("%s%s", kUsage, kHelp);
+      return 0;
+    } else if (a == "--csv") {
+      csv = true;
+    } else if (a == "--level" || a.rfind("--level=", 0) == 0) {
+      std::string value;
+      if (a != "--level") {
+        value = a.substr(std::strlen("--level="));
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        return Usage("--level needs a value");
+      }
+      const auto p = ParseLevel(value);
+      if (!p) return Usage("--level takes a number between 0 and 1 (both excluded), not " + velkstats::Quoted(value));
+      level = *p;
+    } else {
+      return Usage("unknown option " + velkstats::Quoted(a));
+    }
+  }
+  if (files.empty()) return Usage("no results file given");
+
+  velkstats::Grouping grouping;
+  bool damaged = false;
+  for (const std::string& file : files) {
+    const std::string shown = velk::Printable(file);
+    int error = 0;
+    const auto bytes = ReadAll(file, error);
+    if (!bytes) {
+      std::fprintf(stderr, "velk-stats: cannot read %s: %s\n", shown.c_str(), std::strerror(error));
+      damaged = true;
+      continue;
+    }
+    const velkstats::ResultsFile results = velkstats::ReadResults(*bytes);
+    if (!results.ok()) {
+      std::fprintf(stderr, "velk-stats: %s:%s\n", shown.c_str(), results.error.c_str());
+      damaged = true;
+      continue;
+    }
+    grouping.Add(results, file);
+  }
+  if (damaged) return 2;
+
+  const velkstats::Table table = grouping.Finish(level);
+  for (const std::string& w : grouping.Warnings()) std::fprintf(stderr, "velk-stats: %s\n", w.c_str());
+  const std::string out = csv ? velkstats::FormatCsv(table) : velkstats::FormatText(table);
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "velk-stats: cannot write the output: %s\n", std::strerror(errno));
+    return 2;
+  }
+  return grouping.Warnings().empty() ? 0 : 1;
+}

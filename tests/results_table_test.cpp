@@ -1,0 +1,218 @@
+// velk-stats' reading of results files, its groups and its statistics: the
+// fields of a file as written (quoted, on several lines, empty), each kind
+// of damage with the line it names, the order of the groups and the runs
+// left out, the figures of a hand-computed example, and the two outputs.
+#include "app/results_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace velkstats {
+namespace {
+
+const std::string kHeader = "program,run,seed,kind,name,count,mean,sd,min,max,time\n";
+
+TEST(ResultsReader, TakesFieldsAsRfc4180WritesThem) {
+  const ResultsFile f = ReadResults(
+      "program,run,seed,EndTime,XX(1),kind,name,count,mean,sd,min,max,time\n"
+      "eco,1,18446744073709551615,4,\"a,b\",tally,\"say \"\"hi\"\"\",3,1.5,0.5,1,2,\r\n"
+      "eco,2,0,4,,time-average,\"two\nlines\",,-2.5e-3,,,,4\n"
+      "eco,3,1,4,x,recorded,Plants,,,,,,");
+  ASSERT_TRUE(f.ok()) << f.error;
+  EXPECT_EQ(f.setNames, (std::vector<std::string>{"EndTime", "XX(1)"}));
+  ASSERT_EQ(f.rows.size(), 3u);
+  EXPECT_EQ(f.rows[0].line, 2u);
+  EXPECT_EQ(f.rows[0].values, (std::vector<std::string>{"4", "a,b"}));
+  EXPECT_EQ(f.rows[0].kind, Kind::kTally);
+  EXPECT_EQ(f.rows[0].name, "say \"hi\"");
+  EXPECT_EQ(f.rows[0].mean, 1.5);
+  EXPECT_EQ(f.rows[1].line, 3u);
+  EXPECT_EQ(f.rows[1].run, 2u);
+  EXPECT_EQ(f.rows[1].values, (std::vector<std::string>{"4", ""}));
+  EXPECT_EQ(f.rows[1].kind, Kind::kTimeAverage);
+  EXPECT_EQ(f.rows[1].name, "two\nlines");
+  EXPECT_EQ(f.rows[1].mean, -2.5e-3);
+  EXPECT_EQ(f.rows[2].line, 5u);
+  EXPECT_EQ(f.rows[2].kind, Kind::kRecorded);
+  EXPECT_FALSE(f.rows[2].mean.has_value());
+}
+
+TEST(ResultsReader, RefusesDamageNamingTheLineAndWhy) {
+  const std::string row = "eco,1,7,tally,Wait,3,1.5,0.5,1,2,\n";
+  const struct {
+    std::string bytes, error;
+  } cases[] = {
+      {"", "1: no header row"},
+      {"program,run,seed,kind,name,count,mean,sd,min,max\n", "1: the header has no column \"time\""},
+      {"program,seed,run,kind,name,count,mean,sd,min,max,time\n",
+       "1: the header's columns are out of order: program, run, seed, the set fields, then kind, name, count, "
+       "mean, sd, min, max, time"},
+      {"program,run,seed,EndTime,EndTime,kind,name,count,mean,sd,min,max,time\n",
+       "1: column \"EndTime\" appears twice in the header"},
+      {"program,run,seed,kind,kind,name,count,mean,sd,min,max,time\n",
+       "1: column \"kind\" appears twice in the header"},
+      {"program,run,seed,,kind,name,count,mean,sd,min,max,time\n", "1: a set-field column without a name"},
+      {kHeader + row + "eco,1,7,tally,Wait,3,1.5,0.5,1,2\n", "3: 10 fields where the header has 11"},
+      {kHeader + "\n", "2: 1 field where the header has 11"},
+      {kHeader + "eco,1,7,tally,\"Wait,3,1.5,0.5,1,2,\n" + row, "2: a quoted field that is never closed"},
+      {kHeader + "eco,1,7,tally,\"Wa\"it,3,1.5,0.5,1,2,\n", "2: text after the closing quote of a field"},
+      {kHeader + "eco,1,7,tally,Wa\"it,3,1.5,0.5,1,2,\n", "2: a quote inside an unquoted field"},
+      {kHeader + "eco,1,7,tally,Wait\r,3,1.5,0.5,1,2,\n", "2: a carriage return outside a quoted field"},
+      {kHeader + "eco,1,7,tally,\"two\nlines\",3,1.5,0.5,1,2,\neco,0,7,tally,Wait,3,1.5,0.5,1,2,\n",
+       "4: bad run number \"0\" (a whole number from 1)"},
+      {kHeader + "eco,1.0,7,tally,Wait,3,1.5,0.5,1,2,\n", "2: bad run number \"1.0\" (a whole number from 1)"},
+      {kHeader + "eco,1,-1,tally,Wait,3,1.5,0.5,1,2,\n",
+       "2: bad seed \"-1\" (a whole number from 0 to 18446744073709551615)"},
+      {kHeader + "eco,1,18446744073709551616,tally,Wait,3,1.5,0.5,1,2,\n",
+       "2: bad seed \"18446744073709551616\" (a whole number from 0 to 18446744073709551615)"},
+      {kHeader + ",1,7,tally,Wait,3,1.5,0.5,1,2,\n", "2: the program's name is empty"},
+      {kHeader + "eco,1,7,Tally,Wait,3,1.5,0.5,1,2,\n", "2: unknown kind \"Tally\" (tally, time-average or recorded)"},
+      {kHeader + "eco,1,7,tally,Wait,2.5,1.5,0.5,1,2,\n", "2: bad count \"2.5\" (a whole number)"},
+      {kHeader + "eco,1,7,tally,Wait,3,nan,0.5,1,2,\n", "2: bad number in column \"mean\": \"nan\""},
+      {kHeader + "eco,1,7,tally,Wait,3,1.5, 0.5,1,2,\n", "2: bad number in column \"sd\": \" 0.5\""},
+      {kHeader + "eco,1,7,tally,Wait,3,1.5,0.5,1e999,2,\n", "2: bad number in column \"min\": \"1e999\""},
+      {kHeader + "eco,1,7,time-average,Q,,1.5,,1,2,4h\n", "2: bad number in column \"time\": \"4h\""},
+      {kHeader + "eco,1,7,tally,Wait,3,\"\x1b[2J\",0.5,1,2,\n", "2: bad number in column \"mean\": \"\\x1B[2J\""},
+      {kHeader + "eco,1,7,tally,Wait,3," + std::string(70, '9') + "x,0.5,1,2,\n",
+       "2: bad number in column \"mean\": \"" + std::string(60, '9') + "...\""},
+  };
+  for (const auto& c : cases) {
+    const ResultsFile f = ReadResults(c.bytes);
+    EXPECT_EQ(f.error, c.error) << c.bytes;
+    EXPECT_TRUE(f.rows.empty()) << c.bytes;
+  }
+}
+
+TEST(Statistics, HandComputedExample) {
+  // Mean 5; deviations -3 -1 -1 0 5, squares summing to 36, so sd = 3; the
+  // half-width is t(0.975, 4) * 3 / sqrt(5), or t(0.95, 4) at level 0.90.
+  const std::vector<double> means = {2, 4, 10, 4, 5};
+  const Summary s = Summarise(means, 0.95);
+  EXPECT_EQ(s.n, 5u);
+  EXPECT_DOUBLE_EQ(*s.mean, 5);
+  EXPECT_DOUBLE_EQ(*s.sd, 3);
+  EXPECT_NEAR(*s.half, 2.776445105197793 * 3 / std::sqrt(5.0), 1e-12);
+  EXPECT_EQ(s.min, 2);
+  EXPECT_EQ(s.max, 10);
+  EXPECT_NEAR(*Summarise(means, 0.90).half, 2.131846786326649 * 3 / std::sqrt(5.0), 1e-12);
+}
+
+TEST(Statistics, FewRunsAndHugeMeans) {
+  const Summary one = Summarise({-4.5}, 0.95);
+  EXPECT_EQ(one.n, 1u);
+  EXPECT_EQ(one.mean, -4.5);
+  EXPECT_FALSE(one.sd.has_value());
+  EXPECT_FALSE(one.half.has_value());
+  EXPECT_EQ(one.min, -4.5);
+  EXPECT_EQ(one.max, -4.5);
+  const Summary none = Summarise({}, 0.95);
+  EXPECT_EQ(none.n, 0u);
+  EXPECT_FALSE(none.mean.has_value());
+  EXPECT_FALSE(none.min.has_value());
+  // Means whose sum is beyond a double still have a mean and an sd.
+  const Summary huge = Summarise({1e308, 1.5e308, 1.7e308}, 0.95);
+  EXPECT_NEAR(*huge.mean / 1e308, 1.4, 1e-14);
+  EXPECT_NEAR(*huge.sd / 1e308, std::sqrt(0.13), 1e-14);
+  // Equal means: no spread, a half-width of 0.
+  EXPECT_EQ(Summarise({7, 7}, 0.95).half, 0);
+}
+
+std::vector<std::string> Values(const GroupLine& g) {
+  std::vector<std::string> v;
+  for (const auto& s : g.values) v.push_back(s ? "=" + *s : "-");
+  return v;
+}
+
+TEST(Grouping, OrdersGroupsAndLeavesOutRunsItCannotCount) {
+  const ResultsFile a = ReadResults(
+      "program,run,seed,EndTime,kind,name,count,mean,sd,min,max,time\n"
+      "eco,1,1,10,tally,W,3,1,,,,\n"
+      "eco,1,1,10,recorded,P,,5,,,,\n"
+      "eco,1,1,10,tally,V,3,2,,,,\n"
+      "eco,2,2,10,tally,W,3,3,,,,\n"
+      "eco,2,2,10,tally,V,3,4,,,,\n"
+      "eco,1,1,4,tally,W,3,7,,,,\n"
+      "eco,2,2,4,tally,W,3,7,,,,\n"
+      "eco,2,3,4,tally,W,3,8,,,,\n"
+      "eco,1,1,1e1,tally,W,3,8,,,,\n");
+  const ResultsFile b = ReadResults(
+      "program,run,seed,XX(1),kind,name,count,mean,sd,min,max,time\n"
+      "bank,1,1,2,tally,Wait,3,2,,,,\n"
+      "eco,1,1,2,tally,W,3,9,,,,\n"
+      "eco,2,2,2,tally,W,0,,,,,\n");
+  ASSERT_TRUE(a.ok()) << a.error;
+  ASSERT_TRUE(b.ok()) << b.error;
+  Grouping grouping;
+  grouping.Add(a, "runs/a.csv");
+  grouping.Add(b, "b\x1b.csv");
+  const Table t = grouping.Finish(0.95);
+  EXPECT_EQ(t.setNames, (std::vector<std::string>{"EndTime", "XX(1)"}));
+  // By program; then EndTime not set, 4, 10 by value, 1e1 as a text of its
+  // own after it; then the kinds; then the names as first seen (W before V).
+  const struct {
+    std::string program;
+    std::vector<std::string> values;
+    Kind kind;
+    std::string name;
+    std::size_t n;
+  } expected[] = {
+      {"bank", {"-", "=2"}, Kind::kTally, "Wait", 1}, {"eco", {"-", "=2"}, Kind::kTally, "W", 1},
+      {"eco", {"=4", "-"}, Kind::kTally, "W", 2},     {"eco", {"=10", "-"}, Kind::kTally, "W", 2},
+      {"eco", {"=10", "-"}, Kind::kTally, "V", 2},    {"eco", {"=10", "-"}, Kind::kRecorded, "P", 1},
+      {"eco", {"=1e1", "-"}, Kind::kTally, "W", 1},
+  };
+  ASSERT_EQ(t.lines.size(), std::size(expected));
+  for (std::size_t k = 0; k < t.lines.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(t.lines[k].program, expected[k].program);
+    EXPECT_EQ(Values(t.lines[k]), expected[k].values);
+    EXPECT_EQ(t.lines[k].kind, expected[k].kind);
+    EXPECT_EQ(t.lines[k].name, expected[k].name);
+    EXPECT_EQ(t.lines[k].summary.n, expected[k].n);
+  }
+  EXPECT_EQ(t.lines[2].summary.mean, 7);  // run 2's second row (8) is left out
+  EXPECT_EQ(t.lines[3].summary.mean, 2);
+  EXPECT_EQ(grouping.Warnings(),
+            (std::vector<std::string>{
+                "eco tally \"W\" (EndTime=4): run 2 appears twice (runs/a.csv:8 and runs/a.csv:9); runs/a.csv:9 is "
+                "left out",
+                "eco tally \"W\" (XX(1)=2): run 2 has no mean (b\\x1B.csv:4); it is left out",
+                "bank tally \"Wait\" (XX(1)=2): one replication; no confidence interval",
+                "eco tally \"W\" (XX(1)=2): one replication; no confidence interval",
+                "eco recorded \"P\" (EndTime=10): one replication; no confidence interval",
+                "eco tally \"W\" (EndTime=1e1): one replication; no confidence interval",
+            }));
+}
+
+Table Example() {
+  Table t;
+  t.setNames = {"XX(1)"};
+  t.lines.push_back({"eco", {"0.5"}, Kind::kTally, "Wait, \"long\"", {5, 5, 3, 3.7249919946112997, 2, 10}});
+  t.lines.push_back({"eco",
+                     {std::nullopt},
+                     Kind::kRecorded,
+                     "\xce\x98\nB",
+                     {1, 1234567.5, std::nullopt, std::nullopt, 1234567.5, 1234567.5}});
+  return t;
+}
+
+TEST(Output, TableAlignsItsColumns) {
+  EXPECT_EQ(FormatText(Example()),
+            "program  XX(1)  kind      name          runs         mean  sd  half_width          min          max\n"
+            "eco      0.5    tally     Wait, \"long\"     5            5   3     3.72499            2           10\n"
+            "eco             recorded  \xce\x98\\nB             1  1.23457e+06                  1.23457e+06  "
+            "1.23457e+06\n");
+}
+
+TEST(Output, CsvQuotesAsTheResultsFilesDo) {
+  EXPECT_EQ(FormatCsv(Example()),
+            "program,XX(1),kind,name,runs,mean,sd,half_width,min,max\n"
+            "eco,0.5,tally,\"Wait, \"\"long\"\"\",5,5,3,3.7249919946112997,2,10\n"
+            "eco,,recorded,\"\xce\x98\nB\",1,1234567.5,,,1234567.5,1234567.5\n");
+}
+
+}  // namespace
+}  // namespace velkstats

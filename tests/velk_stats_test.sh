@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# velk-stats on results files written here: the table and the CSV output (read
+# back with Python's csv module when python3 is there), the level, groups of
+# one replication, duplicate runs, mixed programs, damaged and unreadable
+# files and usage errors, with their messages and exit statuses.
+# Usage: velk_stats_test.sh BUILD_DIR
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+export LC_ALL=C
+stats="$(cd "$1" && pwd)/velk-stats"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+# shellcheck source=checks.sh
+. "$here/checks.sh"
+
+# run ARGS...: velk-stats with its output in out, its messages in err, its status in rc.
+run() {
+  "$stats" "$@" >out 2>err
+  echo $? >rc
+}
+rc_is() { test "$(cat rc)" = "$1"; }
+out_is() { test "$(cat out)" = "$1"; }
+err_is() { test "$(cat err)" = "$1"; }
+
+header='program,run,seed,kind,name,count,mean,sd,min,max,time'
+# Five replications in one file: a tally (means 2 4 10 4 5: mean 5, sd 3), a
+# time-average with a name that needs quoting, and a recorded column.
+{
+  echo "$header"
+  r=1
+  for m in 2 4 10 4 5; do
+    echo "eco,$r,$((100 + r)),tally,Wait,12,$m,1.5,0,20,"
+    echo "eco,$r,$((100 + r)),time-average,\"Queue, \"\"main\"\"\",,$((m * 2)).5,,0,9,40"
+    echo "eco,$r,$((100 + r)),recorded,Plants,,0.25,,0.25,0.25,"
+    r=$((r + 1))
+  done
+} >five.csv
+
+run five.csv
+check "five runs: status 0" rc_is 0
+check "five runs: no message" err_is ""
+check "five runs: the table" out_is "$(cat <<'EOF'
+program  kind          name           runs  mean  sd  half_width   min   max
+eco      tally         Wait              5     5   3     3.72499     2    10
+eco      time-average  Queue, "main"     5  10.5   6     7.44998   4.5  20.5
+eco      recorded      Plants            5  0.25   0           0  0.25  0.25
+EOF
+)"
+
+run --level 0.9 five.csv
+check "level 0.9: t(0.95, 4) * 3 / sqrt(5)" grep -q '^eco      tally         Wait              5     5   3     2.86017 ' out
+
+# The CSV output: the figures in their shortest exact form; the half-widths,
+# t quantiles times sd / sqrt(n), are compared by value where Python reads
+# them back.
+run --csv five.csv
+check "csv: status 0" rc_is 0
+check "csv: the rows" test "$(sed 's/,[^,]*\(,[^,]*,[^,]*\)$/,H\1/' out)" = "$(cat <<'EOF'
+program,kind,name,runs,mean,sd,H,min,max
+eco,tally,Wait,5,5,3,H,2,10
+eco,time-average,"Queue, ""main""",5,10.5,6,H,4.5,20.5
+eco,recorded,Plants,5,0.25,0,H,0.25,0.25
+EOF
+)"
+if command -v python3 >/dev/null; then
+  check "csv: read back by Python's csv module" python3 - out <<'EOF'
+import csv, sys
+with open(sys.argv[1], newline="") as f:
+    rows = list(csv.DictReader(f))
+assert [r["name"] for r in rows] == ["Wait", 'Queue, "main"', "Plants"], rows
+t = 2.7764451051977987  # t(0.975, 4)
+for row, sd in zip(rows, (3, 6, 0)):
+    assert abs(float(row["half_width"]) - t * sd / 5 ** 0.5) <= 1e-13 * sd, row
+assert float(rows[1]["mean"]) == 10.5 and rows[2]["half_width"] == "0"
+EOF
+fi
+
+# A sweep from a job array: one file per task, each with its own set fields;
+# the groups follow the values as numbers (4 before 10), not set first.
+for t in 1 2; do
+  for e in 10 4; do
+    { echo 'program,run,seed,EndTime,kind,name,count,mean,sd,min,max,time'
+      echo "eco,$t,$t,$e,tally,Wait,3,$((e + t)),,,,"; } >"sweep-$e-$t.csv"
+  done
+done
+{ echo "$header"; echo "eco,1,1,tally,Wait,3,1,,,,"; echo "eco,2,2,tally,Wait,3,2,,,,"; } >plain.csv
+run sweep-10-1.csv sweep-10-2.csv sweep-4-1.csv sweep-4-2.csv plain.csv
+check "sweep: status 0" rc_is 0
+check "sweep: grouped by the set values" out_is "$(cat <<'EOF'
+program  EndTime  kind   name  runs  mean        sd  half_width  min  max
+eco               tally  Wait     2   1.5  0.707107      6.3531    1    2
+eco      4        tally  Wait     2   5.5  0.707107      6.3531    5    6
+eco      10       tally  Wait     2  11.5  0.707107      6.3531   11   12
+EOF
+)"
+run --csv sweep-4-1.csv plain.csv
+check "sweep: a field not set is an empty cell" grep -qx 'eco,,tally,Wait,2,1.5,0.7071067811865476,[0-9.]*,1,2' out
+
+# One replication: shown without sd and half-width, with a warning.
+{ echo "$header"; echo "eco,1,7,tally,Wait,3,2.5,,,,"; } >one.csv
+run one.csv
+check "one replication: status 1" rc_is 1
+check "one replication: the warning" err_is 'velk-stats: eco tally "Wait": one replication; no confidence interval'
+check "one replication: the table" out_is "$(printf '%s\n' \
+  'program  kind   name  runs  mean  sd  half_width  min  max' \
+  'eco      tally  Wait     1   2.5                  2.5  2.5')"
+
+# The same file twice: every run appears twice in its group and counts once.
+run five.csv ./five.csv
+check "duplicate runs: status 1" rc_is 1
+check "duplicate runs: one line per group and run" test "$(wc -l <err)" = 15
+check "duplicate runs: the group, the run and the rows named" grep -qxF \
+  'velk-stats: eco tally "Wait": run 3 appears twice (five.csv:8 and ./five.csv:8); ./five.csv:8 is left out' err
+check "duplicate runs: the figures of one copy" grep -q '^eco      tally         Wait              5     5   3     3.72499 ' out
+
+# Mixed programs are kept apart, by name.
+{ echo "$header"; echo "bank_queue,1,1,tally,Wait,3,1,,,,"; echo "bank_queue,2,2,tally,Wait,3,3,,,,"; } >bank.csv
+run plain.csv bank.csv
+check "mixed programs: status 0" rc_is 0
+check "mixed programs: a group each" out_is "$(cat <<'EOF'
+program     kind   name  runs  mean        sd  half_width  min  max
+bank_queue  tally  Wait     2     2   1.41421     12.7062    1    3
+eco         tally  Wait     2   1.5  0.707107      6.3531    1    2
+EOF
+)"
+
+# Damaged and unreadable files: each named with why, and no output at all.
+{ echo "$header"; echo "eco,1,7,tally,Wait,3,2.5,,,,"; echo "eco,2,7,tally,Wait,3,2.5,,"; } >short.csv
+{ echo "$header"; echo 'eco,1,7,tally,"Wait,3,2.5,,,,'; } >open.csv
+printf '%s\n' 'program,run,seed,kind,name,count,sd,min,max,time' >nomean.csv
+mkdir folder
+run five.csv short.csv open.csv nomean.csv missing.csv folder $'esc\033[2J.csv'
+check "damaged: status 2" rc_is 2
+check "damaged: no output" out_is ""
+check "damaged: one line for each file" err_is "$(cat <<'EOF'
+velk-stats: short.csv:3: 9 fields where the header has 11
+velk-stats: open.csv:2: a quoted field that is never closed
+velk-stats: nomean.csv:1: the header has no column "mean"
+velk-stats: cannot read missing.csv: No such file or directory
+velk-stats: cannot read folder: Is a directory
+velk-stats: cannot read esc\x1B[2J.csv: No such file or directory
+EOF
+)"
+
+# Usage errors.
+for args in "" "--level" "--level 0 five.csv" "--level=1 five.csv" "--level 0.9x five.csv" "--sum five.csv"; do
+  # shellcheck disable=SC2086
+  run $args
+  check "usage '$args': status 2" rc_is 2
+  check "usage '$args': the usage line" grep -qxF 'Usage: velk-stats [--level P] [--csv] FILE...' err
+  check "usage '$args': no output" out_is ""
+done
+run --level 0 five.csv
+check "bad level: why" grep -qxF 'velk-stats: --level takes a number between 0 and 1 (both excluded), not "0"' err
+run --sum five.csv
+check "unknown option: named" grep -qxF 'velk-stats: unknown option "--sum"' err
+cp five.csv ./-five.csv
+run --level=0.95 -- -five.csv
+check "a file after --: read" rc_is 0
+
+finish
