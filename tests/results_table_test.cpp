@@ -86,7 +86,7 @@ TEST(ResultsReader, RefusesDamageNamingTheLineAndWhy) {
   }
 }
 
-TEST(Statistics, HandComputedExample) {
+TEST(AcrossReplications, HandComputedExample) {
   // Mean 5; deviations -3 -1 -1 0 5, squares summing to 36, so sd = 3; the
   // half-width is t(0.975, 4) * 3 / sqrt(5), or t(0.95, 4) at level 0.90.
   const std::vector<double> means = {2, 4, 10, 4, 5};
@@ -100,7 +100,7 @@ TEST(Statistics, HandComputedExample) {
   EXPECT_NEAR(*Summarise(means, 0.90).half, 2.131846786326649 * 3 / std::sqrt(5.0), 1e-12);
 }
 
-TEST(Statistics, FewRunsAndHugeMeans) {
+TEST(AcrossReplications, FewRunsAndHugeMeans) {
   const Summary one = Summarise({-4.5}, 0.95);
   EXPECT_EQ(one.n, 1u);
   EXPECT_EQ(one.mean, -4.5);
