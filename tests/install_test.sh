@@ -23,7 +23,7 @@ block() {
 
 prefix="$work/prefix"
 check "cmake --install" bash -c "cmake --install '$build' --prefix '$prefix' >'$work/install.log' 2>&1"
-check "installed eco and eco-plot" test -x "$prefix/bin/eco" -a -x "$prefix/bin/eco-plot"
+check "installed eco, eco-plot and velk-stats" test -x "$prefix/bin/eco" -a -x "$prefix/bin/eco-plot" -a -x "$prefix/bin/velk-stats"
 check "installed velk.hpp" test -f "$prefix/include/velk/program/velk.hpp"
 check "installed package" test -f "$prefix/lib/cmake/velk/velkConfig.cmake"
 mkdir "$work/run" && (cd "$work/run" && "$prefix/bin/eco" --batch --quiet)
