@@ -62,10 +62,11 @@ class EcoProgram : public velk::test_files::EcoRunDirs {
  protected:
   EcoProgram() : EcoRunDirs("velk_cli") {}
 
-  // Runs eco in the run directory; its output is kept aside. A run that
-  // would not end is stopped after a minute.
-  Result Eco(const std::string& args) {
-    const std::string cmd = "cd '" + run_.string() + "' && timeout 60 '" ECO_BINARY "' " + args + " >'" +
+  // Runs eco in the run directory, with env's settings in its environment;
+  // its output is kept aside. A run that would not end is stopped after a
+  // minute.
+  Result Eco(const std::string& args, const std::string& env = "") {
+    const std::string cmd = "cd '" + run_.string() + "' && " + env + " timeout 60 '" ECO_BINARY "' " + args + " >'" +
                             (aside_ / "stdout").string() + "' 2>'" + (aside_ / "stderr").string() + "' </dev/null";
     const int rc = std::system(cmd.c_str());
     Result r;
@@ -869,15 +870,16 @@ TEST_F(EcoProgram, SetTakesTheInitialValues) {
 
 // --quiet drops the console lines and nothing else.
 TEST_F(EcoProgram, QuietRunsWriteTheSameFilesWithoutConsoleLines) {
-  ASSERT_EQ(Eco("--batch").status, 0);
+  // The clock pinned, so that the date and time lines are the same too.
+  const std::string pinned = "SOURCE_DATE_EPOCH=951868770";
+  ASSERT_EQ(Eco("--batch", pinned).status, 0);
   const std::string report = ReadFile(run_ / "ECO.RPT"), data = ReadFile(run_ / "ECO.DAT");
-  const Result quiet = Eco("--batch --quiet");
+  const Result quiet = Eco("--batch --quiet", pinned);
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "");
-  // The report's date and time lines may differ by a minute.
-  EXPECT_EQ(ReadFile(run_ / "ECO.RPT").size(), report.size());
-  EXPECT_EQ(ReadFile(run_ / "ECO.DAT").size(), data.size());
+  EXPECT_EQ(ReadFile(run_ / "ECO.RPT"), report);
+  EXPECT_EQ(ReadFile(run_ / "ECO.DAT"), data);
   EXPECT_EQ(Eco("--quiet").status, 2);
 }
 
@@ -937,16 +939,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ECO draws no random numbers: any seed leaves its files as they are.
 TEST_F(EcoProgram, ASeedLeavesAModelWithoutRandomNumbersAsItIs) {
-  // The data file's header holds the time of day.
-  auto files = [&] {
-    std::string data = ReadFile(run_ / "ECO.DAT");
-    data = std::regex_replace(data, std::regex("; Time : [0-9:]+"), "; Time :");
-    return ReadFile(run_ / "ECO.RPT") + data;
-  };
-  ASSERT_EQ(Eco("--batch").status, 0);
+  // The clock pinned: the data file's header holds the time of day.
+  const std::string pinned = "SOURCE_DATE_EPOCH=951868770";
+  auto files = [&] { return ReadFile(run_ / "ECO.RPT") + ReadFile(run_ / "ECO.DAT"); };
+  ASSERT_EQ(Eco("--batch", pinned).status, 0);
   const std::string plain = files();
   for (const char* seed : {"0", "1", "007", "18446744073709551615"}) {
-    const Result r = Eco(std::string("--batch --seed ") + seed);
+    const Result r = Eco(std::string("--batch --seed ") + seed, pinned);
     EXPECT_EQ(r.status, 0) << seed << "\n" << r.err;
     EXPECT_EQ(files(), plain) << seed;
   }
