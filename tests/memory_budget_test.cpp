@@ -133,7 +133,7 @@ TEST(AddressTexts, FollowThePlacesOfTheObjects) {
   d.reset();
   big.reset();
   EXPECT_EQ(FreeMemory(), 1024u);
-  Heap.Reset();
+  Heap.Reset(kMemoryBudget);
 }
 
 }  // namespace
