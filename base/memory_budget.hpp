@@ -70,6 +70,8 @@ class MemoryBudget {
   void Release(std::uint32_t offset, std::uint32_t size) {
     if (size == 0) size = 1;
     used_ -= size;
+    merged_ = false;
+    failsFrom_ = kNoRoom;
     if (offset + size == top_)
       top_ = offset;
     else
@@ -98,6 +100,13 @@ class MemoryBudget {
   }
   void Merge();
 
+  // True while the free places are merged as far as they go, that is from
+  // a merge (or a reset) on with nothing released since: allocations only
+  // split places, and a merge would find nothing to join.
+  bool merged_ = true;
+  // The smallest size found not to fit since the last release: every
+  // request of that size or more fails without a look at the free places.
+  std::uint32_t failsFrom_ = kNoRoom;
   std::uint32_t top_ = 0;  // everything at or above top_ is free
   std::map<std::uint32_t, std::uint32_t> holes_;  // larger free places below top_: offset -> size
   std::vector<std::uint32_t> small_[kSmallSizes];  // small free places by size
