@@ -2,6 +2,7 @@
 
 #include "base/clock.hpp"
 #include "base/interrupt.hpp"
+#include "base/memory_budget.hpp"
 #include "base/random.hpp"
 #include "base/text_file.hpp"
 
@@ -13,6 +14,8 @@ void ResetBase() {
   SetClock(nullptr);
   Console.Reset();
   ResetRandomStreams();
+  // The budget at its default size (the calendar has given its places back).
+  Heap.Reset(kMemoryBudget);
 }
 
 }  // namespace velk

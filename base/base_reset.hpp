@@ -6,7 +6,8 @@ namespace velk {
 
 // Restores the signal handlers and drops the signal note; the clock tells the
 // system's time again; the console writes to standard output and takes
-// output again; the random streams start from the default seed and run 1.
+// output again; the random streams start from the default seed and run 1;
+// the memory budget is forgotten and has its default size again.
 // Files that the signal note says how to close are closed before this, by
 // their owners' resets.
 void ResetBase();

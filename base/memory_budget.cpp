@@ -13,9 +13,13 @@ MemoryBudget Heap;
 // and 24 bytes) in a stack per size, the most recently freed taken first;
 // larger ones in holes_. When neither has room and the top is exhausted, the
 // free places are merged and the search is made again, the top included:
-// a merge can move it down.
+// a merge can move it down. A merge is made only when something was
+// released since the last one, and a size that found no place fails at
+// once until something is released: a calendar that has filled its budget
+// does not sort the free places again at each request.
 std::optional<std::uint32_t> MemoryBudget::AllocateAnywhere(std::uint32_t size) {
   if (size == 0) size = 1;
+  if (size >= failsFrom_) return std::nullopt;
   if (size < kSmallSizes && !small_[size].empty()) {
     const std::uint32_t at = small_[size].back();
     small_[size].pop_back();
@@ -24,10 +28,15 @@ std::optional<std::uint32_t> MemoryBudget::AllocateAnywhere(std::uint32_t size) 
   }
   if (auto at = FromTop(size)) return at;
   if (auto at = FromHoles(size)) return at;
-  // Merging may give a place large enough, or move the top down.
-  Merge();
-  if (auto at = FromTop(size)) return at;
-  return FromHoles(size);
+  if (!merged_) {
+    // Merging may give a place large enough, or move the top down.
+    Merge();
+    merged_ = true;
+    if (auto at = FromTop(size)) return at;
+    if (auto at = FromHoles(size)) return at;
+  }
+  failsFrom_ = size;
+  return std::nullopt;
 }
 
 std::optional<std::uint32_t> MemoryBudget::FromTop(std::uint32_t size) {
@@ -86,6 +95,8 @@ void MemoryBudget::Reset(std::uint32_t budget) {
   top_ = 0;
   holes_.clear();
   for (auto& s : small_) s.clear();
+  merged_ = true;
+  failsFrom_ = kNoRoom;
 }
 
 std::uint32_t FreeMemory() { return Heap.Free(); }

@@ -1,7 +1,8 @@
 // The accounted heap. The framework's heap objects (the calendar, its
-// entries and their attribute nodes) are charged against a fixed budget, so
-// that the free-memory figures of the console lines and the reports, and the
-// address texts of objects, are the same on every run and every machine.
+// entries and their attribute nodes) are charged against a budget of a set
+// size, so that the free-memory figures of the console lines and the
+// reports, and the address texts of objects, are the same on every run and
+// every machine.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,14 @@
 
 namespace velk {
 
-// The bytes the calendar may take: room for well over a million entries.
+// The bytes the calendar may take unless the program sets another size:
+// room for about 2.8 million entries without attributes.
 constexpr std::uint32_t kMemoryBudget = 64u * 1024u * 1024u;
+// The largest budget: every place, moved to the heap's origin, still gives
+// a 32-bit address text (and no place is MemoryBudget::kNoRoom).
+constexpr std::uint32_t kMaxMemoryBudget = 0xFFF00000u;  // 4095 MiB
+// The smallest: room for the calendar's list object and a few entries.
+constexpr std::uint32_t kMinMemoryBudget = 1024u;
 // Accounted sizes: a calendar entry with its attribute list, one attribute
 // node, and a list object.
 constexpr std::uint32_t kEntryBytes = 24;
@@ -63,6 +70,8 @@ class MemoryBudget {
   void Release(std::uint32_t offset, std::uint32_t size) {
     if (size == 0) size = 1;
     used_ -= size;
+    merged_ = false;
+    failsFrom_ = kNoRoom;
     if (offset + size == top_)
       top_ = offset;
     else
@@ -71,8 +80,10 @@ class MemoryBudget {
   // Bytes still free, all free places together.
   std::uint32_t Free() const { return budget_ - used_; }
   std::uint32_t Budget() const { return budget_; }
-  // Forgets every allocation (and sets a new budget).
-  void Reset(std::uint32_t budget = kMemoryBudget);
+  // Forgets every allocation, keeping the budget's size.
+  void Reset() { Reset(budget_); }
+  // Forgets every allocation and sets a new size.
+  void Reset(std::uint32_t budget);
 
  private:
   std::uint32_t budget_;
@@ -89,6 +100,13 @@ class MemoryBudget {
   }
   void Merge();
 
+  // True while the free places are merged as far as they go, that is from
+  // a merge (or a reset) on with nothing released since: allocations only
+  // split places, and a merge would find nothing to join.
+  bool merged_ = true;
+  // The smallest size found not to fit since the last release: every
+  // request of that size or more fails without a look at the free places.
+  std::uint32_t failsFrom_ = kNoRoom;
   std::uint32_t top_ = 0;  // everything at or above top_ is free
   std::map<std::uint32_t, std::uint32_t> holes_;  // larger free places below top_: offset -> size
   std::vector<std::uint32_t> small_[kSmallSizes];  // small free places by size

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "base/cp437.hpp"
@@ -33,10 +34,20 @@ bool DistinctFiles(const std::vector<std::pair<const char*, std::string>>& files
   return true;
 }
 
+// --budget takes whole MiB: from 1 up to the largest budget an address
+// text can show.
+constexpr unsigned kMinBudgetMiB = 1;
+constexpr unsigned kMaxBudgetMiB = kMaxMemoryBudget >> 20;
+
+// A budget's size as the usage text gives it.
+std::string BudgetText(std::uint32_t bytes) {
+  return bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
 void Usage(std::FILE* to, const ModelDefinition& m) {
   std::fprintf(to,
                "Usage: %s [--batch [FILE] [--set NAME=VALUE]... [--run R] [--results FILE] [--quiet]]\n"
-               "          [--report FILE] [--data FILE] [--seed N]\n"
+               "          [--report FILE] [--data FILE] [--seed N] [--budget MIB]\n"
                "       %s --save NEW.CFG [FILE] [--set NAME=VALUE]...\n"
                "       %s --fields | --help | --version\n"
                "%s\n"
@@ -56,12 +67,15 @@ void Usage(std::FILE* to, const ModelDefinition& m) {
                "  --report FILE      name of the report file (default %s)\n"
                "  --data FILE        name of the recorded-data file (default %s)\n"
                "  --seed N           seed of the random numbers (0 to 2^64-1, default %llu)\n"
+               "  --budget MIB       the calendar's memory budget in MiB (%u to %u, default\n"
+               "                     %s); the free-memory figures count down from it\n"
                "  --fields           list the fields --set accepts, with their defaults\n"
                "Exit status: 0 after an orderly end, 1 after a processor error or a\n"
                "run-time error, 2 for a usage error, a refused input file or a report or\n"
                "data file that another run is writing.\n",
                m.programName, m.programName, m.programName, m.title, m.reportFileName, m.dataFileName,
-               static_cast<unsigned long long>(kDefaultSeed));
+               static_cast<unsigned long long>(kDefaultSeed), kMinBudgetMiB, kMaxBudgetMiB,
+               BudgetText(m.memoryBudget).c_str());
 }
 
 int StandsAlone(const std::string& option, const ModelDefinition& m) {
@@ -134,6 +148,18 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition
                      n.empty() ? "" : ", not '", Printable(n).c_str(), n.empty() ? "" : "'");
         return kExitUsage;
       }
+    } else if (a == "--budget") {
+      // Whole MiB in decimal digits alone.
+      const std::string n = valueFollows ? argv[++i] : "";
+      unsigned mib = 0;
+      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), mib);
+      if (n.empty() || ec != std::errc{} || end != n.data() + n.size() || mib < kMinBudgetMiB || mib > kMaxBudgetMiB) {
+        std::fprintf(stderr, "%s: --budget needs a whole number of MiB from %u to %u%s%s%s\n", m.programName,
+                     kMinBudgetMiB, kMaxBudgetMiB, n.empty() ? "" : ", not '", Printable(n).c_str(),
+                     n.empty() ? "" : "'");
+        return kExitUsage;
+      }
+      o.budget = static_cast<std::uint32_t>(mib) << 20;
     } else if (a == "--seed") {
       // A whole number in decimal digits alone: no sign, no blanks.
       const std::string n = valueFollows ? argv[++i] : "";
@@ -177,6 +203,16 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition
   if (o.cfgFile && access(o.cfgFile->c_str(), F_OK) != 0 && access((*o.cfgFile + ".CFG").c_str(), F_OK) == 0)
     *o.cfgFile += ".CFG";
   return std::nullopt;
+}
+
+std::optional<std::uint32_t> MemoryBudgetOf(const Options& o, const ModelDefinition& m) {
+  if (o.budget) return o.budget;
+  if (m.memoryBudget < kMinMemoryBudget || m.memoryBudget > kMaxMemoryBudget) {
+    std::fprintf(stderr, "%s: the model's memory budget of %u bytes is not from %u to %u bytes\n", m.programName,
+                 m.memoryBudget, kMinMemoryBudget, kMaxMemoryBudget);
+    return std::nullopt;
+  }
+  return m.memoryBudget;
 }
 
 namespace {

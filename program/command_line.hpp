@@ -25,7 +25,12 @@ struct Options {
   std::uint64_t seed = kDefaultSeed;
   int onlyRun = 0;  // --run R: run R alone
   std::optional<std::string> resultsFile;
+  std::optional<std::uint32_t> budget;  // --budget MIB, in bytes
 };
+
+// The memory budget the runs take: --budget when given, else the model's;
+// a line on standard error and nothing when the model's is out of range.
+std::optional<std::uint32_t> MemoryBudgetOf(const Options& o, const ModelDefinition& m);
 
 // Parses the command line into o; an exit status when the program must stop
 // here (after --help or --version, or a usage error said on standard error).

@@ -1,7 +1,10 @@
 // What a model program hands to the framework: its name and title, its
-// routines and its files' default names.
+// routines, its files' default names and the size of its memory budget.
 #pragma once
 
+#include <cstdint>
+
+#include "base/memory_budget.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/run_files.hpp"
 
@@ -20,6 +23,10 @@ struct ModelDefinition {
   const char* cfgFileName = "VELK.CFG";
   const char* reportFileName = RunFiles::kReportName;
   const char* dataFileName = RunFiles::kDataName;
+  // The bytes the calendar may take (kMinMemoryBudget to kMaxMemoryBudget);
+  // the free-memory figures of the console and the reports count down from
+  // it. --budget MIB on the command line overrides it.
+  std::uint32_t memoryBudget = kMemoryBudget;
 };
 
 }  // namespace velk

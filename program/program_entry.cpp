@@ -122,6 +122,9 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     return kExitUsage;
   }
   SetRandomSeed(o.seed);
+  const auto budget = MemoryBudgetOf(o, m);
+  if (!budget) return kExitUsage;
+  Heap.Reset(*budget);
   const auto names = CheckFileNames(o, m);
   if (!names) return kExitUsage;
   if (o.listFields) return ListFields(m);

@@ -54,7 +54,7 @@ class EntryStorage : public ::testing::Test {
   void SetUp() override {
     ResetCalendar();
     ResetSimCommon();
-    Heap.Reset();
+    Heap.Reset(kMemoryBudget);
     SetProjectDefaults();
     INITRUN();
   }

@@ -550,6 +550,39 @@ INSTANTIATE_TEST_SUITE_P(
                     "MEMORY EXHAUSTED. NO ROOM FOR ATTRIBUTES."}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The budget's size sets how many entries the calendar holds: entries with
+// two attributes (24 + 2 x 12 bytes) fill a budget of B bytes up to the
+// last whole entry after the calendar's own 8, and half the budget holds
+// about half as many.
+TEST_F(Calendar, TheBudgetsSizeSetsHowManyEntriesFit) {
+  for (const std::uint32_t budget : {64u * 1024u, 32u * 1024u}) {
+    SCOPED_TRACE(budget);
+    Begin(budget);
+    static std::int32_t held;
+    held = 0;
+    const std::string report = ErrorReportOf([] {
+      for (;;) {
+        SCHEDUL(1, 1.0 + held % 7, {1.0, 2.0});
+        ++held;
+      }
+    });
+    EXPECT_EQ(held, std::int32_t((budget - kListBytes) / 48)) << report.substr(0, 2000);
+    EXPECT_NE(report.find("MEMORY EXHAUSTED. NO ROOM FOR"), std::string::npos);
+  }
+}
+
+// A budget above the default holds more pending entries than the default's
+// (64 MiB - 8) / 24 = 2,796,202, each charged its 24 bytes.
+TEST_F(Calendar, ARaisedBudgetHoldsMoreEntriesThanTheDefault) {
+  Begin(2 * kMemoryBudget);
+  constexpr std::uint32_t kHeld = 3000000;
+  for (std::uint32_t i = 0; i < kHeld; ++i) SCHEDUL(1, double(i % 1000));
+  EXPECT_EQ(Sim.EventsScheduled, std::int32_t(kHeld));
+  EXPECT_EQ(FreeMemory(), 2 * kMemoryBudget - kListBytes - kHeld * kEntryBytes);
+  Begin(kMemoryBudget);
+  EXPECT_EQ(FreeMemory(), kMemoryBudget - kListBytes);
+}
+
 TEST_F(Calendar, RemovingNoEntryIsProcessorError1003) {
   AttributeArray got{"got"};
   std::int16_t code = 0;

@@ -952,4 +952,93 @@ TEST_F(EcoProgram, ASeedLeavesAModelWithoutRandomNumbersAsItIs) {
   EXPECT_NE(Eco("--help").out.find("  --seed N "), std::string::npos);
 }
 
+// --budget MIB: the calendar's memory budget, 1 to 4095 MiB, with --batch or
+// the menu; a value that does not read is a usage error, one line, no file.
+
+struct BudgetCase {
+  const char* args;
+  std::string err;  // all of standard error
+  friend void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.args; }
+};
+
+class EcoBudget : public EcoProgram, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(EcoBudget, ABadBudgetIsAUsageError) {
+  const Result r = Eco(GetParam().args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, GetParam().err);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(RunFiles().empty());
+}
+
+const std::string kBudgetNeeds = "eco: --budget needs a whole number of MiB from 1 to 4095";
+
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, EcoBudget,
+    ::testing::Values(BudgetCase{"--batch --budget", kBudgetNeeds + "\n"},
+                      BudgetCase{"--budget --batch", kBudgetNeeds + "\n"},
+                      BudgetCase{"--batch --budget ''", kBudgetNeeds + "\n"},
+                      BudgetCase{"--batch --budget 0", kBudgetNeeds + ", not '0'\n"},
+                      BudgetCase{"--batch --budget 4096", kBudgetNeeds + ", not '4096'\n"},
+                      BudgetCase{"--batch --budget 99999999999", kBudgetNeeds + ", not '99999999999'\n"},
+                      BudgetCase{"--budget -1 --batch", kBudgetNeeds + ", not '-1'\n"},
+                      BudgetCase{"--budget +1 --batch", kBudgetNeeds + ", not '+1'\n"},
+                      BudgetCase{"--budget 1.5 --batch", kBudgetNeeds + ", not '1.5'\n"},
+                      BudgetCase{"--budget 64M --batch", kBudgetNeeds + ", not '64M'\n"},
+                      BudgetCase{"--budget ' 7' --batch", kBudgetNeeds + ", not ' 7'\n"},
+                      // Read before the menu looks for its terminal.
+                      BudgetCase{"--budget x", kBudgetNeeds + ", not 'x'\n"},
+                      // A good budget goes with the menu too.
+                      BudgetCase{"--budget 5", "eco: the set-up menu needs a terminal; use --batch to run without it\n"}));
+
+// The free-memory figures count down from the budget: the console's first
+// line is its size, its last line and the echo report's figure are that
+// less the calendar's 8 bytes, and the estimate follows. The default's 64 MiB gives
+// the very files of a run without the option.
+TEST_F(EcoProgram, TheBudgetSetsTheFreeMemoryFigures) {
+  auto files = [&] {
+    std::string data = ReadFile(run_ / "ECO.DAT");
+    data = std::regex_replace(data, std::regex("; Time : [0-9:]+"), "; Time :");
+    return ReadFile(run_ / "ECO.RPT") + data;
+  };
+  const Result plain = Eco("--batch");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string plainFiles = files();
+  const std::vector<std::string> plainLines = ConsoleLines(plain.out);
+  ASSERT_FALSE(plainLines.empty());
+  EXPECT_EQ(plainLines.front(), "67108864");
+  EXPECT_NE(plainFiles.find("MEMORY AVAILABLE TO CALENDAR:     67108856\r\n"), std::string::npos);
+
+  const Result same = Eco("--batch --budget 64");
+  ASSERT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, plain.out);
+  EXPECT_EQ(files(), plainFiles);
+
+  const struct {
+    const char* mib;
+    const char* console;  // the first console line
+    const char* free;     // the last console line and the echo report's figure
+    const char* estimate;
+  } cases[] = {
+      {"2", "2097152", "2097144", "  83012"},
+      {"200", "209715200", "209715192", "8301226"},
+      {"4095", "4293918720", "4293918712", "169967615"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Eco(std::string("--batch --budget ") + c.mib);
+    ASSERT_EQ(r.status, 0) << c.mib << "\n" << r.err;
+    const std::vector<std::string> lines = ConsoleLines(r.out);
+    ASSERT_EQ(lines.size(), plainLines.size()) << c.mib;
+    EXPECT_EQ(lines.front(), c.console);
+    EXPECT_EQ(lines.back(), c.free);
+    const std::string report = ReadFile(run_ / "ECO.RPT");
+    EXPECT_NE(report.find(std::string("MEMORY AVAILABLE TO CALENDAR:     ") + c.free + "\r\n"), std::string::npos)
+        << c.mib;
+    EXPECT_NE(report.find(std::string("ESTIMATED MAX CALENDAR ENTRIES:   ") + c.estimate + "\r\n"),
+              std::string::npos)
+        << c.mib;
+  }
+  EXPECT_NE(Eco("--help").out.find("  --budget MIB "), std::string::npos);
+}
+
 }  // namespace

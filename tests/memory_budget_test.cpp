@@ -77,6 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
                    48,
                    {{24, 0}, {24, 24}, {-1, {}}, {-2, {}}, {48, 0}},
                    0},
+        // A size that found no place fails until something is released;
+        // a release lets a merge join what is free.
+        BudgetCase{"a size that did not fit fits after a release that joins places",
+                   96,
+                   {{24, 0}, {24, 24}, {24, 48}, {24, 72}, {48, {}}, {-2, {}}, {48, {}}, {-3, {}}, {48, 24}},
+                   0},
+        BudgetCase{"a smaller size still fits after a larger one failed",
+                   72,
+                   {{24, 0}, {24, 24}, {24, 48}, {-2, {}}, {48, {}}, {12, 24}, {12, 36}, {1, {}}},
+                   0},
         BudgetCase{"a larger place is split, the rest stays free",
                    300,
                    {{100, 0}, {100, 100}, {100, 200}, {-2, {}}, {60, 100}, {40, 160}, {1, {}}},
@@ -133,7 +143,7 @@ TEST(AddressTexts, FollowThePlacesOfTheObjects) {
   d.reset();
   big.reset();
   EXPECT_EQ(FreeMemory(), 1024u);
-  Heap.Reset();
+  Heap.Reset(kMemoryBudget);
 }
 
 }  // namespace
