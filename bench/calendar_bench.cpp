@@ -1,13 +1,22 @@
-// The calendar at scale: a model of discrete events only (no equations)
-// that keeps K entries pending and releases a fixed number of events, each
-// event routine scheduling one new event a pseudo-random delay ahead. The
-// reference is a calendar on std::priority_queue ordered by (time,
-// scheduling sequence) running the same kind of routine.
+// The calendar at scale, measured twice, each time against a calendar on
+// std::priority_queue whose entries carry the same two attributes and are
+// ordered by (time, scheduling sequence), so that entries of equal time come
+// out first in, first out as the framework's do:
+//
+// - target 4, the calendar alone: K entries pending, each release finds the
+//   earliest entries (NEXTEVENTS), takes them off with their attributes
+//   (REMOVE) and schedules one new entry for each a pseudo-random delay
+//   ahead (SCHEDUL) with two attributes; the reference does top, pop and
+//   push. The K entries are set up once per measurement with the clock
+//   stopped, and the calendar stays at K pending.
+// - target 4L, the whole loop per event: a model of discrete events only (no
+//   equations) run by CONTROL, whose event routine schedules one new event
+//   with two attributes, against a minimal event loop on that queue calling
+//   the same kind of routine. Setting up the K entries and taking them down
+//   again happen with the clock stopped; the time is that of the releases.
 //
 // Both sides draw the start times and the delays from the same fixed-seed
-// generator; the start times are distinct. Setting up the K entries and
-// taking them down again happen with the clock stopped; the time is that of
-// the releases alone.
+// generator; the start times are distinct.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -67,7 +76,7 @@ struct VelkRun {
 } gVelk;
 
 void VelkEvent(std::int16_t code) {
-  SCHEDUL(code, Delay(gVelk.delays, gVelk.pending));
+  SCHEDUL(code, Delay(gVelk.delays, gVelk.pending), {Attributes(1) + 1, Attributes(2)});
   if (++gVelk.released >= gVelk.target) Sim.StopFlag = true;
 }
 
@@ -85,7 +94,7 @@ void SetUpVelkCalendar(long k, long releases) {
   s.TNOW = 0;
   Hooks.EventHook = VelkEvent;
   Lcg starts{kStartSeed};
-  for (long i = 0; i < k; ++i) SCHEDUL(1, StartTime(starts, k));
+  for (long i = 0; i < k; ++i) SCHEDUL(1, StartTime(starts, k), {double(i), 0.5});
   gVelk = VelkRun{};
   gVelk.pending = k;
   gVelk.target = releases;
@@ -98,6 +107,7 @@ struct PqEntry {
   double time;
   std::uint64_t sequence;
   std::int16_t code;
+  double attributes[2];
 };
 
 struct Later {
@@ -115,13 +125,20 @@ struct PqCalendar {
   bool stop = false;
   long executed = 0;
 
-  void Schedule(std::int16_t code, double dt) { queue.push({now + dt, sequence++, code}); }
+  // The attributes of the entry being released, as a routine reads them.
+  double released[2] = {0, 0};
+
+  void Schedule(std::int16_t code, double dt, double a1, double a2) {
+    queue.push({now + dt, sequence++, code, {a1, a2}});
+  }
 
   void Run(PqRoutine routine) {
     while (!stop && !queue.empty()) {
       const PqEntry e = queue.top();
       queue.pop();
       now = e.time;
+      released[0] = e.attributes[0];
+      released[1] = e.attributes[1];
       routine(e.code);
       ++executed;
     }
@@ -138,14 +155,14 @@ struct PqRunState {
 } gPqRun;
 
 void PqEvent(std::int16_t code) {
-  gPq.Schedule(code, Delay(gPqRun.delays, gPqRun.pending));
+  gPq.Schedule(code, Delay(gPqRun.delays, gPqRun.pending), gPq.released[0] + 1, gPq.released[1]);
   if (++gPqRun.released >= gPqRun.target) gPq.stop = true;
 }
 
 void SetUpPqCalendar(long k, long releases) {
   gPq = PqCalendar{};
   Lcg starts{kStartSeed};
-  for (long i = 0; i < k; ++i) gPq.Schedule(1, StartTime(starts, k));
+  for (long i = 0; i < k; ++i) gPq.Schedule(1, StartTime(starts, k), double(i), 0.5);
   gPqRun = PqRunState{};
   gPqRun.pending = k;
   gPqRun.target = releases;
@@ -225,17 +242,100 @@ void BM_PqCalendar(benchmark::State& state, long k) {
   if (state.iterations() > 0) SetWork(state, total / double(state.iterations()));
 }
 
+// ---------------------------------------------------------------------------
+// The calendar alone.
+
+// Releases per iteration of the calendar-alone measurements.
+constexpr long kReleasesPerIteration = 1000;
+
+void BM_VelkCalendarAlone(benchmark::State& state, long k) {
+  FreshProgram();
+  SetProjectDefaults();
+  INITRUN();
+  SimCommon& s = Sim;
+  s.TNOW = 0;
+  Lcg starts{kStartSeed}, delays{kDelaySeed};
+  for (long i = 0; i < k; ++i) SCHEDUL(1, StartTime(starts, k), {double(i), 0.5});
+  static AttributeArray released{"released"};
+  int written = kMaxAttributes;
+  std::int16_t code = 0;
+  double total = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    long done = 0;
+    while (done < kReleasesPerIteration) {
+      Real t;
+      NEXTEVENTS(t);
+      const int n = s.nsim;
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
+      s.TNOW = t;
+      // Entries of equal time come out in the order they were scheduled.
+      for (int j = 1; j <= n; ++j) {
+        REMOVE(s.SimultaneousEvents(j), code, released, written);
+        SCHEDUL(code, Delay(delays, k), {released(1) + 1, released(2)});
+      }
+      done += n;
+    }
+    if (!ok) break;
+    total += double(done);
+  }
+  if (!ok || s.CalendarPtr->Count() != static_cast<std::uint32_t>(k))
+    state.SkipWithError("the calendar did not release the entries it should");
+  FreshProgram();  // the clock stops with the loop
+  if (state.iterations() > 0) SetWork(state, total / double(state.iterations()));
+}
+
+void BM_PqCalendarAlone(benchmark::State& state, long k) {
+  PqCalendar pq;
+  Lcg starts{kStartSeed}, delays{kDelaySeed};
+  for (long i = 0; i < k; ++i) pq.Schedule(1, StartTime(starts, k), double(i), 0.5);
+  double total = 0;
+  for (auto _ : state) {
+    for (long done = 0; done < kReleasesPerIteration; ++done) {
+      const PqEntry e = pq.queue.top();
+      pq.queue.pop();
+      pq.now = e.time;
+      pq.released[0] = e.attributes[0];
+      pq.released[1] = e.attributes[1];
+      pq.Schedule(e.code, Delay(delays, k), pq.released[0] + 1, pq.released[1]);
+    }
+    total += double(kReleasesPerIteration);
+  }
+  benchmark::DoNotOptimize(pq.released);
+  if (pq.queue.size() != static_cast<std::size_t>(k))
+    state.SkipWithError("the reference calendar did not keep its entries");
+  if (state.iterations() > 0) SetWork(state, total / double(state.iterations()));
+}
+
 }  // namespace
 
 void RegisterCalendarBenchmarks() {
+  for (long k : {10L, 1000L, 100000L, 1000000L}) {
+    const std::string ks = std::to_string(k);
+    const std::string velkName = "4_calendar/velk_NEXTEVENTS_REMOVE_SCHEDUL/K=" + ks;
+    const std::string peerName = "4_calendar/priority_queue/K=" + ks;
+    benchmark::RegisterBenchmark(velkName.c_str(), BM_VelkCalendarAlone, k)
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(0.2);
+    benchmark::RegisterBenchmark(peerName.c_str(), BM_PqCalendarAlone, k)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+    AddComparison({"target 4 (K=" + ks + ")",
+                   "calendar alone, " + ks +
+                       " pending with 2 attributes: NEXTEVENTS + REMOVE + SCHEDUL vs std::priority_queue top + pop + "
+                       "push",
+                   velkName, peerName, "event", 1.3});
+  }
   for (long k : {10L, 1000L, 100000L}) {
-    const std::string suffix = "/K=" + std::to_string(k);
-    const std::string velkName = "4_calendar/velk_CONTROL" + suffix;
-    const std::string peerName = "4_calendar/priority_queue" + suffix;
+    const std::string ks = std::to_string(k);
+    const std::string velkName = "4L_event_loop/velk_CONTROL/K=" + ks;
+    const std::string peerName = "4L_event_loop/priority_queue_loop/K=" + ks;
     benchmark::RegisterBenchmark(velkName.c_str(), BM_VelkCalendar, k)->Unit(benchmark::kMillisecond)->MinTime(0.2);
     benchmark::RegisterBenchmark(peerName.c_str(), BM_PqCalendar, k)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-    AddComparison({"target 4 (K=" + std::to_string(k) + ")",
-                   "CONTROL releasing events with " + std::to_string(k) + " pending vs std::priority_queue calendar",
+    AddComparison({"target 4L (K=" + ks + ")",
+                   "whole loop per event: CONTROL releasing events with " + ks +
+                       " pending vs a minimal event loop on the same std::priority_queue",
                    velkName, peerName, "event", 1.5});
   }
 }

@@ -1,11 +1,19 @@
-// A whole ECO run in the process, from the project defaults to the closed
-// files, against Odeint's controlled Dormand-Prince stepper integrating the
-// same equations to the same recording times. Like the framework, the
-// reference makes a report file and a data file, writes the framework's
-// report lines and data-file header to them, then a data line per
-// recording time (the same columns in the same format, built in a buffer
-// with the framework's number writer) and the time line to the console, a
-// line at a time with one write(2) each.
+// A whole ECO run in the process as `eco --batch` makes it (the program
+// entry with the ECO model, writing ECO.RPT and ECO.DAT in the scratch
+// directory), against two others writing the same files:
+//
+// - target 2: Odeint's controlled Dormand-Prince stepper integrating the same
+//   equations to the same recording times. It writes the framework's report
+//   text and data-file header, then a data line per recording time (the same
+//   columns in the same format, built in a buffer with the framework's number
+//   writer) and the time line to the console. It makes as few write(2) calls
+//   as the files allow: the data file is flushed after every data line, so
+//   each data line is one write, the header going with the first; the report
+//   is one write when it is closed.
+// - target 7, the floor of a run: the framework's own two files, byte for
+//   byte, written with those same calls, plus a plain double-precision
+//   Fehlberg 4(5) step of the framework's accepted steps on the same
+//   equations.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,20 +23,19 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
 #include "bench_support.hpp"
-#include "calendar/event_calendar.hpp"
-#include "executive/control.hpp"
-#include "executive/run_driver.hpp"
 #include "model/eco_model.hpp"
-#include "sim/model_hooks.hpp"
+#include "program/program_entry.hpp"
 #include "sim/sim_common.hpp"
 
 namespace velk_bench {
@@ -39,86 +46,6 @@ using namespace velk;
 
 constexpr double kRecordDelta = 0.025;
 constexpr int kRecordings = 81;  // 0, 0.025, ..., 2.0
-
-// Data lines of a recorded-data file: the lines after ";$DATA".
-int CountDataLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  int n = 0;
-  bool data = false;
-  while (std::getline(in, line)) {
-    if (data) ++n;
-    if (line.rfind(";$DATA", 0) == 0) data = true;
-  }
-  return data ? n : -1;
-}
-
-void VelkEcoRun() {
-  FreshProgram();
-  RprtFileName = ScratchFile("ECO.RPT");
-  DataFileName = ScratchFile("ECO.DAT");
-  Hooks.EventHook = eco::Events;
-  Hooks.InitHook = eco::InitialValues;
-  Hooks.DerivHook = eco::Equations;
-  PROJECTDEFAULTS();
-  INITRUN();
-  eco::InitialValues();
-  Sim.NumEquations = 6;
-  CONTROL();
-  ReportFile.Close();
-  DataFile.Close();
-}
-
-void BM_VelkEcoRun(benchmark::State& state) {
-  if (ScratchFile("ECO.RPT").size() > 79) {
-    state.SkipWithError("the scratch directory's path is too long for a VELK file name");
-    return;
-  }
-  std::string& sink = ConsoleSink();
-  VelkEcoRun();
-  // Besides the recording times the run writes a line at its first step
-  // (the save pending from the start) and one past the end time.
-  const int lines = CountDataLines(ScratchFile("ECO.DAT"));
-  if (lines < kRecordings) {
-    state.SkipWithError(("the ECO run wrote only " + std::to_string(lines) + " data lines").c_str());
-    return;
-  }
-  static bool noted = false;
-  if (!noted && lines != kRecordings) {
-    Notes().push_back("ECO run: the framework writes " + std::to_string(lines) + " data lines, the reference " +
-                      std::to_string(kRecordings));
-    noted = true;
-  }
-  // Every run writes new files: the old ones go first, with the clock
-  // stopped (truncating a file that has data costs a file system more than
-  // making a new one, and differently from run to run).
-  const std::string report = ScratchFile("ECO.RPT"), data = ScratchFile("ECO.DAT");
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::remove(report.c_str());
-    std::remove(data.c_str());
-    sink.clear();
-    state.ResumeTiming();
-    VelkEcoRun();
-  }
-  SetWork(state, 1);
-}
-
-// ---------------------------------------------------------------------------
-// The reference: the five differential equations on doubles; the solar input
-// (SS(6) of the model) is the algebraic one, computed where it is written.
-
-using EcoState = std::array<double, 5>;
-
-double Solar(double t) { return ((std::sin(6.283185307176609 * t) * 0.635) + 1) * 95.9; }
-
-void EcoSystem(const EcoState& x, EcoState& dxdt, double t) {
-  dxdt[0] = Solar(t) - (4.03 * x[0]);
-  dxdt[1] = (0.48 * x[0]) - (17.87 * x[1]);
-  dxdt[2] = (4.85 * x[1]) - (4.65 * x[2]);
-  dxdt[3] = (2.55 * x[0]) + (6.12 * x[1]);
-  dxdt[4] = ((6.9 * x[1]) + x[0]) + (2.7 * x[2]);
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -137,35 +64,161 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The lines of the framework's run other than its data lines: the whole
-// report file (the ECO project's defaults ask for no report: the file is
-// made and stays empty), and the data file up to ";$DATA".
-struct RunText {
-  std::vector<std::string> report;
-  std::vector<std::string> dataHeader;
+// The benchmarks run in the scratch directory, where the program makes its
+// files under the names the model gives them; the working directory is put
+// back when one ends.
+class InScratchDir {
+ public:
+  InScratchDir() : back_(std::filesystem::current_path()) { std::filesystem::current_path(ScratchDir()); }
+  ~InScratchDir() {
+    std::error_code ec;
+    std::filesystem::current_path(back_, ec);
+  }
+  InScratchDir(const InScratchDir&) = delete;
+  InScratchDir& operator=(const InScratchDir&) = delete;
+
+ private:
+  std::filesystem::path back_;
 };
 
+// Every run writes new files (the program makes them only when they do not
+// exist): the old ones go first, with the clock stopped.
+void RemoveFiles(const char* report, const char* data) {
+  std::remove(report);
+  std::remove(data);
+}
+
+// The program as `eco --batch` runs it; its exit status.
+int VelkEcoRun(const ModelDefinition& model) {
+  FreshProgram();
+  std::string program = "eco", batch = "--batch";
+  char* argv[] = {program.data(), batch.data(), nullptr};
+  return RunProgram(2, argv, model);
+}
+
+// ---------------------------------------------------------------------------
+// What the framework's run writes, taken once from a run of it: the report
+// file, the data file up to ";$DATA" and its data lines, the console text;
+// and the steps it accepted, the times at their ends (the first is the start
+// time).
+
+struct RunText {
+  std::string report;
+  std::string dataHeader;
+  std::vector<std::string> dataLines;
+  std::string console;
+  std::vector<double> stepEnds;
+};
+
+// The equations as the step recorder sees them: a new LastTime means the
+// step that ended there was accepted.
+std::vector<double>* gStepEnds = nullptr;
+double gLastTNOW = 0;
+
+void RecordingEquations() {
+  if (gStepEnds->empty() || double(Sim.LastTime) != gStepEnds->back()) gStepEnds->push_back(double(Sim.LastTime));
+  gLastTNOW = double(Sim.TNOW);
+  eco::Equations();
+}
+
+// Empty data lines when the run did not make its files.
 RunText FrameworkText() {
-  VelkEcoRun();
   RunText text;
-  text.report = Lines(ReadFile(ScratchFile("ECO.RPT")));
-  for (const std::string& line : Lines(ReadFile(ScratchFile("ECO.DAT")))) {
-    text.dataHeader.push_back(line);
-    if (line.rfind(";$DATA", 0) == 0) break;
+  ModelDefinition model = eco::Model();
+  model.DerivHook = RecordingEquations;
+  gStepEnds = &text.stepEnds;
+  RemoveFiles("ECO.RPT", "ECO.DAT");
+  const int status = VelkEcoRun(model);
+  gStepEnds = nullptr;
+  if (status != 0) return text;
+  // The last step ends at the last evaluation of the equations.
+  if (!text.stepEnds.empty() && gLastTNOW > text.stepEnds.back()) text.stepEnds.push_back(gLastTNOW);
+  text.report = ReadFile("ECO.RPT");
+  bool data = false;
+  for (std::string& line : Lines(ReadFile("ECO.DAT"))) {
+    if (data) {
+      text.dataLines.push_back(std::move(line));
+      continue;
+    }
+    text.dataHeader += line;
+    if (line.rfind(";$DATA", 0) == 0) data = true;
   }
+  text.console = ConsoleSink();
   ConsoleSink().clear();
+  RemoveFiles("ECO.RPT", "ECO.DAT");
   return text;
 }
 
-bool WriteLine(int fd, const char* data, std::size_t n) {
+const RunText& TheRunText() {
+  static const RunText text = [] {
+    InScratchDir here;
+    return FrameworkText();
+  }();
+  return text;
+}
+
+// Why the benchmarks cannot run, or empty.
+std::string Unrunnable() {
+  if (ScratchFile("ECO.RPT").size() > 79) return "the scratch directory's path is too long for a VELK file name";
+  const RunText& text = TheRunText();
+  if (text.dataLines.size() < std::size_t(kRecordings))
+    return "the ECO run wrote only " + std::to_string(text.dataLines.size()) + " data lines";
+  if (text.report.empty()) return "the ECO run wrote no report";
+  return {};
+}
+
+void BM_VelkEcoRun(benchmark::State& state) {
+  if (const std::string why = Unrunnable(); !why.empty()) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  InScratchDir here;
+  std::string& sink = ConsoleSink();
+  const ModelDefinition model = eco::Model();
+  for (auto _ : state) {
+    state.PauseTiming();
+    RemoveFiles("ECO.RPT", "ECO.DAT");
+    sink.clear();
+    state.ResumeTiming();
+    if (VelkEcoRun(model) != 0) {
+      state.SkipWithError("eco --batch failed");
+      break;
+    }
+  }
+  RemoveFiles("ECO.RPT", "ECO.DAT");
+  SetWork(state, 1);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t n) {
   return ::write(fd, data, n) == static_cast<ssize_t>(n);
+}
+
+int MakeFile(const char* name) { return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+
+// ---------------------------------------------------------------------------
+// Target 2's reference: the five differential equations on doubles; the
+// solar input (SS(6) of the model) is the algebraic one, computed where it
+// is written.
+
+using EcoState = std::array<double, 5>;
+
+double Solar(double t) { return ((std::sin(6.283185307176609 * t) * 0.635) + 1) * 95.9; }
+
+void EcoSystem(const EcoState& x, EcoState& dxdt, double t) {
+  dxdt[0] = Solar(t) - (4.03 * x[0]);
+  dxdt[1] = (0.48 * x[0]) - (17.87 * x[1]);
+  dxdt[2] = (4.85 * x[1]) - (4.65 * x[2]);
+  dxdt[3] = (2.55 * x[0]) + (6.12 * x[1]);
+  dxdt[4] = ((6.9 * x[1]) + x[0]) + (2.7 * x[2]);
 }
 
 // One data line as the recorded-data file has it: two blanks and the value
 // fixed in 13 columns with 6 decimals per column, CR LF, built in a buffer
+// after what is still held for the file (the header, before the first line)
 // and written with one write(2); and the time in 16 columns to the console.
 struct LineWriter {
   int fd;
+  std::string* held;
   bool* ok;
   void operator()(const EcoState& x, double t) const {
     char buf[8 * (2 + kMaxFixChars) + 2];
@@ -180,7 +233,14 @@ struct LineWriter {
     column(Solar(t));
     *p++ = '\r';
     *p++ = '\n';
-    *ok = WriteLine(fd, buf, static_cast<std::size_t>(p - buf)) && *ok;
+    const std::size_t n = static_cast<std::size_t>(p - buf);
+    if (held->empty()) {
+      *ok = WriteAll(fd, buf, n) && *ok;
+    } else {
+      held->append(buf, n);
+      *ok = WriteAll(fd, held->data(), held->size()) && *ok;
+      held->clear();
+    }
     char time[kMaxFixChars + 2];
     char* e = FixTo(time, t, 16, 6);
     *e++ = '\r';
@@ -189,56 +249,191 @@ struct LineWriter {
   }
 };
 
-bool OdeintEcoRun(const std::vector<double>& times, const RunText& text, const std::string& reportPath,
-                  const std::string& dataPath) {
+bool OdeintEcoRun(const std::vector<double>& times, const RunText& text) {
   namespace odeint = boost::numeric::odeint;
-  const int report = ::open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  const int data = ::open(dataPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int report = MakeFile("ODEINT.RPT");
+  const int data = MakeFile("ODEINT.DAT");
   bool ok = report >= 0 && data >= 0;
-  for (const std::string& line : text.report) ok = WriteLine(report, line.data(), line.size()) && ok;
-  for (const std::string& line : text.dataHeader) ok = WriteLine(data, line.data(), line.size()) && ok;
+  std::string held = text.dataHeader;
   EcoState x{0.83, 0.003, 0.0001, 0.0, 0.0};
   auto stepper = odeint::make_controlled(0.0, 1.0E-5, odeint::runge_kutta_dopri5<EcoState>());
-  odeint::integrate_times(stepper, EcoSystem, x, times.begin(), times.end(), kRecordDelta, LineWriter{data, &ok});
+  odeint::integrate_times(stepper, EcoSystem, x, times.begin(), times.end(), kRecordDelta,
+                          LineWriter{data, &held, &ok});
+  ok = WriteAll(report, text.report.data(), text.report.size()) && ok;
   if (report >= 0) ok = ::close(report) == 0 && ok;
   if (data >= 0) ok = ::close(data) == 0 && ok;
   return ok;
 }
 
 void BM_OdeintEcoRun(benchmark::State& state) {
-  std::vector<double> times;
-  for (int k = 0; k < kRecordings; ++k) times.push_back(k * kRecordDelta);
-  if (ScratchFile("ECO.RPT").size() > 79) {
-    state.SkipWithError("the scratch directory's path is too long for a VELK file name");
+  if (const std::string why = Unrunnable(); !why.empty()) {
+    state.SkipWithError(why.c_str());
     return;
   }
-  const RunText text = FrameworkText();
-  const std::string report = ScratchFile("ODEINT.RPT"), data = ScratchFile("ODEINT.DAT");
+  std::vector<double> times;
+  for (int k = 0; k < kRecordings; ++k) times.push_back(k * kRecordDelta);
+  const RunText& text = TheRunText();
+  InScratchDir here;
   std::string& sink = ConsoleSink();
-  if (text.dataHeader.empty() || !OdeintEcoRun(times, text, report, data)) {
-    state.SkipWithError("cannot write the reference files");
+  for (auto _ : state) {
+    state.PauseTiming();
+    RemoveFiles("ODEINT.RPT", "ODEINT.DAT");
+    sink.clear();
+    state.ResumeTiming();
+    if (!OdeintEcoRun(times, text)) {
+      state.SkipWithError("cannot write the reference files");
+      break;
+    }
+  }
+  RemoveFiles("ODEINT.RPT", "ODEINT.DAT");
+  SetWork(state, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The floor of a run: the framework's accepted steps as plain Fehlberg 4(5)
+// steps on doubles (the same stages, the fifth-order result kept, the error
+// estimate made), and the framework's files written byte for byte with the
+// calls the data file's flush needs: the header and the first data line in
+// one write, then one write per data line, the report in one write when it
+// is closed. The console text goes to the console's sink as the program's
+// does.
+
+struct FloorStepper {
+  EcoState y{0.83, 0.003, 0.0001, 0.0, 0.0};
+  EcoState k1{};
+  double error = 0;
+
+  FloorStepper() { EcoSystem(y, k1, 0); }
+
+  void Step(double t0, double h) {
+    EcoState s, k2, k3, k4, k5, k6;
+    for (int i = 0; i < 5; ++i) s[i] = y[i] + k1[i] * (0.25 * h);
+    EcoSystem(s, k2, t0 + 0.25 * h);
+    for (int i = 0; i < 5; ++i) s[i] = y[i] + (k1[i] + k2[i] * 3) * ((3 * h) / 32);
+    EcoSystem(s, k3, t0 + 0.375 * h);
+    for (int i = 0; i < 5; ++i) s[i] = y[i] + ((k1[i] * 1932) + ((k3[i] * 7296) - (k2[i] * 7200))) * (h / 2197);
+    EcoSystem(s, k4, t0 + (12 * h) / 13);
+    for (int i = 0; i < 5; ++i)
+      s[i] = y[i] + (((k1[i] * 8341) - (k4[i] * 845)) + ((k3[i] * 29440) - (k2[i] * 32832))) * (h / 4104);
+    EcoSystem(s, k5, t0 + h);
+    for (int i = 0; i < 5; ++i)
+      s[i] = y[i] + (((k1[i] * (-6080)) + ((k4[i] * 9295) - (k5[i] * 5643))) + ((k2[i] * 41040) - (k3[i] * 28352))) *
+                        (h / 20520);
+    EcoSystem(s, k6, t0 + 0.5 * h);
+    double top = 0;
+    for (int i = 0; i < 5; ++i) {
+      const double next = y[i] + (((k1[i] * 902880) + ((k4[i] * 3855735) - (k5[i] * 1371249))) +
+                                  ((k3[i] * 3953664) + (k6[i] * 277020))) *
+                                     (h / 7618050);
+      const double e = std::fabs(((k1[i] * (-2090)) + ((k4[i] * 21970) - (k5[i] * 15048))) +
+                                 ((k3[i] * 22528) - (k6[i] * 27360))) /
+                       ((std::fabs(y[i]) + std::fabs(next)) + 1.0E-300);
+      top = e > top ? e : top;
+      y[i] = next;
+    }
+    error = top;
+    EcoSystem(y, k1, t0 + h);
+  }
+};
+
+bool FloorRun(const RunText& text) {
+  const int report = MakeFile("FLOOR.RPT");
+  const int data = MakeFile("FLOOR.DAT");
+  bool ok = report >= 0 && data >= 0;
+  FloorStepper stepper;
+  const std::vector<double>& ends = text.stepEnds;
+  const std::size_t steps = ends.size() - 1, lines = text.dataLines.size();
+  std::size_t written = 0;
+  for (std::size_t k = 0; k < steps; ++k) {
+    stepper.Step(ends[k], ends[k + 1] - ends[k]);
+    // The data lines spread evenly over the steps, the first after the first.
+    for (const std::size_t due = (k + 1) * lines / steps; written < due || written == 0; ++written) {
+      const std::string& line = text.dataLines[written];
+      if (written == 0) {
+        std::string first = text.dataHeader;
+        first += line;
+        ok = WriteAll(data, first.data(), first.size()) && ok;
+      } else {
+        ok = WriteAll(data, line.data(), line.size()) && ok;
+      }
+    }
+  }
+  for (; written < lines; ++written) ok = WriteAll(data, text.dataLines[written].data(), text.dataLines[written].size()) && ok;
+  benchmark::DoNotOptimize(stepper.y);
+  benchmark::DoNotOptimize(stepper.error);
+  Console << std::string_view(text.console);
+  ok = WriteAll(report, text.report.data(), text.report.size()) && ok;
+  if (report >= 0) ok = ::close(report) == 0 && ok;
+  if (data >= 0) ok = ::close(data) == 0 && ok;
+  return ok;
+}
+
+void BM_FloorEcoRun(benchmark::State& state) {
+  if (const std::string why = Unrunnable(); !why.empty()) {
+    state.SkipWithError(why.c_str());
     return;
+  }
+  const RunText& text = TheRunText();
+  if (text.stepEnds.size() < 2) {
+    state.SkipWithError("no steps were recorded from the framework's run");
+    return;
+  }
+  InScratchDir here;
+  std::string& sink = ConsoleSink();
+  // Checked once, untimed: the floor's files are the framework's.
+  RemoveFiles("FLOOR.RPT", "FLOOR.DAT");
+  if (!FloorRun(text) || ReadFile("FLOOR.RPT") != text.report) {
+    state.SkipWithError("the floor's files are not the framework's");
+    return;
+  }
+  {
+    std::string data = text.dataHeader;
+    for (const std::string& line : text.dataLines) data += line;
+    if (ReadFile("FLOOR.DAT") != data) {
+      state.SkipWithError("the floor's data file is not the framework's");
+      return;
+    }
+  }
+  static bool noted = false;
+  if (!noted) {
+    Notes().push_back("ECO run: " + std::to_string(text.stepEnds.size() - 1) + " accepted steps, " +
+                      std::to_string(text.dataLines.size()) + " data lines (the reference writes " +
+                      std::to_string(kRecordings) + "), a report of " + std::to_string(text.report.size()) +
+                      " bytes; the floor makes " + std::to_string(text.dataLines.size() + 1) + " write(2) calls");
+    noted = true;
   }
   for (auto _ : state) {
     state.PauseTiming();
-    std::remove(report.c_str());
-    std::remove(data.c_str());
+    RemoveFiles("FLOOR.RPT", "FLOOR.DAT");
     sink.clear();
     state.ResumeTiming();
-    OdeintEcoRun(times, text, report, data);
+    if (!FloorRun(text)) {
+      state.SkipWithError("cannot write the floor's files");
+      break;
+    }
   }
+  RemoveFiles("FLOOR.RPT", "FLOOR.DAT");
   SetWork(state, 1);
 }
 
 }  // namespace
 
 void RegisterEcoRunBenchmarks() {
-  benchmark::RegisterBenchmark("2_eco_run/velk_CONTROL", BM_VelkEcoRun)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+  benchmark::RegisterBenchmark("2_eco_run/velk_eco_batch", BM_VelkEcoRun)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
   benchmark::RegisterBenchmark("2_eco_run/odeint_dopri5", BM_OdeintEcoRun)
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(0.2);
-  AddComparison({"target 2", "whole ECO run (recording times 0, 0.025, ..., 2.0) vs Odeint controlled dopri5 + integrate_times",
-                 "2_eco_run/velk_CONTROL", "2_eco_run/odeint_dopri5", "run", 1.0});
+  benchmark::RegisterBenchmark("7_eco_floor/same_bytes_and_writes_plus_rkf45", BM_FloorEcoRun)
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.2);
+  AddComparison({"target 2",
+                 "eco --batch in the process (ECO.RPT and ECO.DAT) vs Odeint controlled dopri5 + integrate_times "
+                 "writing the same report and columns",
+                 "2_eco_run/velk_eco_batch", "2_eco_run/odeint_dopri5", "run", 1.0});
+  AddComparison({"target 7",
+                 "eco --batch in the process vs its floor: the same bytes in the write(2) calls the flush needs, "
+                 "plus plain double RKF45 of the same steps",
+                 "2_eco_run/velk_eco_batch", "7_eco_floor/same_bytes_and_writes_plus_rkf45", "run", 1.15});
 }
 
 }  // namespace velk_bench

@@ -9,18 +9,18 @@
 // stages plus the final one, the error test and the step proposal.
 #include <benchmark/benchmark.h>
 
-#include <boost/numeric/odeint.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
 #include "base/loop_build.hpp"
 #include "bench_support.hpp"
+#include "odeint_chain.hpp"
 #include "calendar/event_calendar.hpp"
 #include "integration/integrator.hpp"
 #include "sim/model_hooks.hpp"
@@ -86,9 +86,32 @@ struct Real48Store {
   static constexpr double Put(double x) { return Round48(x); }
 };
 
-void BareChainRounded(double, const double* y, double* dydt, int n) {
+// The rounded model as a competent C integrator's user would write it for
+// speed: unaliased arrays, and built for both instruction sets and chosen
+// at run time exactly as VELK_EQUATIONS builds a model's equations (no fused
+// multiply-adds in either build).
+[[gnu::always_inline]] inline void BareChainRoundedBody(const double* __restrict y, double* __restrict dydt,
+                                                        int n) {
   dydt[0] = Round48((kInput - y[0]) / kTau);
   for (int i = 1; i < n; ++i) dydt[i] = Round48((y[i - 1] - y[i]) / kTau);
+}
+
+[[gnu::noinline, gnu::optimize("fp-contract=off")]] void BareChainRoundedBaseline(const double* __restrict y,
+                                                                                  double* __restrict dydt, int n) {
+  BareChainRoundedBody(y, dydt, n);
+}
+#if VELK_WIDE_LOOPS
+[[gnu::noinline, VELK_WIDE_TARGET, gnu::optimize("fp-contract=off")]] void BareChainRoundedWide(
+    const double* __restrict y, double* __restrict dydt, int n) {
+  BareChainRoundedBody(y, dydt, n);
+}
+#endif
+
+void BareChainRounded(double, const double* y, double* dydt, int n) {
+#if VELK_WIDE_LOOPS
+  if (ActiveLoopBuild() == LoopBuild::kWide) return BareChainRoundedWide(y, dydt, n);
+#endif
+  BareChainRoundedBaseline(y, dydt, n);
 }
 
 struct BareState {
@@ -235,20 +258,6 @@ void BareRkfStep(BareState& s, BareDeriv deriv) {
 }
 
 // ---------------------------------------------------------------------------
-// Odeint: the state is a std::vector, the state type of its tutorials; its
-// size is the run-time chain length like the other two sides.
-
-using OdeState = std::vector<double>;
-
-struct OdeChain {
-  void operator()(const OdeState& x, OdeState& dxdt, double) const {
-    const std::size_t n = x.size();
-    dxdt[0] = (kInput - x[0]) / kTau;
-    for (std::size_t i = 1; i < n; ++i) dxdt[i] = (x[i - 1] - x[i]) / kTau;
-  }
-};
-
-// ---------------------------------------------------------------------------
 
 void SetUpSimCommonStep() {
   const int n = gChainLength;
@@ -321,20 +330,22 @@ void BM_BareRkfStep(benchmark::State& state) {
 
 // Odeint's controlled stepper on Cash-Karp 5(4): one try_step is the
 // derivative at the start, the five further stages, the error norm against
-// the absolute and relative limits, and the step proposal. The step size is
-// set back before each try, so every call tries the same step.
+// the absolute and relative limits, and the step proposal. Every call tries
+// the same step. Odeint is built for the instruction set the framework's
+// loops run (see odeint_chain.hpp); its state is a std::vector, the state
+// type of its tutorials, of the run-time chain length like the other sides.
 void BM_OdeintCashKarpTryStep(benchmark::State& state) {
-  namespace odeint = boost::numeric::odeint;
-  auto stepper = odeint::make_controlled(kAbsError, kRelError, odeint::runge_kutta_cash_karp54<OdeState>());
-  const int n = gChainLength;
-  OdeState x(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = InitialState(i + 1);
-  const OdeChain system;
-  double t = 0;
+  const OdeintChainSetUp setUp{gChainLength, kInput, kTau, kAbsError, kRelError, InitialState};
+  std::unique_ptr<OdeintChain> chain(ActiveLoopBuild() == LoopBuild::kWide ? MakeOdeintChainWide(setUp)
+                                                                           : MakeOdeintChainBaseline(setUp));
+  if (!chain) {
+    state.SkipWithError("the wide build of Odeint is missing");
+    return;
+  }
   {
-    double dt = kStep;
-    OdeState probe = x;
-    if (stepper.try_step(system, probe, t, dt) != odeint::success) {
+    std::unique_ptr<OdeintChain> probe(ActiveLoopBuild() == LoopBuild::kWide ? MakeOdeintChainWide(setUp)
+                                                                             : MakeOdeintChainBaseline(setUp));
+    if (!probe->TryStep(kStep)) {
       state.SkipWithError("Odeint rejects the benchmark step; lower kStep");
       return;
     }
@@ -342,9 +353,8 @@ void BM_OdeintCashKarpTryStep(benchmark::State& state) {
   // The state moves on with every accepted try; the chain settles towards
   // the input, so the values stay ordinary numbers however long it runs.
   for (auto _ : state) {
-    double dt = kStep;
-    benchmark::DoNotOptimize(stepper.try_step(system, x, t, dt));
-    benchmark::DoNotOptimize(x.data());
+    benchmark::DoNotOptimize(chain->TryStep(kStep));
+    benchmark::DoNotOptimize(chain->State());
     benchmark::ClobberMemory();
   }
   SetWork(state, 1);
@@ -367,14 +377,14 @@ void RegisterIntegratorBenchmarks() {
       ->MinTime(0.2);
   AddComparison({"target 1a",
                  "INTEGRATE step (100 equations) vs bare RKF45 step rounding its stores to 6-byte reals",
-                 "1_step/velk_INTEGRATE", "1_step/bare_rkf45_real48_stores", "step", 1.15});
+                 "1_step/velk_INTEGRATE", "1_step/bare_rkf45_real48_stores", "step", 1.05});
   Comparison plain{"breakdown 1a", "bare RKF45 step rounding its stores vs the same step on plain doubles",
                    "1_step/bare_rkf45_real48_stores", "1_step/bare_rkf45", "step", 0};
   plain.breakdown = true;
   AddComparison(plain);
   AddComparison({"target 1b", "INTEGRATE step (100 equations) vs Odeint controlled cash_karp54 try_step",
-                 "1_step/velk_INTEGRATE", "1_step/odeint_cash_karp54_try_step", "step", 1.3});
-  Notes().push_back(std::string("integrator loops built for ") +
+                 "1_step/velk_INTEGRATE", "1_step/odeint_cash_karp54_try_step", "step", 1.8});
+  Notes().push_back(std::string("integrator loops, the bare step and its model, and Odeint built for ") +
                     (ActiveLoopBuild() == LoopBuild::kWide ? "x86-64-v3 (AVX2)" : "baseline x86-64"));
 }
 

@@ -212,7 +212,7 @@ void RegisterRecordingBenchmarks() {
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(0.2);
   AddComparison({"target 3", "RECORDDATA(1), 50 columns vs one write(2) of the same pre-built line",
-                 "3_record/velk_RECORDDATA", "3_record/write_prebuilt_line", "line", 1.3});
+                 "3_record/velk_RECORDDATA", "3_record/write_prebuilt_line", "line", 1.2});
   benchmark::RegisterBenchmark("3_record/format_line_only", BM_FormatLineOnly)
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(0.2);
@@ -227,7 +227,7 @@ void RegisterRecordingBenchmarks() {
       ->Unit(benchmark::kNanosecond)
       ->MinTime(0.2);
   AddComparison({"target 3 (format)", "FixTo of the line's 50 numbers in 13.6 fields, time per number",
-                 "3_record/fix_per_number", "", "number", 10e-9});
+                 "3_record/fix_per_number", "", "number", 6e-9});
   Comparison printf{"breakdown 3 (format)", "FixTo vs the C library's snprintf \"%13.6f\" on the same numbers",
                     "3_record/fix_per_number", "3_record/snprintf_per_number", "number", 0};
   printf.breakdown = true;
