@@ -87,7 +87,7 @@ bool TextFile::Create(const std::string& name) {
   if (fd_ < 0) return false;
   struct stat st {};
   regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-  emptied_ = failed_ = false;
+  emptied_ = failed_ = held_ = false;
   written_ = whole_ = 0;
   line_.clear();
   if (regular_) Lock();
@@ -148,6 +148,7 @@ int TextFile::WriteAll(const char* data, std::size_t n) noexcept {
 void TextFile::GiveUp() noexcept {
   line_.clear();
   failed_ = true;
+  held_ = false;
   // A full disk or a size limit takes a write part-way (up to the end of the
   // last block it could give): the part of a line that went in is cut off
   // again, so that the file ends with a whole line for whoever reads it.
@@ -172,9 +173,11 @@ void TextFile::Put(std::string_view text) {
   // After a failing write the program is on its way out with that error;
   // nothing may follow the cut.
   if (failed_ || text.empty()) return;
-  if (text.back() != '\n') {
+  if (text.back() != '\n' || held_) {
     line_.append(text);
     if (line_.size() >= kMaxHeld) {
+      // Held lines too go out in parts of this size at most.
+      held_ = false;
       Write(line_.data(), line_.size());
       line_.clear();
     }
@@ -191,6 +194,7 @@ void TextFile::Put(std::string_view text) {
 }
 
 void TextFile::Flush() {
+  held_ = false;
   if (fd_ < 0 || failed_ || line_.empty()) return;
   Write(line_.data(), line_.size());
   line_.clear();
@@ -201,6 +205,7 @@ void TextFile::Close() {
   int error = failed_ || line_.empty() ? 0 : WriteAll(line_.data(), line_.size());
   if (error != 0) GiveUp();
   line_.clear();
+  held_ = false;
   const char* what = "write";
   const int fd = fd_;
   fd_ = -1;
@@ -219,6 +224,7 @@ void TextFile::CloseQuietly() noexcept {
   // After a signal, a write that would wait is not tried.
   if (!failed_ && !line_.empty() && WriteAll(line_.data(), line_.size()) != 0) GiveUp();
   line_.clear();
+  held_ = false;
   ::close(fd_);
   fd_ = -1;
 }

@@ -4,7 +4,9 @@
 // piece. A file gets each line with one write as soon as the line is
 // complete, so that a failing write (a full disk) stops the program with a
 // run-time error at the line where it fails, and an end by a signal loses no
-// complete line. A write that fails part-way leaves a regular file cut back
+// complete line. The one exception is asked for: lines held (HoldLines) go
+// out together with the next flush, in one write, and at the latest when
+// the file is closed, on every way out. A write that fails part-way leaves a regular file cut back
 // to its last whole line. No write holds off a signal: a pipe or terminal
 // that takes nothing is waited for only until a signal comes.
 #pragma once
@@ -48,7 +50,13 @@ class TextFile : public TextOut {
   bool Create(const std::string& name);
   bool IsOpen() const { return fd_ >= 0; }
   void Put(std::string_view text) override;
-  // Writes what there is of an unfinished line.
+  // Keeps the whole lines that follow, until the next Flush or the close
+  // writes them with what follows them in one write: a block of lines that
+  // is of use only with the line after it (the data file's header and its
+  // first data line) costs one write, not one a line. A failing write of
+  // held lines is found at that flush.
+  void HoldLines() { held_ = fd_ >= 0 && !failed_; }
+  // Writes what there is of an unfinished line, and the lines held.
   void Flush() override;
   // Writes an unfinished line and closes the file when it is open; a failing
   // write or close is a run-time error (the file is closed all the same).
@@ -77,9 +85,10 @@ class TextFile : public TextOut {
   bool created_ = false;  // made by this opening
   bool emptied_ = false;
   bool failed_ = false;  // a write failed: nothing more goes to the file
+  bool held_ = false;    // whole lines wait in line_ for the next flush
   long long written_ = 0;  // bytes written since the file was emptied
   long long whole_ = 0;    // of those, the bytes up to the end of the last whole line
-  std::string line_;  // the unfinished line
+  std::string line_;  // the unfinished line, after the lines held
   std::string name_;
   const char* role_;
 };

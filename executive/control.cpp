@@ -162,7 +162,13 @@ class Executive {
 
   Stage NextStep() {
     SimCommon& s = Sim;
-    NEXTEVENTS(s.NextEventTime);
+    if (looked_) {
+      // The look after the releases stands: nothing has run since.
+      looked_ = false;
+      s.NextEventTime = lookedTime_;
+    } else {
+      NEXTEVENTS(s.NextEventTime);
+    }
     s.LastTime = s.TNOW;
     aimed_ = false;
     const double gap = s.NextEventTime - s.LastTime;
@@ -336,7 +342,12 @@ class Executive {
     Real next;
     NEXTEVENTS(next);
     if (next == s.NextEventTime) return Stage::DiscreteEvents;
-    return s.TNOW < s.EndTime ? Stage::AfterEvents : Stage::End;
+    if (!(s.TNOW < s.EndTime)) return Stage::End;
+    // Without equations no model code runs before the next step, which
+    // takes this look's result (the times and nsim's entries) as it is.
+    looked_ = s.NumEquations <= 0;
+    lookedTime_ = next;
+    return Stage::AfterEvents;
   }
 
   void Release() {
@@ -366,6 +377,8 @@ class Executive {
   std::int16_t code_ = 0;
   AttributeArray released_{"released attributes"};
   int releasedWritten_ = kMaxAttributes;  // places of released_ that may hold a value
+  bool looked_ = false;  // the calendar's look after the releases holds for the next step
+  Real lookedTime_;
   bool aimed_ = false;
   double aimTime_ = 0;
   double aimStep_ = 0;

@@ -112,7 +112,7 @@ using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
 
 using Body = double (*)(VELK_FEHLBERG_PARAMS);
 
-// The two builds of a body, and the choice between them.
+// The two builds of a body.
 template <Body B>
 [[gnu::noinline]] double Baseline(VELK_FEHLBERG_PARAMS) {
   return B(VELK_FEHLBERG_ARGS);
@@ -123,27 +123,25 @@ template <Body B>
   return B(VELK_FEHLBERG_ARGS);
 }
 #endif
-template <Body B>
-inline double Run(const FehlbergArrays& a, double f, double absTerm = 0) {
-#if VELK_WIDE_LOOPS
-  if (ActiveLoopBuild() == LoopBuild::kWide) return Wide<B>(a.ss, a.dd, a.y0, a.k1, a.k2, a.k3, a.k4, a.k5, f, absTerm, a.n);
-#endif
-  return Baseline<B>(a.ss, a.dd, a.y0, a.k1, a.k2, a.k3, a.k4, a.k5, f, absTerm, a.n);
-}
 
 #undef VELK_FEHLBERG_PARAMS
 #undef VELK_FEHLBERG_ARGS
 
+constexpr FehlbergLoops kBaselineLoops{Baseline<Stage1Body>, Baseline<Stage2Body>, Baseline<Stage3Body>,
+                                       Baseline<Stage4Body>, Baseline<Stage5Body>, Baseline<ResultBody>,
+                                       Baseline<ResultAndErrorBody>};
+#if VELK_WIDE_LOOPS
+constexpr FehlbergLoops kWideLoops{Wide<Stage1Body>, Wide<Stage2Body>,  Wide<Stage3Body>,          Wide<Stage4Body>,
+                                   Wide<Stage5Body>, Wide<ResultBody>, Wide<ResultAndErrorBody>};
+#endif
+
 }  // namespace
 
-void FehlbergStage1(const FehlbergArrays& a, double c) { Run<Stage1Body>(a, c); }
-void FehlbergStage2(const FehlbergArrays& a, double f) { Run<Stage2Body>(a, f); }
-void FehlbergStage3(const FehlbergArrays& a, double f) { Run<Stage3Body>(a, f); }
-void FehlbergStage4(const FehlbergArrays& a, double f) { Run<Stage4Body>(a, f); }
-void FehlbergStage5(const FehlbergArrays& a, double f) { Run<Stage5Body>(a, f); }
-void FehlbergResult(const FehlbergArrays& a, double f) { Run<ResultBody>(a, f); }
-double FehlbergResultAndError(const FehlbergArrays& a, double f, double absTerm) {
-  return Run<ResultAndErrorBody>(a, f, absTerm);
+const FehlbergLoops& ActiveFehlbergLoops() {
+#if VELK_WIDE_LOOPS
+  if (ActiveLoopBuild() == LoopBuild::kWide) return kWideLoops;
+#endif
+  return kBaselineLoops;
 }
 
 }  // namespace velk

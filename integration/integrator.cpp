@@ -24,7 +24,10 @@ StepOutcome INTEGRATE(StepObserver* observer) {
   const Real* const y0 = s.PrevSS.data() - 1;
   const Real* const k1 = s.PrevDD.data() - 1;
   double K2[kMaxEquations + 1], K3[kMaxEquations + 1], K4[kMaxEquations + 1], K5[kMaxEquations + 1];
-  const FehlbergArrays arrays{ss, dd, y0, k1, K2, K3, K4, K5, n};
+  const FehlbergLoops& loops = ActiveFehlbergLoops();
+  const auto loop = [&](FehlbergLoop l, double f, double absTerm = 0) {
+    return l(ss, dd, y0, k1, K2, K3, K4, K5, f, absTerm, n);
+  };
 
   double sc = 1;
   if (s.RelError > 0) sc = 2 / s.RelError;
@@ -36,30 +39,30 @@ StepOutcome INTEGRATE(StepObserver* observer) {
     double f;
 
     s.StepTaken = 0.25_r * h;
-    FehlbergStage1(arrays, s.StepTaken);
+    loop(loops.stage1, s.StepTaken);
     s.TNOW = t0 + s.StepTaken;
     Call(Hooks.DerivHook);
 
     f = (3 * h) / 32;
-    FehlbergStage2(arrays, f);
+    loop(loops.stage2, f);
     s.StepTaken = 0.375_r * h;
     s.TNOW = t0 + s.StepTaken;
     Call(Hooks.DerivHook);
 
     f = h / 2197;
-    FehlbergStage3(arrays, f);
+    loop(loops.stage3, f);
     s.StepTaken = (12 * h) / 13;
     s.TNOW = t0 + s.StepTaken;
     Call(Hooks.DerivHook);
 
     f = h / 4104;
-    FehlbergStage4(arrays, f);
+    loop(loops.stage4, f);
     s.StepTaken = h;
     s.TNOW = t0 + s.StepTaken;
     Call(Hooks.DerivHook);
 
     f = h / 20520;
-    FehlbergStage5(arrays, f);
+    loop(loops.stage5, f);
     s.StepTaken = 0.5_r * h;
     s.TNOW = t0 + s.StepTaken;
     Call(Hooks.DerivHook);
@@ -69,9 +72,9 @@ StepOutcome INTEGRATE(StepObserver* observer) {
     double rmax = 0;
     const bool control = s.StepSize >= s.MinStep;
     if (control)
-      rmax = FehlbergResultAndError(arrays, f, a);
+      rmax = loop(loops.resultAndError, f, a);
     else
-      FehlbergResult(arrays, f);
+      loop(loops.result, f);
 
     // The observer learns the outcome, then the equations are evaluated at
     // the end of the step.

@@ -35,15 +35,19 @@ void InitialValues() {
   }
 }
 
-void Equations() {
+// SS(1..6) and DD(1..5) through views checked once a call, built for both
+// instruction sets.
+VELK_EQUATIONS(Equations) {
+  const auto ss = SS.View(1, 6);
+  const auto dd = DD.View(1, 5);
   const double t = TNOW;
-  const double x1 = SS(1), x2 = SS(2), x3 = SS(3);
-  SS(6) = ((std::sin(6.283185307176609_r * t) * 0.635_r) + 1) * 95.9_r;
-  DD(1) = SS(6) - (4.03_r * x1);
-  DD(2) = (0.48_r * x1) - (17.87_r * x2);
-  DD(3) = (4.85_r * x2) - (4.65_r * x3);
-  DD(4) = (2.55_r * x1) + (6.12_r * x2);
-  DD(5) = ((6.9_r * x2) + x1) + (2.7_r * x3);
+  const double x1 = ss(1), x2 = ss(2), x3 = ss(3);
+  ss(6) = ((std::sin(6.283185307176609_r * t) * 0.635_r) + 1) * 95.9_r;
+  dd(1) = ss(6) - (4.03_r * x1);
+  dd(2) = (0.48_r * x1) - (17.87_r * x2);
+  dd(3) = (4.85_r * x2) - (4.65_r * x3);
+  dd(4) = (2.55_r * x1) + (6.12_r * x2);
+  dd(5) = ((6.9_r * x2) + x1) + (2.7_r * x3);
 }
 
 ModelDefinition Model() {

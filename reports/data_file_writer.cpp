@@ -30,6 +30,7 @@ std::vector<char> lineBuffer;
 void WriteDataHeader(TextFile& f, const SimCommon& s, const TimeOfDay& now) {
   const int n = s.NumRecorded;
   if (n <= 0) return;
+  f.HoldLines();
   f << L::kHeaderMark << kEol;
   f << L::kTitleTag << s.UserName << " / " << s.ProjectTitle << " / " << DateMMDDYY(s.ProjectDate) << " / "
     << Int(s.RunNumber) << kEol;

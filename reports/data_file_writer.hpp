@@ -11,7 +11,8 @@
 namespace velk {
 
 // The header block of the run that s describes, stamped with the time now;
-// nothing when the run records no column.
+// nothing when the run records no column. Its lines are held (HoldLines):
+// they go out with the first data line, in its write.
 void WriteDataHeader(TextFile& f, const SimCommon& s, const TimeOfDay& now);
 
 // One data line: the values of the recorded columns, the time first. Its

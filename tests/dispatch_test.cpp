@@ -140,20 +140,27 @@ TEST(ModelEquationBuilds, StoreTheSameDerivatives) {
     seed = seed * 6364136223846793005u + 1442695040888963407u;
     return static_cast<double>(seed >> 11) * 0x1.0p-53;
   };
-  int differing = 0;
-  for (int k = 0; k < 2000; ++k) {
-    for (int i = 1; i <= kMaxEquations; ++i) SS(i) = 4 * next() - 2;
-    TNOW = 10 * next();
-    double dd[2][kMaxEquations + 1];
-    for (const LoopBuild build : {LoopBuild::kBaseline, LoopBuild::kWide}) {
-      ASSERT_TRUE(SelectLoopBuild(build));
-      WideEquations();
-      for (int i = 1; i <= kMaxEquations; ++i) dd[build == LoopBuild::kWide][i] = DD(i);
+  // ECO's equations store SS(6) as well.
+  for (void (*equations)() : {WideEquations, eco::Equations}) {
+    int differing = 0;
+    for (int k = 0; k < 2000; ++k) {
+      for (int i = 1; i <= kMaxEquations; ++i) SS(i) = 4 * next() - 2;
+      const Real in6 = SS(6);
+      TNOW = 10 * next();
+      double dd[2][kMaxEquations + 1], ss6[2];
+      for (const LoopBuild build : {LoopBuild::kBaseline, LoopBuild::kWide}) {
+        SS(6) = in6;
+        ASSERT_TRUE(SelectLoopBuild(build));
+        equations();
+        for (int i = 1; i <= kMaxEquations; ++i) dd[build == LoopBuild::kWide][i] = DD(i);
+        ss6[build == LoopBuild::kWide] = SS(6);
+      }
+      for (int i = 1; i <= kMaxEquations; ++i) differing += std::memcmp(&dd[0][i], &dd[1][i], sizeof(double)) != 0;
+      differing += std::memcmp(&ss6[0], &ss6[1], sizeof(double)) != 0;
     }
-    for (int i = 1; i <= kMaxEquations; ++i) differing += std::memcmp(&dd[0][i], &dd[1][i], sizeof(double)) != 0;
+    EXPECT_EQ(differing, 0) << (equations == WideEquations ? "a hundred equations" : "ECO");
   }
   SelectLoopBuild(LoopBuild::kWide);
-  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Text files as the report and the recorded-data file use them: a line
-// reaches the file when its line end comes, an existing file keeps its bytes
-// until the first byte is written, and a failing write is found at its line.
+// reaches the file when its line end comes (held lines at the next flush),
+// an existing file keeps its bytes until the first byte is written, and a
+// failing write is found at its line.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -54,6 +55,39 @@ TEST_F(TextFiles, ALineReachesTheFileWhenItsLineEndComes) {
   file_.Close();
   EXPECT_FALSE(file_.IsOpen());
   EXPECT_EQ(Bytes(), "first line\r\na line in one piece\r\n\r\npart of a line");
+}
+
+// Held lines (a header block) wait for the next flush and go out with the
+// line that follows them; after that, lines go out at their ends again. On
+// every way out the close writes what is held, and a file with lines held
+// is not taken away as unwritten.
+TEST_F(TextFiles, HeldLinesGoOutWithTheNextFlushOrTheClose) {
+  ASSERT_TRUE(file_.Create(Name()));
+  file_.HoldLines();
+  file_ << "head" << kEol << "columns\r\n";
+  EXPECT_EQ(Bytes(), "");
+  file_ << "first data line\r\n";
+  EXPECT_EQ(Bytes(), "");
+  file_.Flush();
+  EXPECT_EQ(Bytes(), "head\r\ncolumns\r\nfirst data line\r\n");
+  file_ << "next" << kEol;
+  EXPECT_EQ(Bytes(), "head\r\ncolumns\r\nfirst data line\r\nnext\r\n");
+
+  for (const bool quietly : {false, true}) {
+    SCOPED_TRACE(quietly ? "CloseQuietly" : "Close");
+    fs::remove(Name());
+    ASSERT_TRUE(file_.Create(Name()));
+    file_.HoldLines();
+    file_ << "head" << kEol << "part";
+    file_.RemoveIfUnwritten();
+    ASSERT_TRUE(file_.IsOpen());
+    EXPECT_EQ(Bytes(), "");
+    if (quietly)
+      file_.CloseQuietly();
+    else
+      file_.Close();
+    EXPECT_EQ(Bytes(), "head\r\npart");
+  }
 }
 
 TEST_F(TextFiles, AnExistingFileKeepsItsBytesUntilTheFirstByteIsWritten) {
