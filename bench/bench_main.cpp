@@ -244,18 +244,20 @@ int main(int argc, char** argv) {
   std::snprintf(line, sizeof line, "target 5 (entry size): FreeMemory drops by 24 + 12n bytes for n = %s attributes %s",
                 memory.entryCounts.c_str(), memory.entryMeasured && memory.entryExact ? "met" : "missed");
   verdicts.emplace_back(line);
-  if (memory.residentMeasured) {
-    std::printf("  calendar of %ld entries with 2 attributes: %.1f resident bytes per entry\n", memory.calendarEntries,
-                memory.residentPerEntry);
-    std::snprintf(line, sizeof line, "target 6: %.1f resident bytes per pending entry at %ld entries (goal %.0f) %s",
-                  memory.residentPerEntry, memory.calendarEntries, kEntryResidentGoal,
-                  memory.residentPerEntry <= kEntryResidentGoal ? "met" : "missed");
-  } else {
-    std::printf("  calendar entries: not measured: %s\n", memory.residentNote.c_str());
-    std::snprintf(line, sizeof line, "target 6: resident bytes per pending entry not measured (goal %.0f) missed",
-                  kEntryResidentGoal);
+  for (const MemoryFigures::Resident& r : memory.residents) {
+    if (r.measured) {
+      std::printf("  calendar of %ld entries with 2 attributes: %.1f resident bytes per entry\n", r.entries,
+                  r.perEntry);
+      std::snprintf(line, sizeof line, "target 6: %.1f resident bytes per pending entry at %ld entries (goal %.0f) %s",
+                    r.perEntry, r.entries, kEntryResidentGoal, r.perEntry <= kEntryResidentGoal ? "met" : "missed");
+    } else {
+      std::printf("  calendar of %ld entries: not measured: %s\n", r.entries, r.note.c_str());
+      std::snprintf(line, sizeof line,
+                    "target 6: resident bytes per pending entry at %ld entries not measured (goal %.0f) missed",
+                    r.entries, kEntryResidentGoal);
+    }
+    verdicts.emplace_back(line);
   }
-  verdicts.emplace_back(line);
 
   std::printf("\nPlots\n");
   if (plot.measured) {

@@ -66,11 +66,15 @@ struct MemoryFigures {
   std::vector<std::string> entryLines;  // one per attribute count tried
   std::string entryCounts;              // "0, 1, 2, 10, 100"
   // The resident bytes per pending entry with two attributes, on a calendar
-  // of calendarEntries entries in a process of its own.
-  bool residentMeasured = false;
-  double residentPerEntry = 0;
-  long calendarEntries = 0;
-  std::string residentNote;  // why the figure is missing
+  // of `entries` entries in a process of its own (with the memory budget
+  // raised to hold them).
+  struct Resident {
+    long entries = 0;
+    bool measured = false;
+    double perEntry = 0;
+    std::string note;  // why the figure is missing
+  };
+  std::vector<Resident> residents;
 };
 MemoryFigures MeasureMemory();
 

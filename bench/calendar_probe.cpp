@@ -2,12 +2,14 @@
 // with two attributes, on a fresh calendar and prints "BYTES_PER_ENTRY
 // COUNT", the growth of this process's resident set divided by COUNT. A
 // process of its own, so that nothing the benchmark suite freed earlier is
-// taken again and counted as free.
+// taken again and counted as free. The memory budget is raised, as
+// --budget raises it, when the default would not hold COUNT entries.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/memory_budget.hpp"
 #include "calendar/event_calendar.hpp"
 #include "executive/run_driver.hpp"
 #include "sim/sim_common.hpp"
@@ -30,6 +32,13 @@ int main(int argc, char** argv) {
   using namespace velk;
   const long count = argc > 1 ? std::atol(argv[1]) : 1000000L;
   if (count <= 0) return 2;
+  // An entry with two attributes takes 48 bytes of the budget; the calendar
+  // object 8 more, with room to spare.
+  const double wanted = double(count) * 48.0 + (1 << 20);
+  if (wanted > double(kMemoryBudget)) {
+    if (wanted > 4293918720.0) return 2;
+    Heap.Reset(static_cast<std::uint32_t>(wanted));
+  }
   SetProjectDefaults();
   INITRUN();
   Sim.NumAttributes = 2;

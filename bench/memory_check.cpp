@@ -33,7 +33,7 @@ namespace velk_bench {
 namespace {
 
 constexpr int kRssRuns = 3;
-constexpr long kResidentEntries = 1000000;
+constexpr long kResidentEntries[] = {1000000, 10000000};
 
 struct ChildResult {
   bool ok = false;
@@ -162,28 +162,29 @@ void MeasureEntrySize(MemoryFigures& m) {
 
 // The calendar probe, started as a process of its own, gives its resident
 // growth per entry; the smallest of kRssRuns runs counts.
-void MeasureResidentEntry(MemoryFigures& m) {
-  m.calendarEntries = kResidentEntries;
+MemoryFigures::Resident MeasureResidentEntry(long entries) {
+  MemoryFigures::Resident r;
+  r.entries = entries;
   if (access(CALENDAR_PROBE_BINARY, X_OK) != 0) {
-    m.residentNote = std::string("no program at ") + CALENDAR_PROBE_BINARY;
-    return;
+    r.note = std::string("no program at ") + CALENDAR_PROBE_BINARY;
+    return r;
   }
   double best = -1;
   for (int i = 0; i < kRssRuns; ++i) {
     std::string out;
-    const ChildResult r =
-        RunChild({CALENDAR_PROBE_BINARY, std::to_string(kResidentEntries)}, ScratchDir(), &out);
+    const ChildResult c = RunChild({CALENDAR_PROBE_BINARY, std::to_string(entries)}, ScratchDir(), &out);
     double perEntry = 0;
     long count = 0;
-    if (!r.ok || !WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0 ||
-        std::sscanf(out.c_str(), "%lf %ld", &perEntry, &count) != 2 || count != kResidentEntries) {
-      m.residentNote = "the calendar probe failed: " + (r.ok ? StatusText(r.status) : r.why);
-      return;
+    if (!c.ok || !WIFEXITED(c.status) || WEXITSTATUS(c.status) != 0 ||
+        std::sscanf(out.c_str(), "%lf %ld", &perEntry, &count) != 2 || count != entries) {
+      r.note = "the calendar probe failed: " + (c.ok ? StatusText(c.status) : c.why);
+      return r;
     }
     if (best < 0 || perEntry < best) best = perEntry;
   }
-  m.residentMeasured = true;
-  m.residentPerEntry = best;
+  r.measured = true;
+  r.perEntry = best;
+  return r;
 }
 
 }  // namespace
@@ -192,7 +193,7 @@ MemoryFigures MeasureMemory() {
   MemoryFigures m;
   MeasureRss(m);
   MeasureEntrySize(m);
-  MeasureResidentEntry(m);
+  for (const long entries : kResidentEntries) m.residents.push_back(MeasureResidentEntry(entries));
   return m;
 }
 
