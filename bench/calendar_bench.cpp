@@ -88,6 +88,7 @@ void SetUpVelkCalendar(long k, long releases) {
   s.NumDD = 0;
   s.NumSS = 0;
   s.NumEquations = 0;
+  s.NumAttributes = 2;  // the two each entry carries, given back at each release
   // No release lines: writing them would be most of the time of a release.
   s.PrintDiscreteRelease = false;
   s.EndTime = 1.0E10;  // far beyond the last event; the routine stops the run
@@ -254,6 +255,9 @@ void BM_VelkCalendarAlone(benchmark::State& state, long k) {
   INITRUN();
   SimCommon& s = Sim;
   s.TNOW = 0;
+  // The entries carry two attributes: REMOVE gives both back. Without this
+  // every release would raise the notice of attributes lost, on the console.
+  s.NumAttributes = 2;
   Lcg starts{kStartSeed}, delays{kDelaySeed};
   for (long i = 0; i < k; ++i) SCHEDUL(1, StartTime(starts, k), {double(i), 0.5});
   static AttributeArray released{"released"};
