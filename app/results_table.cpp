@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/cp437.hpp"
+#include "base/csv.hpp"
 
 namespace velkstats {
 
@@ -119,11 +120,8 @@ std::size_t Width(std::string_view s) {
       std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string Shortest(double v) {
-  char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, v);
-  return {text, r.ptr};
-}
+// A figure in its shortest form that reads back as the same double.
+std::string Shortest(double v) { return velk::CsvNumber(v); }
 
 std::string SixDigits(double v) {
   char text[32];
@@ -164,16 +162,6 @@ std::vector<std::string> LineCells(const GroupLine& g, Number number) {
   const Summary& s = g.summary;
   for (const auto& f : {s.mean, s.sd, s.half, s.min, s.max}) cells.push_back(f ? number(*f) : "");
   return cells;
-}
-
-std::string CsvField(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string out = "\"";
-  for (const char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
 }
 
 }  // namespace
@@ -382,7 +370,7 @@ std::string FormatCsv(const Table& table) {
   for (const GroupLine& g : table.lines) rows.push_back(LineCells(g, Shortest));
   std::string out;
   for (const auto& row : rows) {
-    for (std::size_t k = 0; k < row.size(); ++k) out += (k > 0 ? "," : "") + CsvField(row[k]);
+    for (std::size_t k = 0; k < row.size(); ++k) out += (k > 0 ? "," : "") + velk::CsvField(row[k]);
     out += '\n';
   }
   return out;
