@@ -83,6 +83,21 @@ int StandsAlone(const std::string& option, const ModelDefinition& m) {
   return kExitUsage;
 }
 
+// An option's value as a whole number in decimal digits alone (no sign, no
+// blanks) from low to high; nothing, with a line on standard error saying
+// what the option needs, when it is not one.
+template <typename T>
+std::optional<T> WholeNumber(const std::string& n, T low, T high, const char* option, const char* what,
+                             const ModelDefinition& m) {
+  T x{};
+  const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), x);
+  if (!n.empty() && n[0] != '-' && ec == std::errc{} && end == n.data() + n.size() && x >= low && x <= high) return x;
+  std::fprintf(stderr, "%s: %s needs %s from %s to %s%s%s%s\n", m.programName, option, what,
+               std::to_string(low).c_str(), std::to_string(high).c_str(), n.empty() ? "" : ", not '",
+               Printable(n).c_str(), n.empty() ? "" : "'");
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition& m, Options& o) {
@@ -140,35 +155,19 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition
     } else if (a == "--results") {
       if (!(o.resultsFile = value("--results"))) return kExitUsage;
     } else if (a == "--run") {
-      // A run number: 1 to 32767, in decimal digits alone.
-      const std::string n = valueFollows ? argv[++i] : "";
-      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), o.onlyRun);
-      if (n.empty() || ec != std::errc{} || end != n.data() + n.size() || o.onlyRun < 1 || o.onlyRun > INT16_MAX) {
-        std::fprintf(stderr, "%s: --run needs a run number from 1 to %d%s%s%s\n", m.programName, INT16_MAX,
-                     n.empty() ? "" : ", not '", Printable(n).c_str(), n.empty() ? "" : "'");
-        return kExitUsage;
-      }
+      const auto run = WholeNumber<int>(valueFollows ? argv[++i] : "", 1, INT16_MAX, "--run", "a run number", m);
+      if (!run) return kExitUsage;
+      o.onlyRun = *run;
     } else if (a == "--budget") {
-      // Whole MiB in decimal digits alone.
-      const std::string n = valueFollows ? argv[++i] : "";
-      unsigned mib = 0;
-      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), mib);
-      if (n.empty() || ec != std::errc{} || end != n.data() + n.size() || mib < kMinBudgetMiB || mib > kMaxBudgetMiB) {
-        std::fprintf(stderr, "%s: --budget needs a whole number of MiB from %u to %u%s%s%s\n", m.programName,
-                     kMinBudgetMiB, kMaxBudgetMiB, n.empty() ? "" : ", not '", Printable(n).c_str(),
-                     n.empty() ? "" : "'");
-        return kExitUsage;
-      }
-      o.budget = static_cast<std::uint32_t>(mib) << 20;
+      const auto mib = WholeNumber<unsigned>(valueFollows ? argv[++i] : "", kMinBudgetMiB, kMaxBudgetMiB, "--budget",
+                                             "a whole number of MiB", m);
+      if (!mib) return kExitUsage;
+      o.budget = static_cast<std::uint32_t>(*mib) << 20;
     } else if (a == "--seed") {
-      // A whole number in decimal digits alone: no sign, no blanks.
-      const std::string n = valueFollows ? argv[++i] : "";
-      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), o.seed);
-      if (n.empty() || ec != std::errc{} || end != n.data() + n.size()) {
-        std::fprintf(stderr, "%s: --seed needs a whole number from 0 to 18446744073709551615%s%s%s\n",
-                     m.programName, n.empty() ? "" : ", not '", Printable(n).c_str(), n.empty() ? "" : "'");
-        return kExitUsage;
-      }
+      const auto seed = WholeNumber<std::uint64_t>(valueFollows ? argv[++i] : "", 0, UINT64_MAX, "--seed",
+                                                   "a whole number", m);
+      if (!seed) return kExitUsage;
+      o.seed = *seed;
     } else {
       std::fprintf(stderr, "%s: unknown argument '%s'\n", m.programName, Printable(a).c_str());
       Usage(stderr, m);
