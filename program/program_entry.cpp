@@ -73,10 +73,12 @@ int SaveBatchSetUp(const std::string& name, const ModelDefinition& m) {
   return kExitOk;
 }
 
+// The line of a run-time error; a file name in it shows its control
+// characters written out.
 void RunTimeErrorLine(const ModelDefinition& m, const std::string& what) {
   RestoreTerminal();
   Console.Flush();
-  std::fprintf(stderr, "%s: run-time error: %s\n", m.programName, what.c_str());
+  std::fprintf(stderr, "%s: run-time error: %s\n", m.programName, Printable(what).c_str());
 }
 
 // The exit status of a run's outcome, with what it owes the user: the error
@@ -179,7 +181,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   for (TextFile* file : {&ReportFile, &DataFile, &Files.results}) {
     const RunOutcome closed = GuardedRun([file] { file->Close(); });
     if (closed.kind == RunOutcome::Kind::kRunTimeError) {
-      std::fprintf(stderr, "%s: run-time error: %s\n", m.programName, closed.text.c_str());
+      RunTimeErrorLine(m, closed.text);
       if (status == kExitOk) status = kExitFailure;
     } else if (closed.kind == RunOutcome::Kind::kEnded && status <= 128) {
       status = closed.status;

@@ -231,6 +231,13 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"--version extra", 2, "eco: --version takes no other arguments"},
         Usage{"--batch --help", 2, "eco: --help takes no other arguments"},
         Usage{"--fields --batch", 2, "eco: --fields takes no other arguments"},
+        // --results: a file name, with --batch, apart from the other files.
+        Usage{"--batch --results", 2, "eco: --results needs a file name"},
+        Usage{"--results R.csv", 2, "eco: --results goes with --batch"},
+        Usage{"--save s --results R.csv", 2, "eco: --save and --results cannot go together: --save runs nothing"},
+        Usage{"--batch --results ECO.RPT", 2, "eco: the report file 'ECO.RPT' and the results file 'ECO.RPT' are the same file"},
+        Usage{"--batch --quiet --results \"$(printf 'no\033dir')/R.csv\"", 1,
+              "eco: run-time error: cannot create the results file \"no\\x1Bdir/R.csv\": No such file or directory"},
         // --run: a run number of the batch runs, that run alone able to stand.
         Usage{"--batch --run 0", 2, "eco: --run needs a run number from 1 to 32767, not '0'"},
         Usage{"--batch --run 32768", 2, "eco: --run needs a run number from 1 to 32767, not '32768'"},
