@@ -39,6 +39,18 @@ class MenuSession : public TmuxSession {
   bool WaitFor(const std::string& text) const {
     return WaitUntil([&](const Pane& p) { return p.Has(text); });
   }
+  // A message on row 25, white on red across the whole row.
+  void ExpectMessageLine(const std::string& message) const {
+    ASSERT_TRUE(WaitForAt(25, 1, message)) << Capture().All();
+    const Pane p = Capture();
+    EXPECT_EQ(p.Row(25), message + B(80 - Length(message)));
+    EXPECT_EQ(p.Attr(25, 1), 0x4F);
+  }
+  // The next key (an x) takes the message away.
+  void DismissMessageLine(const std::string& message) {
+    Keys("x");
+    ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(message); })) << Capture().All();
+  }
   bool WaitForAt(int row, int col, const std::string& text) const {
     return WaitUntil([&](const Pane& p) { return p.Text(row, col, Length(text)) == text; });
   }
@@ -521,12 +533,8 @@ TEST_F(FileDialogue, ANameTooLongIsRefusedAndTheOldNameKept) {
   for (const auto& w : ways) {
     ASSERT_NO_FATAL_FAILURE(Open(w.letter, w.title));
     ASSERT_NO_FATAL_FAILURE(PickSecond());
-    ASSERT_TRUE(WaitForAt(25, 1, w.message)) << Capture().All();
-    const Pane p = Capture();
-    EXPECT_EQ(p.Row(25), w.message + B(80 - Length(w.message)));
-    EXPECT_EQ(p.Attr(25, 1), 0x4F);
-    Keys("x");  // the message goes with the next key
-    ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(w.message); })) << Capture().All();
+    ASSERT_NO_FATAL_FAILURE(ExpectMessageLine(w.message));
+    ASSERT_NO_FATAL_FAILURE(DismissMessageLine(w.message));
     // The old name is offered next.
     Keys("Escape");
     ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
@@ -595,12 +603,8 @@ TEST_P(MenuRefusedSave, SaysWhyOnTheBottomRowAndTheRunWritesItsFiles) {
   ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
   Type(c.typed);
   Keys("Enter");
-  ASSERT_TRUE(WaitForAt(25, 1, c.message)) << Capture().All();
-  const Pane p = Capture();
-  EXPECT_EQ(p.Row(25), c.message + B(80 - Length(c.message)));
-  EXPECT_EQ(p.Attr(25, 1), 0x4F);
-  Keys("x");
-  ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(c.message); })) << Capture().All();
+  ASSERT_NO_FATAL_FAILURE(ExpectMessageLine(c.message));
+  ASSERT_NO_FATAL_FAILURE(DismissMessageLine(c.message));
   EXPECT_EQ(Capture().Text(1, 1, 3), "-?-");
   Keys("Escape");
   ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
@@ -759,13 +763,9 @@ TEST_P(MenuExecute, RefusesWhatTheRunCannotTakeAndStaysInTheMenu) {
   Start();
   ASSERT_NO_FATAL_FAILURE(Steps(c.spoil));
   ASSERT_NO_FATAL_FAILURE(Execute());
-  ASSERT_TRUE(WaitForAt(25, 1, c.message)) << Capture().All();
-  const Pane p = Capture();
-  EXPECT_EQ(p.Row(25), c.message + B(80 - Length(c.message)));
-  EXPECT_EQ(p.Attr(25, 1), 0x4F);
+  ASSERT_NO_FATAL_FAILURE(ExpectMessageLine(c.message));
   // The line goes with the next key; the menu is still there and nothing ran.
-  Keys("x");
-  ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(c.message); })) << Capture().All();
+  ASSERT_NO_FATAL_FAILURE(DismissMessageLine(c.message));
   EXPECT_EQ(Capture().Text(1, 1, 3), "-?-");
   EXPECT_EQ(ReadFile(dir_ / "ECO.RPT"), "");
   EXPECT_EQ(ReadFile(dir_ / "ECO.DAT"), "");
@@ -902,11 +902,8 @@ TEST_F(FileDialogue, NamesAreTypedInCodePage437AndFilesNamedInUtf8) {
   ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
   Type("t\u00e9\u65e5");
   const std::string refused = "U+65E5 cannot be typed: it is not a character of code page 437";
-  ASSERT_TRUE(WaitForAt(25, 1, refused)) << Capture().All();
-  const Pane p = Capture();
-  EXPECT_EQ(p.Row(25), refused + B(80 - Length(refused)));
-  EXPECT_EQ(p.Attr(25, 1), 0x4F);
-  EXPECT_EQ(p.Text(6, 6, 4), "t\u00e9  ");
+  ASSERT_NO_FATAL_FAILURE(ExpectMessageLine(refused));
+  EXPECT_EQ(Capture().Text(6, 6, 4), "t\u00e9  ");
   // Nor is a character whose byte is a control character (U+263A is 0x01).
   Type("\u263a");
   const std::string control = "U+263A cannot be typed: its code page 437 byte is a control character";
