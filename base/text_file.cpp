@@ -87,7 +87,7 @@ bool TextFile::Create(const std::string& name) {
   if (fd_ < 0) return false;
   struct stat st {};
   regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-  emptied_ = failed_ = held_ = false;
+  emptied_ = failed_ = held_ = gather_ = false;
   written_ = whole_ = 0;
   line_.clear();
   if (regular_) Lock();
@@ -177,7 +177,7 @@ void TextFile::Put(std::string_view text) {
     line_.append(text);
     if (line_.size() >= kMaxHeld) {
       // Held lines too go out in parts of this size at most.
-      held_ = false;
+      held_ = gather_;
       Write(line_.data(), line_.size());
       line_.clear();
     }
@@ -194,7 +194,7 @@ void TextFile::Put(std::string_view text) {
 }
 
 void TextFile::Flush() {
-  held_ = false;
+  held_ = gather_ && fd_ >= 0 && !failed_;
   if (fd_ < 0 || failed_ || line_.empty()) return;
   Write(line_.data(), line_.size());
   line_.clear();

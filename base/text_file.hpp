@@ -4,9 +4,10 @@
 // piece. A file gets each line with one write as soon as the line is
 // complete, so that a failing write (a full disk) stops the program with a
 // run-time error at the line where it fails, and an end by a signal loses no
-// complete line. The one exception is asked for: lines held (HoldLines) go
+// complete line. The exceptions are asked for: lines held (HoldLines) go
 // out together with the next flush, in one write, and at the latest when
-// the file is closed, on every way out. A write that fails part-way leaves a regular file cut back
+// the file is closed, on every way out; a file that gathers its lines
+// (GatherLines) holds them so after every flush too. A write that fails part-way leaves a regular file cut back
 // to its last whole line. No write holds off a signal: a pipe or terminal
 // that takes nothing is waited for only until a signal comes.
 #pragma once
@@ -56,6 +57,15 @@ class TextFile : public TextOut {
   // first data line) costs one write, not one a line. A failing write of
   // held lines is found at that flush.
   void HoldLines() { held_ = fd_ >= 0 && !failed_; }
+  // Holds whole lines from now until the file is closed: each flush writes
+  // what has gathered in one write, and so does every 64 KiB. A file whose
+  // lines matter only as a whole at the points its writer flushes (the
+  // report, flushed with every data line and at the end of every run) costs
+  // a write a flush, not one a line.
+  void GatherLines() {
+    gather_ = true;
+    HoldLines();
+  }
   // Writes what there is of an unfinished line, and the lines held.
   void Flush() override;
   // Writes an unfinished line and closes the file when it is open; a failing
@@ -86,6 +96,7 @@ class TextFile : public TextOut {
   bool emptied_ = false;
   bool failed_ = false;  // a write failed: nothing more goes to the file
   bool held_ = false;    // whole lines wait in line_ for the next flush
+  bool gather_ = false;  // lines are held again after every flush
   long long written_ = 0;  // bytes written since the file was emptied
   long long whole_ = 0;    // of those, the bytes up to the end of the last whole line
   std::string line_;  // the unfinished line, after the lines held

@@ -54,6 +54,9 @@ void PROJECTDEFAULTS() {
   SetProjectDefaults();
   // The names are held in CP437; the files on disk are named in UTF-8.
   if (!ReportFile.Create(Cp437ToUtf8(RprtFileName.str()))) ERRORREPORT(kErrReportFile);
+  // The report goes to disk in blocks: the echo before the run, what the
+  // run writes with each data line, the rest at the end of the run.
+  ReportFile.GatherLines();
   if (!DataFile.Create(Cp437ToUtf8(DataFileName.str()))) ERRORREPORT(kErrDataFile);
 }
 
@@ -122,12 +125,14 @@ void DriveRuns(int onlyRun) {
     if (s.RunNumber != StreamsRun()) StartRunStreams(s.RunNumber);  // the set-up renumbered the run
     Call(Hooks.PreRunHook);
     if (s.EchoInput) ECHOREPORT();
+    ReportFile.Flush();
     if (s.RunSimulation) CONTROL();
     if (s.PrintSummary) {
       SUMMARYREPORT();
       STATISTICSREPORT();  // only when the model made statistics
     }
     Call(Hooks.RunEndHook);
+    ReportFile.Flush();
     // RunNumber is a 16-bit count: the runs end at its largest value rather
     // than wrapping round to a negative run number and starting again.
     const bool last = s.RunNumber == INT16_MAX || onlyRun > 0;

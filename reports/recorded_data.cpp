@@ -34,6 +34,8 @@ void RECORDDATA(RecordMode mode) {
       values[0] = s.TNOW;
       for (int i = 2; i <= n; ++i) values[i - 1] = RecordedValue(s.RecordedVars(i));
       WriteDataLine(DataFile, std::span<const double>(values, static_cast<std::size_t>(n)));
+      // What the run has written to the report by now is on disk with the line.
+      ReportFile.Flush();
       break;
     }
   }

@@ -1,9 +1,12 @@
 #include "sim/block_layout.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/text_format.hpp"
 
@@ -61,16 +64,19 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
   // Each message names the field as the model's code writes it, its value
   // and what is allowed: the range, or for a coded field with its codes
   // named, "0 (DD), 1 (SS) or 2 (XX)".
-  auto range = [wording](const std::string& field, long v, long lo, long hi,
+  // A field of a table row is named by the row's prefix and its own name;
+  // the message is made only for a value that is refused.
+  auto range = [wording](std::string_view prefix, std::string_view name, long v, long lo, long hi,
                          std::span<const char* const> codes = {}) -> std::optional<std::string> {
     if (v >= lo && v <= hi) return std::nullopt;
+    const std::string field = std::string(prefix) + std::string(name);
     std::string allowed = std::to_string(lo) + " to " + std::to_string(hi);
     if (wording == CodeWording::kNamedCodes && codes.size() > 0) {
       allowed.clear();
       long k = 0;
-      for (const char* name : codes) {
+      for (const char* code : codes) {
         if (k > 0) allowed += k + 1 == static_cast<long>(codes.size()) ? " or " : ", ";
-        allowed += std::to_string(k++) + " (" + std::string(TrimBlanks(name)) + ")";
+        allowed += std::to_string(k++) + " (" + std::string(TrimBlanks(code)) + ")";
       }
     }
     return field + " is " + std::to_string(v) + ": " + allowed;
@@ -81,9 +87,9 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
   // The words of the codes that have no shared name table.
   static constexpr std::array<const char*, 3> kDirectionWords{"either", "falling", "rising"};
   static constexpr std::array<const char*, 4> kThresholdWords{"DD", "SS", "XX", "Constant"};
-  auto text = [](const std::string& field, int length, long most) -> std::optional<std::string> {
+  auto text = [](std::string_view prefix, std::string_view name, int length, long most) -> std::optional<std::string> {
     if (length <= most) return std::nullopt;
-    return field + " is " + std::to_string(length) + " characters long: at most " + std::to_string(most);
+    return std::string(prefix) + std::string(name) + " is " + std::to_string(length) + " characters long: at most " + std::to_string(most);
   };
   std::optional<std::string> bad;
   // The checked scalars first, in block order: a table's rows are looked at
@@ -93,11 +99,12 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
     if (f->text) {
       // A string's image begins with its length, which a damaged file may
       // give beyond the field.
-      std::vector<std::uint8_t> image(static_cast<std::size_t>(f->size));
-      f->put(s, image.data());
-      bad = text(f->name, image[0], static_cast<long>(f->high));
+      std::uint8_t image[256];
+      if (f->size > static_cast<int>(sizeof image)) throw std::logic_error(std::string("text field too long: ") + f->name);
+      f->put(s, image);
+      bad = text({}, f->name, image[0], static_cast<long>(f->high));
     } else {
-      bad = range(f->name, static_cast<long>(f->number(s)), static_cast<long>(f->low), static_cast<long>(f->high),
+      bad = range({}, f->name, static_cast<long>(f->number(s)), static_cast<long>(f->low), static_cast<long>(f->high),
                   f->form == FormKind::Priority ? std::span<const char* const>(PriorityNames)
                                                 : std::span<const char* const>{});
     }
@@ -105,26 +112,28 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
   }
   for (int i = 1; i <= s.NumStateEvents; ++i) {
     const StateEventSpec& e = s.StateEvents(i);
-    const std::string at = "StateEvents(" + std::to_string(i) + ").";
+    char at[32];
+    std::snprintf(at, sizeof at, "StateEvents(%d).", i);
     // Index 0 is what an untouched row holds: a set-up saved with such rows
     // still loads, and the check before a run (CheckSetup) refuses it there.
     // A watched kind may be any kind that has a name, the constant's too:
     // the run stops on that one with its illegal-variable error.
-    if ((bad = range(at + "VarKind", e.VarKind, 0, ThresholdKind::Constant, kinds)) ||
-        (bad = range(at + "VarIndex", e.VarIndex, 0, kMaxEquations)) ||
-        (bad = range(at + "Direction", e.Direction, 0, Direction::Rising, kDirectionWords)) ||
-        (bad = range(at + "ThresholdKind", e.ThresholdKind, 0, ThresholdKind::Constant, kThresholdWords)) ||
+    if ((bad = range(at, "VarKind", e.VarKind, 0, ThresholdKind::Constant, kinds)) ||
+        (bad = range(at, "VarIndex", e.VarIndex, 0, kMaxEquations)) ||
+        (bad = range(at, "Direction", e.Direction, 0, Direction::Rising, kDirectionWords)) ||
+        (bad = range(at, "ThresholdKind", e.ThresholdKind, 0, ThresholdKind::Constant, kThresholdWords)) ||
         (e.ThresholdKind < ThresholdKind::Constant &&
-         (bad = range(at + "ThresholdIndex", e.ThresholdIndex(), 0, kMaxEquations))))
+         (bad = range(at, "ThresholdIndex", e.ThresholdIndex(), 0, kMaxEquations))))
       return bad;
   }
   for (int i = 2; i <= kMaxRecorded; ++i) {
     const RecordedVarSpec& r = s.RecordedVars(i);
-    const std::string at = "RecordedVars(" + std::to_string(i) + ").";
-    if ((bad = text(at + "Title", r.Title.RawLength(), r.Title.kMax))) return bad;
+    char at[32];
+    std::snprintf(at, sizeof at, "RecordedVars(%d).", i);
+    if ((bad = text(at, "Title", r.Title.RawLength(), r.Title.kMax))) return bad;
     if (i > s.NumRecorded) continue;
-    if ((bad = range(at + "VarKind", r.VarKind, 0, VarKind::XX, kinds)) ||
-        (bad = range(at + "VarIndex", r.VarIndex, 0, kMaxEquations)))
+    if ((bad = range(at, "VarKind", r.VarKind, 0, VarKind::XX, kinds)) ||
+        (bad = range(at, "VarIndex", r.VarIndex, 0, kMaxEquations)))
       return bad;
   }
   return std::nullopt;

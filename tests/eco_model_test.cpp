@@ -198,5 +198,35 @@ TEST_F(EcoRun, BatchRunRecordsTwoSolarCyclesAccurately) {
   EXPECT_EQ(console_.find("SPECIFIED LOCAL ERROR EXCEEDED"), std::string::npos);
 }
 
+// The report reaches the disk in blocks, never later than the run's data:
+// the echo before the first step, a line the model writes during the run
+// with the next data line, the summary when the run ends.
+std::string gReportOnDisk;
+bool gWroteMidRun = false;
+
+void EquationsLookingAtTheReport() {
+  eco::Equations();
+  if (!gWroteMidRun && double(TNOW) > 0.5) {
+    ReportFile << "A LINE OF THE MODEL'S" << kEol;
+    gWroteMidRun = true;
+  }
+  if (gReportOnDisk.empty() && double(TNOW) > 1.0) gReportOnDisk = ReadFile("ECO.RPT");
+}
+
+TEST_F(EcoRun, TheReportIsOnDiskWithTheRunsData) {
+  ModelDefinition model = eco::Model();
+  model.DerivHook = EquationsLookingAtTheReport;
+  gReportOnDisk.clear();
+  gWroteMidRun = false;
+  std::string program = "eco", batch = "--batch";
+  char* argv[] = {program.data(), batch.data(), nullptr};
+  ASSERT_EQ(RunProgram(2, argv, model), 0);
+  const std::string report = ReadFile("ECO.RPT");
+  ASSERT_FALSE(gReportOnDisk.empty());
+  EXPECT_EQ(report.compare(0, gReportOnDisk.size(), gReportOnDisk), 0);
+  EXPECT_NE(gReportOnDisk.find("A LINE OF THE MODEL'S\r\n"), std::string::npos);
+  EXPECT_LT(gReportOnDisk.size(), report.size());  // the summary came at the end
+}
+
 }  // namespace
 }  // namespace velk

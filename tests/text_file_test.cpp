@@ -90,6 +90,33 @@ TEST_F(TextFiles, HeldLinesGoOutWithTheNextFlushOrTheClose) {
   }
 }
 
+// A gathering file holds its lines across flushes: each flush writes what
+// gathered since the last, a new opening gathers no more, and a long block
+// goes out in 64 KiB parts without a flush.
+TEST_F(TextFiles, AGatheringFileWritesAtEachFlushAndEvery64KiB) {
+  ASSERT_TRUE(file_.Create(Name()));
+  file_.GatherLines();
+  file_ << "echo" << kEol;
+  EXPECT_EQ(Bytes(), "");
+  file_.Flush();
+  EXPECT_EQ(Bytes(), "echo\r\n");
+  file_ << "during the run\r\n" << "part";
+  EXPECT_EQ(Bytes(), "echo\r\n");
+  file_.Flush();
+  EXPECT_EQ(Bytes(), "echo\r\nduring the run\r\npart");
+  const std::string line(99, 'x');
+  for (int i = 0; i < 700; ++i) file_ << line << kEol;
+  EXPECT_GE(Bytes().size(), std::size_t{64 * 1024});
+  EXPECT_LT(Bytes().size(), std::size_t{70000});
+  file_.Close();
+  EXPECT_EQ(Bytes().size(), std::string("echo\r\nduring the run\r\npart").size() + 700 * 101);
+
+  fs::remove(Name());
+  ASSERT_TRUE(file_.Create(Name()));
+  file_ << "no longer gathered" << kEol;
+  EXPECT_EQ(Bytes(), "no longer gathered\r\n");
+}
+
 TEST_F(TextFiles, AnExistingFileKeepsItsBytesUntilTheFirstByteIsWritten) {
   WriteText(dir_ / "T.RPT", "yesterday's report, longer than today's\r\n");
   ASSERT_TRUE(file_.Create(Name()));
