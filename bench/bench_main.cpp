@@ -17,6 +17,7 @@
 
 #include "base/text_file.hpp"
 #include "bench_support.hpp"
+#include "calendar_workload.hpp"
 #include "plot_check.hpp"
 #include "program/reset.hpp"
 
@@ -225,6 +226,28 @@ int main(int argc, char** argv) {
     std::snprintf(line, sizeof line, "%s: ratio %.2f (goal %.3g) %s", c.label.c_str(), ratio, c.goal,
                   ratio <= c.goal ? "met" : "missed");
     verdicts.emplace_back(line);
+  }
+  {
+    // The calendar alone at ten million entries, measured by the calendar
+    // probe in processes of their own; its verdict follows target 4's.
+    const MemoryFigures::LargeCalendar& c = memory.large;
+    const std::string label = "target 4 (K=" + std::to_string(c.entries) + ")";
+    std::printf("  %-20s calendar alone, %ld pending with 2 attributes, each side in a process of its own\n",
+                label.c_str(), c.entries);
+    char line[256];
+    if (c.measured) {
+      const double ratio = c.velkNs / c.referenceNs;
+      std::printf("  %-20s   velk %s per event, reference %s per event, ratio %.3f\n", "",
+                  TimeText(c.velkNs * 1e-9).c_str(), TimeText(c.referenceNs * 1e-9).c_str(), ratio);
+      std::snprintf(line, sizeof line, "%s: ratio %.2f (goal %.3g) %s", label.c_str(), ratio, kCalendarAloneGoal,
+                    ratio <= kCalendarAloneGoal ? "met" : "missed");
+    } else {
+      std::printf("  %-20s   not measured: %s\n", "", c.note.c_str());
+      std::snprintf(line, sizeof line, "%s: not measured (goal %.3g) missed", label.c_str(), kCalendarAloneGoal);
+    }
+    auto after = std::find_if(verdicts.rbegin(), verdicts.rend(),
+                              [](const std::string& v) { return v.rfind("target 4 (K=", 0) == 0; });
+    verdicts.insert(after.base(), line);
   }
   for (const std::string& note : Notes()) std::printf("  note: %s\n", note.c_str());
 

@@ -75,6 +75,15 @@ struct MemoryFigures {
     std::string note;  // why the figure is missing
   };
   std::vector<Resident> residents;
+  // The calendar alone (target 4's workload) at a size measured in a
+  // process of its own: the median time per release of each side.
+  struct LargeCalendar {
+    long entries = 0;
+    bool measured = false;
+    double velkNs = 0, referenceNs = 0;
+    std::string note;  // why the figure is missing
+  };
+  LargeCalendar large;
 };
 MemoryFigures MeasureMemory();
 

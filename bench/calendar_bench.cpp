@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "calendar_workload.hpp"
 #include "calendar/calendar_list.hpp"
 #include "calendar/event_calendar.hpp"
 #include "executive/control.hpp"
@@ -43,27 +44,9 @@ namespace {
 using namespace velk;
 
 constexpr long kReleases = 100000;
-constexpr std::uint32_t kStartSeed = 12345u;
-constexpr std::uint32_t kDelaySeed = 67890u;
 // The framework's side of one measured run may take about this long; when
 // kReleases would take longer, both sides release fewer (see ReleasesPerRun).
 constexpr double kRunBudgetSeconds = 1.0;
-
-// A full-period linear congruential generator modulo 2^32: the first 2^32
-// draws are distinct, and so are the start times made from them.
-struct Lcg {
-  std::uint32_t state;
-  // A draw in (0, 1].
-  double Unit() {
-    state = state * 1664525u + 1013904223u;
-    return (double(state) + 1.0) / 4294967296.0;
-  }
-};
-
-// Start times spread over (0, K]; delays over (0, 2K], so that an event
-// scheduled now lands among the pending ones.
-double StartTime(Lcg& g, long k) { return g.Unit() * double(k); }
-double Delay(Lcg& g, long k) { return g.Unit() * 2.0 * double(k); }
 
 // ---------------------------------------------------------------------------
 // The framework's side.
@@ -104,48 +87,6 @@ void SetUpVelkCalendar(long k, long releases) {
 // ---------------------------------------------------------------------------
 // The reference calendar.
 
-struct PqEntry {
-  double time;
-  std::uint64_t sequence;
-  std::int16_t code;
-  double attributes[2];
-};
-
-struct Later {
-  bool operator()(const PqEntry& a, const PqEntry& b) const {
-    return a.time > b.time || (a.time == b.time && a.sequence > b.sequence);
-  }
-};
-
-using PqRoutine = void (*)(std::int16_t code);
-
-struct PqCalendar {
-  std::priority_queue<PqEntry, std::vector<PqEntry>, Later> queue;
-  std::uint64_t sequence = 0;
-  double now = 0;
-  bool stop = false;
-  long executed = 0;
-
-  // The attributes of the entry being released, as a routine reads them.
-  double released[2] = {0, 0};
-
-  void Schedule(std::int16_t code, double dt, double a1, double a2) {
-    queue.push({now + dt, sequence++, code, {a1, a2}});
-  }
-
-  void Run(PqRoutine routine) {
-    while (!stop && !queue.empty()) {
-      const PqEntry e = queue.top();
-      queue.pop();
-      now = e.time;
-      released[0] = e.attributes[0];
-      released[1] = e.attributes[1];
-      routine(e.code);
-      ++executed;
-    }
-  }
-};
-
 PqCalendar gPq;
 
 struct PqRunState {
@@ -162,8 +103,7 @@ void PqEvent(std::int16_t code) {
 
 void SetUpPqCalendar(long k, long releases) {
   gPq = PqCalendar{};
-  Lcg starts{kStartSeed};
-  for (long i = 0; i < k; ++i) gPq.Schedule(1, StartTime(starts, k), double(i), 0.5);
+  gPq.Fill(k);
   gPqRun = PqRunState{};
   gPqRun.pending = k;
   gPqRun.target = releases;
@@ -251,42 +191,19 @@ constexpr long kReleasesPerIteration = 1000;
 
 void BM_VelkCalendarAlone(benchmark::State& state, long k) {
   FreshProgram();
-  SetProjectDefaults();
-  INITRUN();
-  SimCommon& s = Sim;
-  s.TNOW = 0;
-  // The entries carry two attributes: REMOVE gives both back. Without this
-  // every release would raise the notice of attributes lost, on the console.
-  s.NumAttributes = 2;
-  Lcg starts{kStartSeed}, delays{kDelaySeed};
-  for (long i = 0; i < k; ++i) SCHEDUL(1, StartTime(starts, k), {double(i), 0.5});
-  static AttributeArray released{"released"};
-  int written = kMaxAttributes;
-  std::int16_t code = 0;
+  FillVelkCalendar(k);
+  Lcg delays{kDelaySeed};
   double total = 0;
   bool ok = true;
   for (auto _ : state) {
-    long done = 0;
-    while (done < kReleasesPerIteration) {
-      Real t;
-      NEXTEVENTS(t);
-      const int n = s.nsim;
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      s.TNOW = t;
-      // Entries of equal time come out in the order they were scheduled.
-      for (int j = 1; j <= n; ++j) {
-        REMOVE(s.SimultaneousEvents(j), code, released, written);
-        SCHEDUL(code, Delay(delays, k), {released(1) + 1, released(2)});
-      }
-      done += n;
+    const long done = VelkReleaseAlone(kReleasesPerIteration, delays, k);
+    if (done < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
     total += double(done);
   }
-  if (!ok || s.CalendarPtr->Count() != static_cast<std::uint32_t>(k))
+  if (!ok || Sim.CalendarPtr->Count() != static_cast<std::uint32_t>(k))
     state.SkipWithError("the calendar did not release the entries it should");
   FreshProgram();  // the clock stops with the loop
   if (state.iterations() > 0) SetWork(state, total / double(state.iterations()));
@@ -294,18 +211,11 @@ void BM_VelkCalendarAlone(benchmark::State& state, long k) {
 
 void BM_PqCalendarAlone(benchmark::State& state, long k) {
   PqCalendar pq;
-  Lcg starts{kStartSeed}, delays{kDelaySeed};
-  for (long i = 0; i < k; ++i) pq.Schedule(1, StartTime(starts, k), double(i), 0.5);
+  pq.Fill(k);
+  Lcg delays{kDelaySeed};
   double total = 0;
   for (auto _ : state) {
-    for (long done = 0; done < kReleasesPerIteration; ++done) {
-      const PqEntry e = pq.queue.top();
-      pq.queue.pop();
-      pq.now = e.time;
-      pq.released[0] = e.attributes[0];
-      pq.released[1] = e.attributes[1];
-      pq.Schedule(e.code, Delay(delays, k), pq.released[0] + 1, pq.released[1]);
-    }
+    pq.ReleaseAlone(kReleasesPerIteration, delays, k);
     total += double(kReleasesPerIteration);
   }
   benchmark::DoNotOptimize(pq.released);
@@ -329,7 +239,7 @@ void RegisterCalendarBenchmarks() {
                    "calendar alone, " + ks +
                        " pending with 2 attributes: NEXTEVENTS + REMOVE + SCHEDUL vs std::priority_queue top + pop + "
                        "push",
-                   velkName, peerName, "event", 1.3});
+                   velkName, peerName, "event", kCalendarAloneGoal});
   }
   for (long k : {10L, 1000L, 100000L}) {
     const std::string ks = std::to_string(k);

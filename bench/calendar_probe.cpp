@@ -4,12 +4,24 @@
 // process of its own, so that nothing the benchmark suite freed earlier is
 // taken again and counted as free. The memory budget is raised, as
 // --budget raises it, when the default would not hold COUNT entries.
+//
+// velk_calendar_probe --time velk|pq COUNT RELEASES REPEATS: the calendar
+// alone at COUNT pending entries (the suite's target 4 workload), on the
+// framework's calendar or on the reference priority queue: after one
+// untimed round, REPEATS rounds of RELEASES releases each are timed, and
+// "NS_PER_EVENT COUNT" prints the median round's time per release. Sizes
+// the suite's own process should not hold are measured here.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "base/memory_budget.hpp"
+#include "calendar_workload.hpp"
 #include "calendar/event_calendar.hpp"
 #include "executive/run_driver.hpp"
 #include "sim/sim_common.hpp"
@@ -26,19 +38,62 @@ long ResidentBytes() {
   return got == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
 }
 
+// Raises the memory budget, as --budget raises it, when the default would
+// not hold COUNT entries with two attributes (48 bytes of the budget each;
+// the calendar object more, with room to spare); false when no budget can.
+bool BudgetFor(long count) {
+  const double wanted = double(count) * 48.0 + (1 << 20);
+  if (wanted <= double(velk::kMemoryBudget)) return true;
+  if (wanted > 4293918720.0) return false;
+  velk::Heap.Reset(static_cast<std::uint32_t>(wanted));
+  return true;
+}
+
+int TimeReleases(bool velkSide, long count, long releases, int repeats) {
+  using namespace velk_bench;
+  if (velkSide && !BudgetFor(count)) return 2;
+  PqCalendar pq;
+  Lcg delays{kDelaySeed};
+  if (velkSide)
+    FillVelkCalendar(count);
+  else
+    pq.Fill(count);
+  auto round = [&]() -> bool {
+    if (velkSide) return VelkReleaseAlone(releases, delays, count) >= releases;
+    pq.ReleaseAlone(releases, delays, count);
+    return true;
+  };
+  if (!round()) return 1;
+  std::vector<double> perEvent;
+  for (int r = 0; r < repeats; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!round()) return 1;
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    perEvent.push_back(s / double(releases) * 1e9);
+  }
+  const bool kept = velkSide ? velk::Sim.CalendarPtr->Count() == static_cast<std::uint32_t>(count)
+                             : pq.queue.size() == static_cast<std::size_t>(count);
+  if (!kept) return 1;
+  std::nth_element(perEvent.begin(), perEvent.begin() + repeats / 2, perEvent.end());
+  std::printf("%.2f %ld\n", perEvent[static_cast<std::size_t>(repeats / 2)], count);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace velk;
+  if (argc == 6 && std::strcmp(argv[1], "--time") == 0) {
+    const bool velkSide = std::strcmp(argv[2], "velk") == 0;
+    if (!velkSide && std::strcmp(argv[2], "pq") != 0) return 2;
+    const long count = std::atol(argv[3]), releases = std::atol(argv[4]);
+    const int repeats = std::atoi(argv[5]);
+    if (count <= 0 || releases <= 0 || repeats <= 0) return 2;
+    return TimeReleases(velkSide, count, releases, repeats);
+  }
   const long count = argc > 1 ? std::atol(argv[1]) : 1000000L;
   if (count <= 0) return 2;
-  // An entry with two attributes takes 48 bytes of the budget; the calendar
-  // object 8 more, with room to spare.
-  const double wanted = double(count) * 48.0 + (1 << 20);
-  if (wanted > double(kMemoryBudget)) {
-    if (wanted > 4293918720.0) return 2;
-    Heap.Reset(static_cast<std::uint32_t>(wanted));
-  }
+  if (!BudgetFor(count)) return 2;
   SetProjectDefaults();
   INITRUN();
   Sim.NumAttributes = 2;

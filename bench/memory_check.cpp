@@ -187,6 +187,41 @@ MemoryFigures::Resident MeasureResidentEntry(long entries) {
   return r;
 }
 
+// Target 4's workload at ten million pending entries, each side in a
+// process of its own started by the calendar probe; the best of two runs of
+// each (a run's figure is already the median of its rounds).
+constexpr long kLargeCalendarEntries = 10000000;
+constexpr long kLargeCalendarReleases = 100000;
+
+MemoryFigures::LargeCalendar MeasureLargeCalendar() {
+  MemoryFigures::LargeCalendar c;
+  c.entries = kLargeCalendarEntries;
+  if (access(CALENDAR_PROBE_BINARY, X_OK) != 0) {
+    c.note = std::string("no program at ") + CALENDAR_PROBE_BINARY;
+    return c;
+  }
+  for (const char* side : {"velk", "pq"}) {
+    double best = -1;
+    for (int run = 0; run < 2; ++run) {
+      std::string out;
+      const ChildResult r = RunChild({CALENDAR_PROBE_BINARY, "--time", side, std::to_string(kLargeCalendarEntries),
+                                      std::to_string(kLargeCalendarReleases), "5"},
+                                     ScratchDir(), &out);
+      double ns = 0;
+      long count = 0;
+      if (!r.ok || !WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0 ||
+          std::sscanf(out.c_str(), "%lf %ld", &ns, &count) != 2 || count != kLargeCalendarEntries) {
+        c.note = std::string("the calendar probe's ") + side + " side failed: " + (r.ok ? StatusText(r.status) : r.why);
+        return c;
+      }
+      if (best < 0 || ns < best) best = ns;
+    }
+    (side[0] == 'v' ? c.velkNs : c.referenceNs) = best;
+  }
+  c.measured = c.referenceNs > 0;
+  return c;
+}
+
 }  // namespace
 
 MemoryFigures MeasureMemory() {
@@ -194,6 +229,7 @@ MemoryFigures MeasureMemory() {
   MeasureRss(m);
   MeasureEntrySize(m);
   for (const long entries : kResidentEntries) m.residents.push_back(MeasureResidentEntry(entries));
+  m.large = MeasureLargeCalendar();
   return m;
 }
 
