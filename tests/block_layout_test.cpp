@@ -16,6 +16,7 @@
 #include "program/reset.hpp"
 #include "sim/block_layout.hpp"
 #include "sim/sim_common.hpp"
+#include "test_names.hpp"
 
 namespace velk {
 namespace {
@@ -397,12 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A constant threshold (kind 3) of 0 has index bytes 0.
         Damage{"StateEvents(2) constant threshold 0",
                StateEvent(2) + se::kThresholdKind, {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false}),
-    [](const ::testing::TestParamInfo<Damage>& p) {
-      std::string n = p.param.what;
-      for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return n;
-    });
+    test_names::ByWhat{});
 
 }  // namespace
 }  // namespace velk

@@ -9,6 +9,8 @@
 #include "executive/control.hpp"
 #include "report_fixture.hpp"
 #include "reports/calendar_dump.hpp"
+#include "sim/sim_common.hpp"
+#include "test_names.hpp"
 
 namespace velk {
 namespace {
@@ -88,7 +90,8 @@ TEST_P(CalendarIndex, ReleasesAndDumpsAsThePlainScanDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rankings, CalendarIndex, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Rankings, CalendarIndex, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& p) { return test_names::FromText(PriorityNames[p.param]); });
 
 }  // namespace
 }  // namespace velk

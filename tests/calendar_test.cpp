@@ -21,6 +21,7 @@
 #include "reports/calendar_dump.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/sim_common.hpp"
+#include "test_names.hpp"
 
 namespace velk {
 namespace {
@@ -302,7 +303,8 @@ TEST_P(CalendarRanking, TwoSimultaneousEntriesInEitherCalendarOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rankings, CalendarRanking,
-                         ::testing::Values(RankCase{0, 9}, RankCase{1, 4}, RankCase{2, 4}, RankCase{3, 9}));
+                         ::testing::Values(RankCase{0, 9}, RankCase{1, 4}, RankCase{2, 4}, RankCase{3, 9}),
+                         [](const auto& p) { return test_names::FromText(PriorityNames[p.param.ranking]); });
 
 // The exchange sort compares pair j with every later pair k and swaps when
 // they are out of order; equal keys can change places through a third entry.

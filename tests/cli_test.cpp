@@ -25,6 +25,7 @@
 #include "model/eco_model.hpp"
 #include "sim/sim_common.hpp"
 #include "test_files.hpp"
+#include "test_names.hpp"
 
 namespace {
 
@@ -250,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"--batch --run 4 --set NumberOfRuns=3", 2,
               "eco: --run 4 is past the 3 runs of the set-up (NumberOfRuns)"},
         // A name with an escape sequence is shown escaped.
-        Usage{"--batch \"$(printf 'NO\\033[2J')\"", 2, "eco: the configuration file name 'NO\\x1B[2J': U+001B is a control character"}));
+        Usage{"--batch \"$(printf 'NO\\033[2J')\"", 2, "eco: the configuration file name 'NO\\x1B[2J': U+001B is a control character"}),
+    velk::test_names::ByPrint{});
 
 // What the command line gave is quoted on standard error with its control
 // characters written out: an escape sequence does not reach the terminal.
@@ -294,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"NumDD 200", Config({{kRunNumber, {1, 0}}, {kNumberOfRuns, {1, 0}},
                                                    {kNumDD, {200, 0}}})},
                       Refused{"NumRecorded 51", Config({{kNumRecorded, {51, 0}}})},
-                      Refused{"a user name of 200 characters", Config({{kUserName, {200}}})}));
+                      Refused{"a user name of 200 characters", Config({{kUserName, {200}}})}),
+    velk::test_names::ByWhat{});
 
 TEST_F(EcoProgram, AMissingBatchFileIsRefused) {
   const Result r = Eco("--batch '" + (aside_ / "NONE.CFG").string() + "'");
@@ -334,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"the signature alone", Config({}, kSignatureBytes), 1},
         // Bytes past a whole file are not read.
         Accepted{"a file longer than a whole one", Config({{kRunNumber, {1, 0}}, {kNumberOfRuns, {2, 0}}}, 100000),
-                 2}));
+                 2}),
+    velk::test_names::ByWhat{});
 
 // ---------------------------------------------------------------------------
 // The set-up is checked as the run will take it, before any file is made.
@@ -440,12 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "eco: --set UserName: '\u263a' is not a text of up to 15 characters without control characters\n"},
         BadSetUp{"16 characters of two bytes each", "--set 'UserName=" + Repeated("\u00e9", 16) + "'", {},
                  "eco: --set UserName: '" + Repeated("\u00e9", 16) + "' is not a text of up to 15 characters\n"}),
-    [](const ::testing::TestParamInfo<BadSetUp>& p) {
-      std::string n = p.param.what;
-      for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return n;
-    });
+    velk::test_names::ByWhat{});
 
 // What a run does not read is not refused: rows counted in, with the
 // simulation and the echo switched off, and a smallest step below what
@@ -597,12 +596,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_EQ(mkfifo((run / "PIPE").c_str(), 0600), 0);
                      },
                      "--save L.CFG", "eco: cannot save L.CFG: not a regular file (a pipe)\n"}),
-    [](const ::testing::TestParamInfo<RefusedInput>& p) {
-      std::string n = p.param.what;
-      for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return n;
-    });
+    velk::test_names::ByWhat{});
 
 // ---------------------------------------------------------------------------
 // The command line as scripts use it: options in any order, a configuration
@@ -942,7 +936,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Read before the menu looks for its terminal.
                       SeedCase{"--seed abc", kSeedNeeds + ", not 'abc'\n"},
                       // A good seed goes with the menu too.
-                      SeedCase{"--seed 5", "eco: the set-up menu needs a terminal; use --batch to run without it\n"}));
+                      SeedCase{"--seed 5", "eco: the set-up menu needs a terminal; use --batch to run without it\n"}),
+    velk::test_names::ByPrint{});
 
 // ECO draws no random numbers: any seed leaves its files as they are.
 TEST_F(EcoProgram, ASeedLeavesAModelWithoutRandomNumbersAsItIs) {
@@ -996,7 +991,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Read before the menu looks for its terminal.
                       BudgetCase{"--budget x", kBudgetNeeds + ", not 'x'\n"},
                       // A good budget goes with the menu too.
-                      BudgetCase{"--budget 5", "eco: the set-up menu needs a terminal; use --batch to run without it\n"}));
+                      BudgetCase{"--budget 5", "eco: the set-up menu needs a terminal; use --batch to run without it\n"}),
+    velk::test_names::ByPrint{});
 
 // The free-memory figures count down from the budget: the console's first
 // line is its size, its last line and the echo report's figure are that

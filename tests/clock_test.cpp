@@ -17,6 +17,7 @@
 #include "base/runtime_error.hpp"
 #include "eco_run_dirs.hpp"
 #include "test_files.hpp"
+#include "test_names.hpp"
 
 namespace {
 
@@ -89,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PinnedCase{"2147483648", {2038, 1, 19}, {3, 14}},
                       PinnedCase{"4107542399", {2100, 2, 28}, {23, 59}},  // 2100 is not
                       PinnedCase{"4107542400", {2100, 3, 1}, {0, 0}},
-                      PinnedCase{"253402300799", {9999, 12, 31}, {23, 59}}));
+                      PinnedCase{"253402300799", {9999, 12, 31}, {23, 59}}),
+    velk::test_names::ByPrint{});
 
 // A value that is not a whole number of seconds in decimal digits, or lies
 // outside 0 .. 9999-12-31 23:59:59, is named by the check the program makes
@@ -131,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // written out, so that the line stays one printable line.
                       RefusedCase{"1\x1b[2J\n\\\xc3\xa9", "1\\x1B[2J\\x0A\\x5C\\xC3\\xA9"},
                       // A long value is cut after its first 40 bytes.
-                      RefusedCase{std::string(50, '9'), std::string(40, '9') + "..."}));
+                      RefusedCase{std::string(50, '9'), std::string(40, '9') + "..."}),
+    velk::test_names::ByPrint{});
 
 // Unset, nothing is refused; an installed clock tells its own time whatever
 // the variable holds, even a value the system clock would refuse.

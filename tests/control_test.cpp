@@ -27,6 +27,7 @@
 #include "report_fixture.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/sim_common.hpp"
+#include "test_names.hpp"
 
 namespace velk {
 namespace {
@@ -483,11 +484,7 @@ INSTANTIATE_TEST_SUITE_P(
         CatchUpCase{"a delta between two spacings", 0.5, 0x1.8p-41, 0.5 + 2.0E-6},
         CatchUpCase{"a delta of 1.0E-12 from 1", 1, 1.0E-12, 1 + 2.0E-6},
         CatchUpCase{"around zero with a small delta", -0.001, 1.0E-9, 0.001}),
-    [](const auto& p) {
-      std::string name;
-      for (const char ch : std::string(p.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-      return name;
-    });
+    test_names::ByName{});
 
 TEST(SaveTimeCatchUp, ADeltaLostInTheRoundingIsStuck) {
   const struct {

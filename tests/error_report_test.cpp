@@ -17,6 +17,7 @@
 #include "report_fixture.hpp"
 #include "reports/error_report.hpp"
 #include "sim/sim_common.hpp"
+#include "test_names.hpp"
 
 namespace velk {
 namespace {
@@ -104,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"VELK PROCESSOR ERROR  1010 ILLEGAL STATE EVENT",
                   "ONLY DD(\xF9) OR SS(\xF9) VARIABLES CAN BE CHECKED FOR THRESHOLDS"}},
         // Codes without a message are not refused; they have no message lines.
-        CodeCase{-1, {}}, CodeCase{15, {}}, CodeCase{1000, {}}, CodeCase{32767, {}}));
+        CodeCase{-1, {}}, CodeCase{15, {}}, CodeCase{1000, {}}, CodeCase{32767, {}}),
+    test_names::ByPrint{});
 
 TEST_F(ErrorReport, CountsTheCalendarsEntriesWhenThereIsOne) {
   MakeCalendar(3);

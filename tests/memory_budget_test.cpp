@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/memory_budget.hpp"
+#include "test_names.hpp"
 
 namespace velk {
 namespace {
@@ -100,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         BudgetCase{"places apart do not merge",
                    72,
                    {{24, 0}, {24, 24}, {24, 48}, {-1, {}}, {-3, {}}, {48, {}}, {24, 48}, {24, 0}},
-                   0}));
+                   0}),
+    test_names::ByName{});
 
 TEST(Budget, ResetForgetsEveryPlace) {
   MemoryBudget b(100);

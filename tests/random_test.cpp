@@ -15,6 +15,7 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "base/portable_math.hpp"
@@ -25,6 +26,7 @@
 #include "sim/model_hooks.hpp"
 #include "sim/sim_common.hpp"
 #include "test_files.hpp"
+#include "test_names.hpp"
 
 namespace {
 
@@ -158,12 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         Moments{"poisson of a large mean", [](RandomStream& s) { return double(s.Poisson(250)); }, 250, 250, 0},
         Moments{"discrete", [](RandomStream& s) { return s.Discrete(kTable); }, 2.7, 2.41, 1, 5},
         Moments{"discrete cumulative", [](RandomStream& s) { return s.Discrete(kCumulative); }, 20, 100, 10, 30}),
-    [](const ::testing::TestParamInfo<Moments>& p) {
-      std::string n = p.param.name;
-      for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    velk::test_names::ByName{});
 
 TEST(Distribution, DiscreteTablesPickByTheirCumulativeProbabilities) {
   EXPECT_EQ(kTable.Cumulative(), (std::vector<double>{0.2, 0.7, 1}));
@@ -236,7 +233,12 @@ TEST_P(MM1, MeanWaitInLineIsRhoOverMuLessLambda) {
   EXPECT_LT(se, 0.03 * wq);  // the run is long enough to say something
 }
 
-INSTANTIATE_TEST_SUITE_P(Loads, MM1, ::testing::Values(Queue{2, 1.5}, Queue{2, 1}, Queue{1, 0.2}));
+INSTANTIATE_TEST_SUITE_P(Loads, MM1, ::testing::Values(Queue{2, 1.5}, Queue{2, 1}, Queue{1, 0.2}),
+                         [](const auto& p) {
+                           std::ostringstream s;
+                           s << "gap " << p.param.meanGap << " service " << p.param.meanService;
+                           return velk::test_names::FromText(s.str());
+                         });
 
 // ---------------------------------------------------------------------------
 // The numbered streams of the runs.
@@ -388,6 +390,7 @@ TEST_P(RunStreams, EachRunDrawsFromItsOwnStreams) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunStreams,
                          ::testing::Values(DriverCase{"runs 1 to 3", 0, {1, 2, 3}},
-                                           DriverCase{"run 1 renumbered to 5", 5, {5, 6}}));
+                                           DriverCase{"run 1 renumbered to 5", 5, {5, 6}}),
+                         velk::test_names::ByWhat{});
 
 }  // namespace

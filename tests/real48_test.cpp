@@ -10,6 +10,7 @@
 
 #include "base/real48.hpp"
 #include "real48_reference.hpp"
+#include "test_names.hpp"
 
 namespace velk {
 namespace {
@@ -49,7 +50,8 @@ const Example kExamples[] = {
     {0x1p-128, {0x01, 0x00, 0x00, 0x00, 0x00, 0x00}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Bytes, Real48Examples, ::testing::ValuesIn(kExamples));
+INSTANTIATE_TEST_SUITE_P(Bytes, Real48Examples, ::testing::ValuesIn(kExamples),
+                         test_names::ByPrint{});
 
 // The reference the tests compute images with gives the examples' bytes.
 TEST(Real48Reference, EncodesTheDocumentedExamples) {

@@ -25,6 +25,7 @@
 #include "sim/block_layout.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/sim_common.hpp"
+#include "test_names.hpp"
 
 namespace velk {
 namespace {
@@ -240,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Compared as signed numbers: -1 and 0 are both at most 0.
                       RunCount{"negative run number", -2, 0, {-2, -1, 0}, 1},
                       // The run number does not wrap round to -32768.
-                      RunCount{"largest run number", 32766, 65535, {32766, 32767}, 32767}));
+                      RunCount{"largest run number", 32766, 65535, {32766, 32767}, 32767}),
+    test_names::ByWhat{});
 
 TEST_F(RunDriver, ProjectDefaultsClearEveryBlockAndSetTheirValues) {
   { std::ofstream(dir_ / "ECO.RPT") << "an earlier report"; }

@@ -21,6 +21,7 @@
 #include "sim/block_layout.hpp"
 #include "sim/sim_common.hpp"
 #include "test_files.hpp"
+#include "test_names.hpp"
 
 namespace velk {
 namespace {
@@ -200,12 +201,7 @@ std::vector<Case> Refused() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, SetupCheckProgram, ::testing::ValuesIn(Refused()),
-                         [](const ::testing::TestParamInfo<Case>& p) {
-                           std::string n = p.param.what;
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+                         test_names::ByWhat{});
 
 // A later run's InitHook is checked before that run: the line goes to
 // standard error and ends the report, after run 1 whole.

@@ -20,6 +20,7 @@
 #include "reports/summary_report.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/sim_common.hpp"
+#include "test_names.hpp"
 
 namespace velk {
 namespace {
@@ -150,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         HeadingCase{"", 3, "SIMULATION PROJECT: " + B(15) + "        BY: USER", kDate + "    3"},
         HeadingCase{"PROJECT/NO", -7, "SIMULATION PROJECT: PROJECT/NO" + B(5) + "        BY: USER", kDate + "   -7"},
         HeadingCase{"Q", 32767, "SIMULATION PROJECT: Q" + B(14) + "        BY: USER", kDate + "32767"},
-        HeadingCase{"R", -32768, "SIMULATION PROJECT: R" + B(14) + "        BY: USER", kDate + "-32768"}));
+        HeadingCase{"R", -32768, "SIMULATION PROJECT: R" + B(14) + "        BY: USER", kDate + "-32768"}),
+    test_names::ByPrint{});
 
 // ---------------------------------------------------------------------------
 // More equations than the arrays hold: rows 1 to 100, then one line for the
@@ -189,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
     Counts, LongTable,
     ::testing::Values(LongTableCase{100, 0, ""},
                       LongTableCase{100, 2, B(12) + "EQUATIONS 101 TO 102 HAVE NO VALUES: SS AND DD HOLD 100\r\n"},
-                      LongTableCase{100, 100, B(12) + "EQUATIONS 101 TO 200 HAVE NO VALUES: SS AND DD HOLD 100\r\n"}));
+                      LongTableCase{100, 100, B(12) + "EQUATIONS 101 TO 200 HAVE NO VALUES: SS AND DD HOLD 100\r\n"}),
+    test_names::ByPrint{});
 
 // ---------------------------------------------------------------------------
 // The summary that closes the error report of a failure at program start,

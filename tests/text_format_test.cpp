@@ -9,6 +9,7 @@
 #include "base/clock.hpp"
 #include "base/real48.hpp"
 #include "base/text_format.hpp"
+#include "test_names.hpp"
 
 namespace velk {
 namespace {
@@ -53,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{12345.678, 0, 11, "12345.67800000000"}, FixCase{1.0E20_r, 0, 0, "100000000000000000000"},
         FixCase{1.0E20_r, 0, 2, "100000000000000000000.00"},
         // Wider than the width: the field grows.
-        FixCase{123456.5, 5, 1, "123456.5"}, FixCase{-1.5, 0, 4, "-1.5000"}));
+        FixCase{123456.5, 5, 1, "123456.5"}, FixCase{-1.5, 0, 4, "-1.5000"}),
+    test_names::ByPrint{});
 
 // Any width: the number right-justified in exactly max(w, its length)
 // characters, on the fast path (short numbers) and the exact one (long
@@ -117,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Half up, with a carry into the exponent.
         SciCase{0.125, 8, " 1.3E-01"}, SciCase{9.996, 9, " 1.00E+01"},
         // The ends of the 6-byte real's range.
-        SciCase{kReal48Max, 12, " 1.70141E+38"}, SciCase{0x1p-128, 12, " 2.93874E-39"}));
+        SciCase{kReal48Max, 12, " 1.70141E+38"}, SciCase{0x1p-128, 12, " 2.93874E-39"}),
+    test_names::ByPrint{});
 
 TEST(IntegerAndTextFormat, RightJustifiesAndWidens) {
   EXPECT_EQ(Int(5, 3), "  5");
