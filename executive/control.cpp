@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/interrupt.hpp"
+#include "base/progress_tick.hpp"
 #include "calendar/calendar_list.hpp"
 #include "calendar/event_calendar.hpp"
 #include "executive/event_release.hpp"
@@ -124,6 +125,7 @@ class Executive {
     Stage st = (s.TNOW == s.NextEventTime && s.nsim > 0) ? Stage::DiscreteEvents : Stage::NextStep;
     while (st != Stage::End) {
       CheckInterrupt();
+      ProgressTick();
       switch (st) {
         case Stage::NextStep: st = NextStep(); break;
         case Stage::ComputeStep: st = ComputeStep(); break;

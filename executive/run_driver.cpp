@@ -6,6 +6,7 @@
 #include "base/cp437.hpp"
 #include "base/interrupt.hpp"
 #include "base/memory_budget.hpp"
+#include "base/progress_tick.hpp"
 #include "base/random.hpp"
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
@@ -126,6 +127,7 @@ void DriveRuns(int onlyRun) {
     Call(Hooks.PreRunHook);
     if (s.EchoInput) ECHOREPORT();
     ReportFile.Flush();
+    ProgressTick();  // the new run's number, for a watcher of the runs
     if (s.RunSimulation) CONTROL();
     if (s.PrintSummary) {
       SUMMARYREPORT();

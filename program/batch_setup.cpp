@@ -16,6 +16,7 @@
 #include "config/setup_check.hpp"
 #include "executive/run_driver.hpp"
 #include "program/guarded_run.hpp"
+#include "program/progress_line.hpp"
 #include "reports/error_report.hpp"
 #include "reports/results_writer.hpp"
 #include "sim/field_table.hpp"
@@ -110,6 +111,7 @@ void BatchSetup() {
   // before left.
   if (auto why = CheckSetup(Sim)) {
     const std::string line = std::string(gBatch.programName) + ": run " + std::to_string(Sim.RunNumber) + ": " + *why;
+    EraseProgressLine();
     std::fprintf(stderr, "%s\n", Cp437ToUtf8(line).c_str());
     if (ReportFile.IsOpen()) ReportFile << line << kEol;
     throw ProgramEnd{kExitUsage};

@@ -62,6 +62,8 @@ void Usage(std::FILE* to, const ModelDefinition& m) {
                "  --results FILE     with --batch: write CSV rows for scripts at each run's\n"
                "                     end (its statistics, its recorded columns' values)\n"
                "  --quiet            with --batch: no console lines\n"
+               "  --no-progress      with --batch: no progress line (shown on a terminal's\n"
+               "                     standard error when the console lines go elsewhere)\n"
                "  --save NEW.CFG     write the set-up that --batch would run (FILE, then\n"
                "                     the --set values) as a configuration file; no run\n"
                "  --report FILE      name of the report file (default %s)\n"
@@ -131,6 +133,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition
       if (!(o.saveFile = value("--save"))) return kExitUsage;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--no-progress") {
+      o.progress = false;
     } else if (!a.empty() && a[0] != '-' && !o.cfgFile) {
       // The configuration file may stand anywhere among the options.
       o.cfgFile = a;
@@ -192,6 +196,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition
       return kExitUsage;
     }
   for (const auto& [given, what] : {std::pair{!o.overrides.empty(), "--set"}, std::pair{o.quiet, "--quiet"},
+                                    std::pair{!o.progress, "--no-progress"},
                                     std::pair{o.cfgFile.has_value(), "a configuration file"}})
     if (given && !batchSetUp) {
       std::fprintf(stderr, "%s: %s goes with --batch or --save\n", m.programName, what);

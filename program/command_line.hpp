@@ -21,6 +21,7 @@ struct Options {
   std::vector<Override> overrides;
   std::optional<std::string> saveFile;
   bool quiet = false;
+  bool progress = true;  // --no-progress: no progress line
   bool listFields = false;
   std::uint64_t seed = kDefaultSeed;
   int onlyRun = 0;  // --run R: run R alone

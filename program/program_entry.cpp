@@ -19,6 +19,7 @@
 #include "program/batch_setup.hpp"
 #include "program/command_line.hpp"
 #include "program/guarded_run.hpp"
+#include "program/progress_line.hpp"
 #include "reports/error_report.hpp"
 #include "sim/sim_common.hpp"
 #include "ui/screen.hpp"
@@ -163,6 +164,10 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   if (o.batch) Hooks.RunEndHook = BatchRunEnd;
   if (o.batch && o.quiet) Console.Silence(true);
   InstallSignalHandlers();
+  // The progress line goes before anything else is said on standard error:
+  // the run's end, however it came, takes it off the screen.
+  const bool progress = o.batch && o.progress && ProgressLineWanted(o.quiet);
+  if (progress) StartProgressLine(m.programName, o.onlyRun);
 
   const RunOutcome outcome = GuardedRun([&] {
     Console << Int(FreeMemory()) << kEol;
@@ -173,6 +178,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     DriveRuns(o.onlyRun);
     Console << Int(FreeMemory()) << kEol;
   });
+  if (progress) StopProgressLine();
   int status = Conclude(outcome, o.batch, m);
   // Every way out: the terminal back as it was, the files' last lines written
   // and the files closed (a failure there is a run-time error of its own),
