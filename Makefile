@@ -37,10 +37,13 @@ run: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# eco, eco-plot, the framework's libraries and headers and its CMake package.
+# eco, eco-plot, velk-stats, the framework's libraries and headers, its CMake
+# package and the example models' sources. STRIP=1 leaves the debugging
+# information out (of the programs and the libraries alike).
 PREFIX ?= /usr/local
+STRIP  ?=
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX)$(if $(filter 1,$(STRIP)), --strip)
 
 # The README's Slurm sweep on a one-node cluster started on this machine (as
 # root; it starts daemons, so it is not part of make test).

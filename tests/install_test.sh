@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The framework as another project uses it, following the README: installed
 # with cmake --install and found with find_package(velk), or added as a
-# subdirectory; either way the README's tank sketch builds and runs.
+# subdirectory; either way the README's tank sketch builds and runs. The
+# stripped install is small, moves, and builds its examples (for this
+# processor) into programs that write what the tree's build writes.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,6 +56,86 @@ check "subdirectory project has none of the framework's tests" bash -c \
 check "subdirectory project builds" bash -c "cmake --build '$work/sub/build' -j \"\$(nproc)\" --target tank >>'$work/sub.log' 2>&1"
 mkdir "$work/sub/run" && (cd "$work/sub/run" && "$work/sub/build/tank" --batch >/dev/null 2>&1)
 check "subdirectory tank runs" grep -q '^;\$DATA' "$work/sub/run/TANK.DAT"
+
+check "a project naming no build type is a release build" \
+  grep -q '^CMAKE_BUILD_TYPE:STRING=Release' "$work/tank/build/CMakeCache.txt"
+
+# The stripped install, moved elsewhere after it was made (so it names no
+# path of this machine): small, and a model built from it for this
+# processor (-march=native) computes what the tree's build does.
+check "cmake --install --strip" bash -c "cmake --install '$build' --prefix '$work/stripped' --strip >'$work/strip.log' 2>&1"
+check "the stripped prefix is under 8 MB" test "$(du -sk "$work/stripped" | cut -f1)" -lt 8192
+mv "$work/stripped" "$work/moved"
+moved="$work/moved"
+check "the package names no path of this machine" bash -c \
+  "! grep -rqsE '/usr/lib|$build|$src' '$moved/lib/cmake/velk'"
+# model_build NAME SOURCE_DIR FLAGS: a model's project configured against
+# the moved prefix with no build type, and built.
+model_build() {
+  cmake -S "$2" -B "$work/$1" -DCMAKE_PREFIX_PATH="$moved" -DCMAKE_CXX_FLAGS="$3" >"$work/$1.log" 2>&1 &&
+    cmake --build "$work/$1" -j "$(nproc)" >>"$work/$1.log" 2>&1
+}
+# batch_run BINARY DIR: a batch run in a fresh DIR, its date and time pinned.
+batch_run() {
+  mkdir "$2" && (cd "$2" && SOURCE_DATE_EPOCH=1700000000 "$1" --batch --quiet >/dev/null 2>&1)
+}
+examples=0
+for dir in "$moved/share/velk/examples"/*/; do
+  name=$(basename "$dir")
+  examples=$((examples + 1))
+  check "installed example $name builds with -march=native" model_build "$name" "$dir" -march=native
+  check "installed example $name is a release build" \
+    grep -q '^CMAKE_BUILD_TYPE:STRING=Release' "$work/$name/CMakeCache.txt"
+  batch_run "$work/$name/$name" "$work/$name.prefix-run"
+  batch_run "$build/examples/$name" "$work/$name.tree-run"
+  check "installed example $name writes the tree's build's files, byte for byte" bash -c \
+    "ls '$work/$name.tree-run' | grep -q . && diff -r '$work/$name.tree-run' '$work/$name.prefix-run'"
+done
+check "the examples are installed" test "$examples" -ge 2
+
+# A model whose own equations would fuse a multiply and an add on a
+# processor that has the instruction: a residual that cancels to rounding
+# errors, blown up, shows a difference in the data file at once.
+mkdir "$work/residual"
+sed 's/tank/residual/g' "$work/tank/CMakeLists.txt" >"$work/residual/CMakeLists.txt"
+cat >"$work/residual/residual.cpp" <<'CPP'
+#include "velk.hpp"
+
+using namespace velk;
+
+void Init() {
+  Sim.NumDD = 1;
+  SS(1) = 1.0 / 3;
+  XX(1) = SS(1) * SS(1);
+  Sim.EndTime = 1;
+  Sim.MaxStep = 0.5;
+  Sim.MinStep = 0.01;
+  Sim.RecordDelta = 1;
+  Sim.NumRecorded = 2;
+  Sim.RecordedVars(2).VarKind = VarKind::DD;
+  Sim.RecordedVars(2).VarIndex = 1;
+  Sim.RecordedVars(2).Title = "Residual";
+}
+
+void Equations() { DD(1) = (SS(1) * SS(1) - XX(1)) * 1e15; }
+
+int main(int argc, char** argv) {
+  ModelDefinition m;
+  m.programName = "residual";
+  m.title = "RESIDUAL";
+  m.InitHook = Init;
+  m.DerivHook = Equations;
+  m.reportFileName = "RESIDUAL.RPT";
+  m.dataFileName = "RESIDUAL.DAT";
+  return RunProgram(argc, argv, m);
+}
+CPP
+for arch in x86-64 native; do
+  check "a model built with -march=$arch" model_build "residual-$arch" "$work/residual" "-march=$arch"
+  batch_run "$work/residual-$arch/residual" "$work/residual-$arch.run"
+done
+check "a model computes alike for every instruction set" bash -c \
+  "grep -q '^;\$DATA' '$work/residual-native.run/RESIDUAL.DAT' && diff -r '$work/residual-x86-64.run' '$work/residual-native.run'"
 
 [ "$failed" = 0 ] || tail -n 20 "$work"/*.log
 finish
