@@ -258,9 +258,10 @@ plot_in "$case" MIX.DAT
 check "runs without rows left out: plotted" rc_is 0
 check "runs without rows left out: notes" bash -c "grep -q 'MIX.DAT: run 1 has no data lines' '$log.err' &&
   grep -q 'MIX.DAT: run 3 has no data lines' '$log.err' && ! grep -q 'run 2 ' '$log.err'"
-# One run of six value columns: two rows of three panels.
-check "runs without rows left out: one run's panels" grep -q 'height="480"' "$case/MIX.svg"
-check "runs without rows left out: the run with rows is drawn" grep -q 'PROJECT/NO / [0-9/]* / 2<' "$case/MIX.svg"
+# The one run with rows is drawn as the same run alone in its file is: the
+# figure's title leaves out the run number, and a single run has no legend.
+plot_in "$case" -o alone.svg "$base"
+check "runs without rows left out: drawn as the run alone" cmp -s "$case/alone.svg" "$case/MIX.svg"
 newcase
 plot_in "$case" -o "$case/one.svg" "$base"
 check "a panel per value column" test "$(grep -c '<g id="gnuplot_plot_1[a-z]"' "$case/one.svg")" = 6
@@ -347,11 +348,11 @@ long_rows() {
     printf "  %13.6f  %13.6f  %13.6f  %13.6f  %13.6f  %13.6f  %13.6f\r\n",
       t, sin(t), t % 7, (i * 7919) % 1000, cos(t / 10) * t, -t, (i % 3000 == 0) * t } }'
 }
-# pixels SCRIPT: the pixel columns of a panel, from the picture's width and
-# the panels to a row in the gnuplot script.
+# pixels SCRIPT: the pixel columns of the widest panel, from the picture's
+# width and the panels' sizes in the gnuplot script.
 pixels() {
-  awk '/^set terminal / { split($5, size, ",") } /^set multiplot layout / { split($4, grid, ",") }
-    END { if (size[1] > 0 && grid[2] > 0) print int(size[1] / grid[2]) }' "$1"
+  awk '/^set terminal / { split($5, size, ",") } /^set size / { split($3, s, ","); if (s[1] > w) w = s[1] }
+    END { if (size[1] > 0 && w > 0) print int(size[1] * w + 1e-6) }' "$1"
 }
 # thinned SCRIPT DATA W: every data set of the script's datablock against the
 # value columns of the data file's rows: at most 4 points a pixel column, and
@@ -370,7 +371,7 @@ thinned() {
         if (!((s, c) in fx) || x < fx[s, c]) { fx[s, c] = x; fy[s, c] = v }
         if (!((s, c) in lx) || x >= lx[s, c]) { lx[s, c] = x; ly[s, c] = v } }
       series = NF - 1; next }
-    /^\$run << EOD/ { block = 1; set = 0; next }
+    /^\$run[0-9]* << EOD/ { block = 1; set = 0; next }
     /^EOD/ { block = 0 }
     !block { next }
     NF == 0 { if (++blank == 2) ++set; next }
@@ -393,13 +394,13 @@ thinned() {
     }' "$2" "$2" "$1"
 }
 # texts SVG: the picture's size and every text in it with its place.
-texts() { grep -o -e 'width="[0-9]*" height="[0-9]*"' -e 'translate([^)]*)' -e '<tspan[^<]*' "$1"; }
+texts() { grep -o -e 'width="[0-9]*" height="[0-9]*"' -e 'translate([^)]*)' -e '<text>[^<]*' "$1"; }
 newcase
 sed -n '1,/^;\$DATA/p' "$base" >"$case/LONG.DAT"
 long_rows 200000 >>"$case/LONG.DAT"
 (cd "$case" && SCRIPT="$log.script" PATH="$work/fakebin:$PATH" "$plot" LONG.DAT >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
 check "long run: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '<svg' '$case/LONG.svg'"
-check "long run: a panel's pixel columns read from the script" test "$(pixels "$log.script")" = 320
+check "long run: a panel's pixel columns read from the script" test "$(pixels "$log.script")" = 600
 check "long run: at most four points a pixel column: where the line enters and leaves it, and its extremes" \
   test -z "$(thinned "$log.script" "$case/LONG.DAT" "$(pixels "$log.script")" | tee "$log.thinned")"
 # The rows that hold the ends and each column's extremes, drawn as they are,
@@ -415,11 +416,11 @@ plot_in "$case" ENDS.DAT
 check "long run: its extremes drawn alone" rc_is 0
 texts "$case/LONG.svg" >"$log.long" && texts "$case/ENDS.svg" >"$log.ends"
 check "long run: the same size, ranges and texts as its extremes drawn alone" cmp -s "$log.long" "$log.ends"
-check "long run: the picture has its texts" test "$(grep -c tspan "$log.long")" -gt 50
+check "long run: the picture has its texts" test "$(grep -c '<text>' "$log.long")" -gt 50
 # A short run reaches gnuplot as it is: every row, every column.
 newcase
 (cd "$case" && SCRIPT="$log.script" PATH="$work/fakebin:$PATH" "$plot" "$base" >/dev/null 2>&1)
-check "short run: every row sent as it is" test "$(sed '1,/^\$run << EOD/d; /^EOD/,$d' "$log.script" |
+check "short run: every row sent as it is" test "$(sed '1,/^\$run[0-9]* << EOD/d; /^EOD/,$d' "$log.script" |
   awk '{ for (k = 1; k <= NF; ++k) printf "%.6f ", $k; print "" }')" = "$(sed '1,/^;\$DATA/d' "$base" |
   awk '{ for (k = 1; k <= NF; ++k) printf "%.6f ", $k; print "" }')"
 # A gap (values that are not numbers) in a long run stays a gap in its series
@@ -428,7 +429,7 @@ newcase
 { sed -n '1,/^;\$DATA/p' "$base"; long_rows 5000 | awk 'NR >= 2000 && NR < 2003 { $3 = "nan" } { print }'; } >"$case/GAP.DAT"
 (cd "$case" && SCRIPT="$log.script" PATH="$work/fakebin:$PATH" "$plot" GAP.DAT >/dev/null 2>&1; echo $? >"$log.rc")
 check "gap in a long run: plotted" rc_is 0
-check "gap in a long run: kept in its series only" test "$(sed '1,/^\$run << EOD/d; /^EOD/,$d' "$log.script" |
+check "gap in a long run: kept in its series only" test "$(sed '1,/^\$run[0-9]* << EOD/d; /^EOD/,$d' "$log.script" |
   awk 'NF == 0 { if (++blank == 2) ++set; next } { blank = 0 } $2 == "NaN" { print set }' | sort -u)" = 1
 
 # A stream (a fifo, a pipe) can be read only once: it is copied aside as it
