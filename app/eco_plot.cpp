@@ -968,8 +968,10 @@ int main(int argc, char** argv) {
   } else {
     const std::size_t columns = OverlayColumns(panels.size());
     const double area = AreaHeight((panels.size() + columns - 1) / columns);
-    height = kTitleHeight + strip.height + area;
-    rects = Grid(panels.size(), columns, {0, strip.height, width, area});
+    // The legend takes its strip from the panels' area, so that the
+    // picture keeps its size however many runs it names.
+    height = kTitleHeight + area;
+    rects = Grid(panels.size(), columns, {0, strip.height, width, area - strip.height});
   }
 
   // The summaries are worked out before anything is drawn: runs recorded at

@@ -486,4 +486,179 @@ check "folder as data file: refused" bash -c "test \"\$(cat '$log.rc')\" = 1 &&
   test \"\$(cat '$log.err')\" = 'eco-plot: runs is a folder, not a data file'"
 check "folder as data file: nothing made" only "$case" runs
 
+# The plot script as gnuplot gets it: a stand-in gnuplot keeps it in
+# $log.script and hands it on.
+fake "tee \"\$SCRIPT\" | '$gnuplot'"
+scripted() {
+  local dir=$1
+  shift
+  (cd "$dir" && SCRIPT="$log.script" PATH="$work/fakebin:$PATH" "$plot" "$@" >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
+}
+# run_block TITLE COLUMNS ROWS: a run's header block with its title and
+# column titles (comma-separated, the time first), then ROWS as data lines.
+run_block() {
+  local c k
+  IFS=, read -ra c <<<"$2"
+  printf ';$HEADER\r\n; TITLE: %s\r\n; COLUMNS=%4d: FORMAT=ASCII\r\n' "$1" "${#c[@]}"
+  for k in "${!c[@]}"; do printf '; C%04d: %-15s  XX(  1)  REAL              0          0\r\n' $((k + 1)) "${c[k]}"; done
+  printf ';$DATA\r\n%s\n' "$3"
+}
+# table N EXPR...: N data lines t = 0 .. N - 1, one column per awk EXPR of t.
+table() {
+  local n=$1
+  shift
+  local IFS=,
+  awk -v n="$n" "BEGIN { for (t = 0; t < n; ++t) { split(\"\", v); k = 0; $(for e in "$@"; do printf 'v[++k] = %s; ' "$e"; done)
+    for (i = 1; i <= k; ++i) printf \"  %.6f\", v[i]; printf \"\\r\\n\" } }"
+}
+# plots SCRIPT: each panel's plot command with its styles left out.
+plots() { grep '^plot \$' "$1" | sed -e 's/ with [^,]*//g'; }
+# keys SCRIPT: the legend's entries.
+keys() { grep -o 'keyentry with [^,]* title "[^"]*"' "$1" | sed 's/.* title //'; }
+# style SCRIPT BLOCK: the styles of BLOCK's lines in every panel, each once.
+style() { grep '^plot \$' "$1" | tr ',' '\n' | grep -F "$2 " | sed 's/.* with //' | sort -u; }
+# dataset SCRIPT BLOCK N: data set N (from 0) of the datablock BLOCK.
+dataset() {
+  awk -v b="$2 << EOD" -v n="$3" '$0 == b { on = 1; set = 0; next } on && /^EOD/ { on = 0 }
+    on && NF == 0 { if (++blank == 2) ++set; next } on { blank = 0; if (set == n) print }' "$1"
+}
+
+# Every run of a file and every file is a line in the panel of each of its
+# columns, matched by the column's title; a column only some files have is
+# drawn from those. One title for the figure, without the run numbers; each
+# panel titled with its column's title; a legend of the runs and the files.
+newcase
+for k in 1 2 3; do run_block "U / P / 01/02/26 / $k" TIME,Plants,Herbivores "$(table 5 t "$k * t" "$k * t * t")"; done >"$case/A.DAT"
+run_block "U / P / 01/02/26 / 1" TIME,Herbivores,Extra "$(table 5 t "t + 1" 7)" >"$case/B.DAT"
+scripted "$case" A.DAT B.DAT -o ab.svg
+check "files together: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && is_svg() { grep -q '</svg>' \"\$1\"; } && is_svg '$case/ab.svg'"
+check "files together: one figure title" test "$(grep -c '^set multiplot title "U / P / 01/02/26" ' "$log.script")" = 1
+check "files together: a panel per column title" test "$(grep '^set title "' "$log.script")" = "$(printf 'set title "%s"\n' Plants Herbivores Extra)"
+check "files together: every run a line where it has the column" test "$(plots "$log.script")" = \
+  "$(printf '%s\n' 'plot $run1 using 1:2, $run2 using 1:2, $run3 using 1:2' \
+    'plot $run1 using 1:3, $run2 using 1:3, $run3 using 1:3, $run4 using 1:2' 'plot $run4 using 1:3')"
+check "files together: the legend names the runs and the files" test "$(keys "$log.script")" = \
+  "$(printf '"%s"\n' 'A.DAT run 1' 'A.DAT run 2' 'A.DAT run 3' B.DAT)"
+check "files together: each run one colour in every panel, and its own" \
+  test "$(for b in '$run1' '$run2' '$run3' '$run4'; do style "$log.script" "$b" | wc -l; done | sort -u)$(
+    for b in '$run1' '$run2' '$run3' '$run4'; do style "$log.script" "$b"; done | sort -u | wc -l)" = 14
+check "files together: the panel titles and the legend in the picture" bash -c \
+  "grep -q '<text>Extra</text>' '$case/ab.svg' && grep -q '<text>A.DAT run 3</text>' '$case/ab.svg'"
+# The picture's size does not grow with the runs: twenty of them are drawn
+# as large as one.
+newcase
+for k in $(seq 20); do run_block "U / P / 01/02/26 / $k" TIME,Plants,Herbivores "$(table 5 t "$k * t" "$k * t * t")"; done >"$case/MANY.DAT"
+run_block "U / P / 01/02/26 / 1" TIME,Plants,Herbivores "$(table 5 t t "t * t")" >"$case/ONE.DAT"
+scripted "$case" ONE.DAT && grep '^set terminal' "$log.script" >"$log.one"
+scripted "$case" MANY.DAT && grep '^set terminal' "$log.script" >"$log.many"
+check "twenty runs: drawn as large as one" cmp -s "$log.one" "$log.many"
+check "twenty runs: a legend entry each" test "$(keys "$log.script" | wc -l)" = 20
+
+# Tick labels never run together: %g labels, spaced for the panel's width,
+# on a long time axis, on many small panels and on large values.
+# crowded SVG: pairs of x tick labels (centred texts on one line) that
+# overlap, at 7 pixels a character.
+crowded() {
+  awk 'match($0, /translate\([0-9.]+,[0-9.]+\)" stroke="none" fill="black" font-family="Arial" font-size="12.00"  text-anchor="middle"/) {
+      split(substr($0, RSTART + 10), p, /[,)]/); x = p[1]; y = p[2]; getline; if (match($0, /<text>[^<]*/)) {
+        t = substr($0, RSTART + 6, RLENGTH - 6); n[y]++; xs[y, n[y]] = x; ts[y, n[y]] = t } }
+    END { for (y in n) for (i = 1; i <= n[y]; ++i) for (j = 1; j <= n[y]; ++j)
+      if (i != j && xs[y, j] > xs[y, i] && xs[y, j] - xs[y, i] < (length(ts[y, i]) + length(ts[y, j])) / 2 * 7 + 4)
+        print ts[y, i] " and " ts[y, j] " at " y }' "$1"
+}
+while read -r what count columns exprs; do
+  newcase
+  IFS=' ' read -ra e <<<"${exprs//,/ }"
+  run_block "U / P / 01/02/26 / 1" "$columns" "$(table "$count" "${e[@]}")" >"$case/T.DAT"
+  scripted "$case" T.DAT
+  check "ticks ($what): plotted" rc_is 0
+  check "ticks ($what): %g labels" bash -c "grep -qx 'set format x \"%g\"' '$log.script' && grep -qx 'set format y \"%g\"' '$log.script'"
+  check "ticks ($what): labels apart" test -z "$(crowded "$case/T.svg" | tee "$log.crowded")"
+  check "ticks ($what): labels there" test "$(grep -c '<text>[0-9]' "$case/T.svg")" -gt 4
+done <<'END'
+long-axis 21 TIME,Wait t*10000,t%3
+many-panels 50 TIME,A,B,C,D,E,F,G,H,I,J,K,L t*4000.5,t,t,t,t,t,t,t,t,t,t,t,t
+large-values 30 TIME,Big,Small 1e6+t*123456.789,t*1e7,t/1e5
+END
+
+# Replications as a mean line with a band: from the lowest to the highest
+# value at each time, or the confidence interval of the mean, the same as
+# velk-stats gives for the same values.
+newcase
+for k in 1 2 3; do run_block "U / P / 01/02/26 / $k" TIME,Line,Level "$(table 4 t "$k * t" "$k")"; done >"$case/S.DAT"
+scripted "$case" --summary S.DAT
+check "summary: plotted" rc_is 0
+check "summary: the mean" test "$(dataset "$log.script" '$summary1' 0)" = "$(printf '%s\n' '0 0' '1 2' '2 4' '3 6')"
+check "summary: the band from the lowest to the highest" test "$(dataset "$log.script" '$summary1' 1)" = \
+  "$(printf '%s\n' '0 0' '1 3' '2 6' '3 9' '3 3' '2 2' '1 1' '0 0')"
+check "summary: a mean and a band in each panel" test "$(plots "$log.script")" = "$(printf '%s\n' \
+  'plot $summary1 index 1 using 1:2, $summary1 index 0 using 1:2' 'plot $summary1 index 3 using 1:2, $summary1 index 2 using 1:2')"
+check "summary: the legend" test "$(keys "$log.script")" = "$(printf '"%s"\n' 'mean of 3 runs' 'lowest to highest')"
+printf '%s\n' program,run,seed,kind,name,count,mean,sd,min,max,time m,1,1,tally,X,1,1,0,1,1, m,2,2,tally,X,1,2,0,2,2, \
+  m,3,3,tally,X,1,3,0,3,3, >"$case/means.csv"
+for level in 0.95 0.9; do
+  scripted "$case" --summary --band ci --level "$level" S.DAT
+  half=$("$build/velk-stats" --csv --level "$level" "$case/means.csv" | awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "half_width") c = i } NR == 2 { print $c }')
+  check "confidence band at $level: plotted" rc_is 0
+  check "confidence band at $level: mean +- velk-stats's half-width" test "$(dataset "$log.script" '$summary1' 3 |
+    awk -v h="$half" '{ d = $2 - (NR <= 4 ? 2 + h : 2 - h); if (d > 1e-12 || d < -1e-12) print }' | wc -l)$(
+    dataset "$log.script" '$summary1' 3 | wc -l)" = 08
+  check "confidence band at $level: the legend" \
+    grep -qF "<text>$(awk -v l="$level" 'BEGIN { printf "%g%%", l * 100 }') confidence band of the mean</text>" "$case/S.svg"
+done
+# Runs recorded at other times are refused; runs that end at different
+# times are summed up as far as every run goes, with a note.
+newcase
+{ run_block "U / P / 01/02/26 / 1" TIME,Line "$(table 4 t t)"; run_block "U / P / 01/02/26 / 2" TIME,Line "$(table 4 "t * 1.5" t)"; } >"$case/D.DAT"
+scripted "$case" --summary D.DAT
+check "summary of runs at other times: refused" rc_is 2
+check "summary of runs at other times: says where" test "$(cat "$log.err")" = \
+  "eco-plot: --summary: data line 2 of run 2 is at time 1.5 where that of run 1 is at 1; replications are summed up at the same times only (the same RecordDelta, no lines at events)"
+check "summary of runs at other times: nothing drawn" only "$case" D.DAT
+{ run_block "U / P / 01/02/26 / 1" TIME,Line "$(table 5 t t)"; run_block "U / P / 01/02/26 / 2" TIME,Line "$(table 3 t "3 * t")"; } >"$case/E.DAT"
+scripted "$case" --summary E.DAT
+check "summary of runs of other lengths: plotted" rc_is 0
+check "summary of runs of other lengths: a note" test "$(cat "$log.err")" = \
+  "eco-plot: E.DAT: the runs end after different numbers of data lines; the summary is drawn up to time 2, as far as every run goes"
+check "summary of runs of other lengths: as far as the shortest" \
+  test "$(dataset "$log.script" '$summary1' 0)" = "$(printf '%s\n' '0 0' '1 2' '2 4')"
+# Files of one run each (the tasks of a job array) are one set of
+# replications; files of several runs are a set each, named in the legend.
+newcase
+for k in 1 2 3; do run_block "U / P / 01/02/26 / $k" TIME,Line "$(table 3 t "$k * t")" >"$case/rep$k.dat"; done
+scripted "$case" --summary rep1.dat rep2.dat rep3.dat -o reps.svg
+check "summary of one-run files: one set" test "$(keys "$log.script")" = "$(printf '"%s"\n' 'mean of 3 runs' 'lowest to highest')"
+check "summary of one-run files: their mean" test "$(dataset "$log.script" '$summary1' 0)" = "$(printf '%s\n' '0 0' '1 2' '2 4')"
+cat "$case/rep1.dat" "$case/rep2.dat" >"$case/two.dat"
+scripted "$case" --summary two.dat rep3.dat -o sets.svg
+check "summary of files of several runs: a set each" test "$(keys "$log.script")" = \
+  "$(printf '"%s"\n' 'two.dat: mean of 2 runs' 'two.dat: lowest to highest' 'rep3.dat: mean of 1 run')"
+
+# --separate: a grid of panels per run, each panel named by its run and its
+# column, under one figure title.
+newcase
+for k in 1 2 3; do run_block "U / P / 01/02/26 / $k" TIME,Plants,Herbivores "$(table 5 t "$k * t" "$k * t * t")"; done >"$case/A.DAT"
+scripted "$case" --separate A.DAT
+check "separate: plotted" rc_is 0
+check "separate: a grid per run" test "$(grep '^set title "' "$log.script")" = \
+  "$(for k in 1 2 3; do printf 'set title "run %s: %s"\n' "$k" Plants "$k" Herbivores; done)"
+check "separate: a row of panels per run" grep -qx 'set terminal svg size 960,760' "$log.script"
+check "separate: one figure title" test "$(grep -c '^set multiplot title "U / P / 01/02/26" ' "$log.script")" = 1
+
+# Options that do not go together, and several files without an output.
+while read -r args; do
+  newcase
+  cp "$work/c$((n - 1))/A.DAT" "$case/A.DAT"
+  read -ra argv <<<"$args"
+  plot_in "$case" "${argv[@]}"
+  check "refused ($args)" rc_is 2
+  check "refused ($args): nothing made" only "$case" A.DAT
+done <<'END'
+A.DAT A.DAT
+--separate --summary A.DAT
+--band minmax A.DAT
+--summary --band all A.DAT
+--summary --level 1 A.DAT
+END
+
 finish
