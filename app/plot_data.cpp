@@ -62,6 +62,15 @@ DataReader::DataReader(int fd, std::string name) : fd_(fd), name_(std::move(name
 DataReader::DataReader(std::string_view bytes, std::string name)
     : memory_(bytes), name_(std::move(name)), buffer_(kMemoryChunk) {}
 
+DataReader::DataReader(int fd, std::string name, Start start, std::size_t chunk)
+    : fd_(fd),
+      positioned_(true),
+      filePos_(start.offset),
+      name_(std::move(name)),
+      buffer_(std::max<std::size_t>(chunk, 1)),
+      lineNo_(start.line - 1),
+      runs_(start.run - 1) {}
+
 bool DataReader::FillBuffer() {
   bufferAt_ = bufferEnd_ = 0;
   if (fd_ < 0) {
@@ -69,16 +78,19 @@ bool DataReader::FillBuffer() {
     std::copy_n(memory_.data(), take, buffer_.data());
     memory_.remove_prefix(take);
     bufferEnd_ = take;
+    filePos_ += take;
   } else {
     ssize_t n;
     do {
-      n = read(fd_, buffer_.data(), buffer_.size());
+      n = positioned_ ? pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(filePos_))
+                      : read(fd_, buffer_.data(), buffer_.size());
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
       readError_ = errno;
       return false;
     }
     bufferEnd_ = static_cast<std::size_t>(n);
+    filePos_ += bufferEnd_;
     if (copyFd_ >= 0 && !WriteAll(copyFd_, buffer_.data(), bufferEnd_)) {
       readError_ = errno;
       copyFailed_ = true;
@@ -91,6 +103,7 @@ bool DataReader::FillBuffer() {
 // The next line into line_, without its LF.
 DataReader::Read DataReader::ReadLine() {
   line_.clear();
+  lineStart_ = filePos_ - (bufferEnd_ - bufferAt_);
   for (;;) {
     if (bufferAt_ == bufferEnd_ && !FillBuffer()) {
       if (readError_ != 0) return Read::kFailed;

@@ -47,6 +47,15 @@ class DataReader {
   DataReader(int fd, std::string name);
   // Reads the bytes of a file held in memory, which must outlive the reader.
   DataReader(std::string_view bytes, std::string name);
+  // Where a reader that starts inside a file starts: the byte offset of a
+  // ";$HEADER" line, its line number (counted from 1) and its run (from 1).
+  struct Start {
+    std::uint64_t offset = 0, line = 1, run = 1;
+  };
+  // Reads from `fd` from `start` on with pread, in pieces of `chunk` bytes,
+  // never moving the descriptor's own offset: several readers can so read
+  // the runs of one file side by side.
+  DataReader(int fd, std::string name, Start start, std::size_t chunk);
 
   // Writes every byte read from the file descriptor to `fd` as well, so that
   // a stream read once can be read again from there. A failing write ends
@@ -60,6 +69,8 @@ class DataReader {
   const std::string& Error() const { return error_; }
   // The number of the line read last, counted from 1.
   std::uint64_t LineNumber() const { return lineNo_; }
+  // Where the line read last starts: its byte offset in the file.
+  std::uint64_t LineOffset() const { return lineStart_; }
 
  private:
   enum class Read { kLine, kEnd, kTooLong, kFailed };
@@ -72,6 +83,9 @@ class DataReader {
   bool Refuses(std::string_view title, const std::string& what);
 
   int fd_ = -1;
+  bool positioned_ = false;  // reads with pread from filePos_ on
+  std::uint64_t filePos_ = 0;  // the file's offset at the end of the buffer
+  std::uint64_t lineStart_ = 0;
   int copyFd_ = -1;
   bool copyFailed_ = false;
   std::string_view memory_;

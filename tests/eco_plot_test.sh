@@ -258,9 +258,10 @@ plot_in "$case" MIX.DAT
 check "runs without rows left out: plotted" rc_is 0
 check "runs without rows left out: notes" bash -c "grep -q 'MIX.DAT: run 1 has no data lines' '$log.err' &&
   grep -q 'MIX.DAT: run 3 has no data lines' '$log.err' && ! grep -q 'run 2 ' '$log.err'"
-# One run of six value columns: two rows of three panels.
-check "runs without rows left out: one run's panels" grep -q 'height="480"' "$case/MIX.svg"
-check "runs without rows left out: the run with rows is drawn" grep -q 'PROJECT/NO / [0-9/]* / 2<' "$case/MIX.svg"
+# The one run with rows is drawn as the same run alone in its file is: the
+# figure's title leaves out the run number, and a single run has no legend.
+plot_in "$case" -o alone.svg "$base"
+check "runs without rows left out: drawn as the run alone" cmp -s "$case/alone.svg" "$case/MIX.svg"
 newcase
 plot_in "$case" -o "$case/one.svg" "$base"
 check "a panel per value column" test "$(grep -c '<g id="gnuplot_plot_1[a-z]"' "$case/one.svg")" = 6
@@ -347,11 +348,11 @@ long_rows() {
     printf "  %13.6f  %13.6f  %13.6f  %13.6f  %13.6f  %13.6f  %13.6f\r\n",
       t, sin(t), t % 7, (i * 7919) % 1000, cos(t / 10) * t, -t, (i % 3000 == 0) * t } }'
 }
-# pixels SCRIPT: the pixel columns of a panel, from the picture's width and
-# the panels to a row in the gnuplot script.
+# pixels SCRIPT: the pixel columns of the widest panel, from the picture's
+# width and the panels' sizes in the gnuplot script.
 pixels() {
-  awk '/^set terminal / { split($5, size, ",") } /^set multiplot layout / { split($4, grid, ",") }
-    END { if (size[1] > 0 && grid[2] > 0) print int(size[1] / grid[2]) }' "$1"
+  awk '/^set terminal / { split($5, size, ",") } /^set size / { split($3, s, ","); if (s[1] > w) w = s[1] }
+    END { if (size[1] > 0 && w > 0) print int(size[1] * w + 1e-6) }' "$1"
 }
 # thinned SCRIPT DATA W: every data set of the script's datablock against the
 # value columns of the data file's rows: at most 4 points a pixel column, and
@@ -370,7 +371,7 @@ thinned() {
         if (!((s, c) in fx) || x < fx[s, c]) { fx[s, c] = x; fy[s, c] = v }
         if (!((s, c) in lx) || x >= lx[s, c]) { lx[s, c] = x; ly[s, c] = v } }
       series = NF - 1; next }
-    /^\$run << EOD/ { block = 1; set = 0; next }
+    /^\$run[0-9]* << EOD/ { block = 1; set = 0; next }
     /^EOD/ { block = 0 }
     !block { next }
     NF == 0 { if (++blank == 2) ++set; next }
@@ -393,13 +394,13 @@ thinned() {
     }' "$2" "$2" "$1"
 }
 # texts SVG: the picture's size and every text in it with its place.
-texts() { grep -o -e 'width="[0-9]*" height="[0-9]*"' -e 'translate([^)]*)' -e '<tspan[^<]*' "$1"; }
+texts() { grep -o -e 'width="[0-9]*" height="[0-9]*"' -e 'translate([^)]*)' -e '<text>[^<]*' "$1"; }
 newcase
 sed -n '1,/^;\$DATA/p' "$base" >"$case/LONG.DAT"
 long_rows 200000 >>"$case/LONG.DAT"
 (cd "$case" && SCRIPT="$log.script" PATH="$work/fakebin:$PATH" "$plot" LONG.DAT >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
 check "long run: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '<svg' '$case/LONG.svg'"
-check "long run: a panel's pixel columns read from the script" test "$(pixels "$log.script")" = 320
+check "long run: a panel's pixel columns read from the script" test "$(pixels "$log.script")" = 600
 check "long run: at most four points a pixel column: where the line enters and leaves it, and its extremes" \
   test -z "$(thinned "$log.script" "$case/LONG.DAT" "$(pixels "$log.script")" | tee "$log.thinned")"
 # The rows that hold the ends and each column's extremes, drawn as they are,
@@ -415,11 +416,11 @@ plot_in "$case" ENDS.DAT
 check "long run: its extremes drawn alone" rc_is 0
 texts "$case/LONG.svg" >"$log.long" && texts "$case/ENDS.svg" >"$log.ends"
 check "long run: the same size, ranges and texts as its extremes drawn alone" cmp -s "$log.long" "$log.ends"
-check "long run: the picture has its texts" test "$(grep -c tspan "$log.long")" -gt 50
+check "long run: the picture has its texts" test "$(grep -c '<text>' "$log.long")" -gt 50
 # A short run reaches gnuplot as it is: every row, every column.
 newcase
 (cd "$case" && SCRIPT="$log.script" PATH="$work/fakebin:$PATH" "$plot" "$base" >/dev/null 2>&1)
-check "short run: every row sent as it is" test "$(sed '1,/^\$run << EOD/d; /^EOD/,$d' "$log.script" |
+check "short run: every row sent as it is" test "$(sed '1,/^\$run[0-9]* << EOD/d; /^EOD/,$d' "$log.script" |
   awk '{ for (k = 1; k <= NF; ++k) printf "%.6f ", $k; print "" }')" = "$(sed '1,/^;\$DATA/d' "$base" |
   awk '{ for (k = 1; k <= NF; ++k) printf "%.6f ", $k; print "" }')"
 # A gap (values that are not numbers) in a long run stays a gap in its series
@@ -428,7 +429,7 @@ newcase
 { sed -n '1,/^;\$DATA/p' "$base"; long_rows 5000 | awk 'NR >= 2000 && NR < 2003 { $3 = "nan" } { print }'; } >"$case/GAP.DAT"
 (cd "$case" && SCRIPT="$log.script" PATH="$work/fakebin:$PATH" "$plot" GAP.DAT >/dev/null 2>&1; echo $? >"$log.rc")
 check "gap in a long run: plotted" rc_is 0
-check "gap in a long run: kept in its series only" test "$(sed '1,/^\$run << EOD/d; /^EOD/,$d' "$log.script" |
+check "gap in a long run: kept in its series only" test "$(sed '1,/^\$run[0-9]* << EOD/d; /^EOD/,$d' "$log.script" |
   awk 'NF == 0 { if (++blank == 2) ++set; next } { blank = 0 } $2 == "NaN" { print set }' | sort -u)" = 1
 
 # A stream (a fifo, a pipe) can be read only once: it is copied aside as it
@@ -484,5 +485,180 @@ plot_in "$case" runs
 check "folder as data file: refused" bash -c "test \"\$(cat '$log.rc')\" = 1 &&
   test \"\$(cat '$log.err')\" = 'eco-plot: runs is a folder, not a data file'"
 check "folder as data file: nothing made" only "$case" runs
+
+# The plot script as gnuplot gets it: a stand-in gnuplot keeps it in
+# $log.script and hands it on.
+fake "tee \"\$SCRIPT\" | '$gnuplot'"
+scripted() {
+  local dir=$1
+  shift
+  (cd "$dir" && SCRIPT="$log.script" PATH="$work/fakebin:$PATH" "$plot" "$@" >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
+}
+# run_block TITLE COLUMNS ROWS: a run's header block with its title and
+# column titles (comma-separated, the time first), then ROWS as data lines.
+run_block() {
+  local c k
+  IFS=, read -ra c <<<"$2"
+  printf ';$HEADER\r\n; TITLE: %s\r\n; COLUMNS=%4d: FORMAT=ASCII\r\n' "$1" "${#c[@]}"
+  for k in "${!c[@]}"; do printf '; C%04d: %-15s  XX(  1)  REAL              0          0\r\n' $((k + 1)) "${c[k]}"; done
+  printf ';$DATA\r\n%s\n' "$3"
+}
+# table N EXPR...: N data lines t = 0 .. N - 1, one column per awk EXPR of t.
+table() {
+  local n=$1
+  shift
+  local IFS=,
+  awk -v n="$n" "BEGIN { for (t = 0; t < n; ++t) { split(\"\", v); k = 0; $(for e in "$@"; do printf 'v[++k] = %s; ' "$e"; done)
+    for (i = 1; i <= k; ++i) printf \"  %.6f\", v[i]; printf \"\\r\\n\" } }"
+}
+# plots SCRIPT: each panel's plot command with its styles left out.
+plots() { grep '^plot \$' "$1" | sed -e 's/ with [^,]*//g'; }
+# keys SCRIPT: the legend's entries.
+keys() { grep -o 'keyentry with [^,]* title "[^"]*"' "$1" | sed 's/.* title //'; }
+# style SCRIPT BLOCK: the styles of BLOCK's lines in every panel, each once.
+style() { grep '^plot \$' "$1" | tr ',' '\n' | grep -F "$2 " | sed 's/.* with //' | sort -u; }
+# dataset SCRIPT BLOCK N: data set N (from 0) of the datablock BLOCK.
+dataset() {
+  awk -v b="$2 << EOD" -v n="$3" '$0 == b { on = 1; set = 0; next } on && /^EOD/ { on = 0 }
+    on && NF == 0 { if (++blank == 2) ++set; next } on { blank = 0; if (set == n) print }' "$1"
+}
+
+# Every run of a file and every file is a line in the panel of each of its
+# columns, matched by the column's title; a column only some files have is
+# drawn from those. One title for the figure, without the run numbers; each
+# panel titled with its column's title; a legend of the runs and the files.
+newcase
+for k in 1 2 3; do run_block "U / P / 01/02/26 / $k" TIME,Plants,Herbivores "$(table 5 t "$k * t" "$k * t * t")"; done >"$case/A.DAT"
+run_block "U / P / 01/02/26 / 1" TIME,Herbivores,Extra "$(table 5 t "t + 1" 7)" >"$case/B.DAT"
+scripted "$case" A.DAT B.DAT -o ab.svg
+check "files together: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && is_svg() { grep -q '</svg>' \"\$1\"; } && is_svg '$case/ab.svg'"
+check "files together: one figure title" test "$(grep -c '^set multiplot title "U / P / 01/02/26" ' "$log.script")" = 1
+check "files together: a panel per column title" test "$(grep '^set title "' "$log.script")" = "$(printf 'set title "%s"\n' Plants Herbivores Extra)"
+check "files together: every run a line where it has the column" test "$(plots "$log.script")" = \
+  "$(printf '%s\n' 'plot $run1 using 1:2, $run2 using 1:2, $run3 using 1:2' \
+    'plot $run1 using 1:3, $run2 using 1:3, $run3 using 1:3, $run4 using 1:2' 'plot $run4 using 1:3')"
+check "files together: the legend names the runs and the files" test "$(keys "$log.script")" = \
+  "$(printf '"%s"\n' 'A.DAT run 1' 'A.DAT run 2' 'A.DAT run 3' B.DAT)"
+check "files together: each run one colour in every panel, and its own" \
+  test "$(for b in '$run1' '$run2' '$run3' '$run4'; do style "$log.script" "$b" | wc -l; done | sort -u)$(
+    for b in '$run1' '$run2' '$run3' '$run4'; do style "$log.script" "$b"; done | sort -u | wc -l)" = 14
+check "files together: the panel titles and the legend in the picture" bash -c \
+  "grep -q '<text>Extra</text>' '$case/ab.svg' && grep -q '<text>A.DAT run 3</text>' '$case/ab.svg'"
+# The picture's size does not grow with the runs: twenty of them are drawn
+# as large as one.
+newcase
+for k in $(seq 20); do run_block "U / P / 01/02/26 / $k" TIME,Plants,Herbivores "$(table 5 t "$k * t" "$k * t * t")"; done >"$case/MANY.DAT"
+run_block "U / P / 01/02/26 / 1" TIME,Plants,Herbivores "$(table 5 t t "t * t")" >"$case/ONE.DAT"
+scripted "$case" ONE.DAT && grep '^set terminal' "$log.script" >"$log.one"
+scripted "$case" MANY.DAT && grep '^set terminal' "$log.script" >"$log.many"
+check "twenty runs: drawn as large as one" cmp -s "$log.one" "$log.many"
+check "twenty runs: a legend entry each" test "$(keys "$log.script" | wc -l)" = 20
+
+# Tick labels never run together: %g labels, spaced for the panel's width,
+# on a long time axis, on many small panels and on large values.
+# crowded SVG: pairs of x tick labels (centred texts on one line) that
+# overlap, at 7 pixels a character.
+crowded() {
+  awk 'match($0, /translate\([0-9.]+,[0-9.]+\)" stroke="none" fill="black" font-family="Arial" font-size="12.00"  text-anchor="middle"/) {
+      split(substr($0, RSTART + 10), p, /[,)]/); x = p[1]; y = p[2]; getline; if (match($0, /<text>[^<]*/)) {
+        t = substr($0, RSTART + 6, RLENGTH - 6); n[y]++; xs[y, n[y]] = x; ts[y, n[y]] = t } }
+    END { for (y in n) for (i = 1; i <= n[y]; ++i) for (j = 1; j <= n[y]; ++j)
+      if (i != j && xs[y, j] > xs[y, i] && xs[y, j] - xs[y, i] < (length(ts[y, i]) + length(ts[y, j])) / 2 * 7 + 4)
+        print ts[y, i] " and " ts[y, j] " at " y }' "$1"
+}
+while read -r what count columns exprs; do
+  newcase
+  IFS=' ' read -ra e <<<"${exprs//,/ }"
+  run_block "U / P / 01/02/26 / 1" "$columns" "$(table "$count" "${e[@]}")" >"$case/T.DAT"
+  scripted "$case" T.DAT
+  check "ticks ($what): plotted" rc_is 0
+  check "ticks ($what): %g labels" bash -c "grep -qx 'set format x \"%g\"' '$log.script' && grep -qx 'set format y \"%g\"' '$log.script'"
+  check "ticks ($what): labels apart" test -z "$(crowded "$case/T.svg" | tee "$log.crowded")"
+  check "ticks ($what): labels there" test "$(grep -c '<text>[0-9]' "$case/T.svg")" -gt 4
+done <<'END'
+long-axis 21 TIME,Wait t*10000,t%3
+many-panels 50 TIME,A,B,C,D,E,F,G,H,I,J,K,L t*4000.5,t,t,t,t,t,t,t,t,t,t,t,t
+large-values 30 TIME,Big,Small 1e6+t*123456.789,t*1e7,t/1e5
+END
+
+# Replications as a mean line with a band: from the lowest to the highest
+# value at each time, or the confidence interval of the mean, the same as
+# velk-stats gives for the same values.
+newcase
+for k in 1 2 3; do run_block "U / P / 01/02/26 / $k" TIME,Line,Level "$(table 4 t "$k * t" "$k")"; done >"$case/S.DAT"
+scripted "$case" --summary S.DAT
+check "summary: plotted" rc_is 0
+check "summary: the mean" test "$(dataset "$log.script" '$summary1' 0)" = "$(printf '%s\n' '0 0' '1 2' '2 4' '3 6')"
+check "summary: the band from the lowest to the highest" test "$(dataset "$log.script" '$summary1' 1)" = \
+  "$(printf '%s\n' '0 0' '1 3' '2 6' '3 9' '3 3' '2 2' '1 1' '0 0')"
+check "summary: a mean and a band in each panel" test "$(plots "$log.script")" = "$(printf '%s\n' \
+  'plot $summary1 index 1 using 1:2, $summary1 index 0 using 1:2' 'plot $summary1 index 3 using 1:2, $summary1 index 2 using 1:2')"
+check "summary: the legend" test "$(keys "$log.script")" = "$(printf '"%s"\n' 'mean of 3 runs' 'lowest to highest')"
+printf '%s\n' program,run,seed,kind,name,count,mean,sd,min,max,time m,1,1,tally,X,1,1,0,1,1, m,2,2,tally,X,1,2,0,2,2, \
+  m,3,3,tally,X,1,3,0,3,3, >"$case/means.csv"
+for level in 0.95 0.9; do
+  scripted "$case" --summary --band ci --level "$level" S.DAT
+  half=$("$build/velk-stats" --csv --level "$level" "$case/means.csv" | awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "half_width") c = i } NR == 2 { print $c }')
+  check "confidence band at $level: plotted" rc_is 0
+  check "confidence band at $level: mean +- velk-stats's half-width" test "$(dataset "$log.script" '$summary1' 3 |
+    awk -v h="$half" '{ d = $2 - (NR <= 4 ? 2 + h : 2 - h); if (d > 1e-12 || d < -1e-12) print }' | wc -l)$(
+    dataset "$log.script" '$summary1' 3 | wc -l)" = 08
+  check "confidence band at $level: the legend" \
+    grep -qF "<text>$(awk -v l="$level" 'BEGIN { printf "%g%%", l * 100 }') confidence band of the mean</text>" "$case/S.svg"
+done
+# Runs recorded at other times are refused; runs that end at different
+# times are summed up as far as every run goes, with a note.
+newcase
+{ run_block "U / P / 01/02/26 / 1" TIME,Line "$(table 4 t t)"; run_block "U / P / 01/02/26 / 2" TIME,Line "$(table 4 "t * 1.5" t)"; } >"$case/D.DAT"
+scripted "$case" --summary D.DAT
+check "summary of runs at other times: refused" rc_is 2
+check "summary of runs at other times: says where" test "$(cat "$log.err")" = \
+  "eco-plot: --summary: data line 2 of run 2 is at time 1.5 where that of run 1 is at 1; replications are summed up at the same times only (the same RecordDelta, no lines at events)"
+check "summary of runs at other times: nothing drawn" only "$case" D.DAT
+{ run_block "U / P / 01/02/26 / 1" TIME,Line "$(table 5 t t)"; run_block "U / P / 01/02/26 / 2" TIME,Line "$(table 3 t "3 * t")"; } >"$case/E.DAT"
+scripted "$case" --summary E.DAT
+check "summary of runs of other lengths: plotted" rc_is 0
+check "summary of runs of other lengths: a note" test "$(cat "$log.err")" = \
+  "eco-plot: E.DAT: the runs end after different numbers of data lines; the summary is drawn up to time 2, as far as every run goes"
+check "summary of runs of other lengths: as far as the shortest" \
+  test "$(dataset "$log.script" '$summary1' 0)" = "$(printf '%s\n' '0 0' '1 2' '2 4')"
+# Files of one run each (the tasks of a job array) are one set of
+# replications; files of several runs are a set each, named in the legend.
+newcase
+for k in 1 2 3; do run_block "U / P / 01/02/26 / $k" TIME,Line "$(table 3 t "$k * t")" >"$case/rep$k.dat"; done
+scripted "$case" --summary rep1.dat rep2.dat rep3.dat -o reps.svg
+check "summary of one-run files: one set" test "$(keys "$log.script")" = "$(printf '"%s"\n' 'mean of 3 runs' 'lowest to highest')"
+check "summary of one-run files: their mean" test "$(dataset "$log.script" '$summary1' 0)" = "$(printf '%s\n' '0 0' '1 2' '2 4')"
+cat "$case/rep1.dat" "$case/rep2.dat" >"$case/two.dat"
+scripted "$case" --summary two.dat rep3.dat -o sets.svg
+check "summary of files of several runs: a set each" test "$(keys "$log.script")" = \
+  "$(printf '"%s"\n' 'two.dat: mean of 2 runs' 'two.dat: lowest to highest' 'rep3.dat: mean of 1 run')"
+
+# --separate: a grid of panels per run, each panel named by its run and its
+# column, under one figure title.
+newcase
+for k in 1 2 3; do run_block "U / P / 01/02/26 / $k" TIME,Plants,Herbivores "$(table 5 t "$k * t" "$k * t * t")"; done >"$case/A.DAT"
+scripted "$case" --separate A.DAT
+check "separate: plotted" rc_is 0
+check "separate: a grid per run" test "$(grep '^set title "' "$log.script")" = \
+  "$(for k in 1 2 3; do printf 'set title "run %s: %s"\n' "$k" Plants "$k" Herbivores; done)"
+check "separate: a row of panels per run" grep -qx 'set terminal svg size 960,760' "$log.script"
+check "separate: one figure title" test "$(grep -c '^set multiplot title "U / P / 01/02/26" ' "$log.script")" = 1
+
+# Options that do not go together, and several files without an output.
+while read -r args; do
+  newcase
+  cp "$work/c$((n - 1))/A.DAT" "$case/A.DAT"
+  read -ra argv <<<"$args"
+  plot_in "$case" "${argv[@]}"
+  check "refused ($args)" rc_is 2
+  check "refused ($args): nothing made" only "$case" A.DAT
+done <<'END'
+A.DAT A.DAT
+--separate --summary A.DAT
+--band minmax A.DAT
+--summary --band all A.DAT
+--summary --level 1 A.DAT
+END
 
 finish

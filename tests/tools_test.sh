@@ -31,7 +31,7 @@ mkdir p1 && (cd p1 && "$eco" --batch >/dev/null && "$plot" ECO.DAT -o eco.svg >/
 check "plot of the ECO data file" grep -q "<svg" p1/eco.svg
 check "plot legend names the columns" grep -q "Solar Energy" p1/eco.svg
 mkdir p2 && (cd p2 && "$eco" --batch --set NumberOfRuns=2 >/dev/null && "$plot" ECO.DAT >/dev/null)
-check "plot of two runs has both titles" bash -c "grep -q 'PROJECT/NO / [0-9/]* / 1' p2/ECO.svg && grep -q 'PROJECT/NO / [0-9/]* / 2' p2/ECO.svg"
+check "plot of two runs names both in its legend" bash -c "grep -q '<text>run 1</text>' p2/ECO.svg && grep -q '<text>run 2</text>' p2/ECO.svg"
 mkdir p3 && cp p1/ECO.DAT p3/BAD.DAT && sed -i '20s/  [0-9.]*\r$/\r/' p3/BAD.DAT
 (cd p3 && "$plot" BAD.DAT >out.txt 2>err.txt; echo $? >rc)
 check "damaged data file refused" test "$(cat p3/rc)" = 1
