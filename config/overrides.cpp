@@ -35,18 +35,19 @@ std::string PriorityText(long code) {
   return p;
 }
 
+// What --set takes for a row: its run range.
 std::string Range(const FieldDescriptor& f) {
   char buf[64];
   switch (f.form) {
-    case FormKind::Real: std::snprintf(buf, sizeof buf, "a number from %g to %g", f.low, f.high); return buf;
-    case FormKind::Count: std::snprintf(buf, sizeof buf, "a whole number from %g to %g", f.low, f.high); return buf;
+    case FormKind::Real: std::snprintf(buf, sizeof buf, "a number from %g to %g", f.runLow, f.runHigh); return buf;
+    case FormKind::Count: std::snprintf(buf, sizeof buf, "a whole number from %g to %g", f.runLow, f.runHigh); return buf;
     case FormKind::Switch: return "YES or NO";
-    case FormKind::Text: std::snprintf(buf, sizeof buf, "a text of up to %g characters", f.high); return buf;
+    case FormKind::Text: std::snprintf(buf, sizeof buf, "a text of up to %g characters", f.runHigh); return buf;
     case FormKind::Priority: {
-      const long low = static_cast<long>(f.low), high = static_cast<long>(f.high);
+      const long low = static_cast<long>(f.runLow), high = static_cast<long>(f.runHigh);
       std::string names;
       for (long k = low; k <= high; ++k) names += (k == low ? "" : k == high ? " or " : ", ") + PriorityText(k);
-      std::snprintf(buf, sizeof buf, "%s (or %g to %g)", names.c_str(), f.low, f.high);
+      std::snprintf(buf, sizeof buf, "%s (or %g to %g)", names.c_str(), f.runLow, f.runHigh);
       return buf;
     }
     case FormKind::None: break;
@@ -100,7 +101,7 @@ std::optional<std::pair<const InitialArray*, int>> InitialValueName(const std::s
 
 }  // namespace
 
-std::optional<std::string> ParseOverride(const std::string& text, Override& out) {
+std::optional<std::string> ParseOverride(const std::string& text, Override& out, std::string_view program) {
   const auto eq = text.find('=');
   if (eq == std::string::npos) return "--set takes NAME=VALUE, not '" + Printable(text) + "'";
   const std::string name = text.substr(0, eq), value = text.substr(eq + 1);
@@ -129,13 +130,13 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out)
         const auto v = ParseReal(value);
         if (!v) return bad;
         const Real x = *v;
-        if (x < f->low || x > f->high) return bad;
+        if (x < f->runLow || x > f->runHigh) return bad;
         out.apply = [f, x] { f->setNumber(Sim, x); };
         return std::nullopt;
       }
       case FormKind::Count: {
         const auto v = ParseInteger(value);
-        if (!v || static_cast<double>(*v) < f->low || static_cast<double>(*v) > f->high) return bad;
+        if (!v || static_cast<double>(*v) < f->runLow || static_cast<double>(*v) > f->runHigh) return bad;
         const double x = static_cast<double>(*v);
         out.apply = [f, x] { f->setNumber(Sim, x); };
         return std::nullopt;
@@ -156,7 +157,7 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out)
         const Cp437Text held = Utf8ToCp437(value);
         if (!held.utf8) return "--set " + name + ": the text is " + held.error;
         if (!held.ok()) return "--set " + name + ": '" + value + "': " + held.error;
-        if (static_cast<double>(held.text.size()) > f->high) return bad;
+        if (static_cast<double>(held.text.size()) > f->runHigh) return bad;
         if (HoldsControl(held.text)) return bad + " without control characters";
         out.apply = [f, cp437 = held.text] { f->setText(Sim, cp437); };
         return std::nullopt;
@@ -164,7 +165,7 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out)
       case FormKind::Priority: {
         const std::string u = Upper(value);
         long p = -1;
-        for (long k = static_cast<long>(f->low); k <= static_cast<long>(f->high); ++k)
+        for (long k = static_cast<long>(f->runLow); k <= static_cast<long>(f->runHigh); ++k)
           if (u == PriorityText(k) || u == std::to_string(k)) p = k;
         if (p < 0) return bad;
         const double x = static_cast<double>(p);
@@ -174,7 +175,8 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out)
       case FormKind::None: break;
     }
   }
-  return "--set: no set-up field is called '" + Printable(name) + "' (eco --fields lists them)";
+  return "--set: no set-up field is called '" + Printable(name) + "' (" + std::string(program) +
+         " --fields lists them)";
 }
 
 void ApplyOverrides(const std::vector<Override>& overrides) {

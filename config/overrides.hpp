@@ -1,11 +1,13 @@
 // Overrides of scalar set-up fields from the command line (--set NAME=VALUE),
-// checked before anything runs against the range of the field's row in the
-// field table, the same row whose range the set-up menu's prompt takes.
+// checked before anything runs against the run range of the field's row in
+// the field table (what a configuration file and the model may give it too;
+// the set-up menu's prompt takes the row's narrower form range).
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velk {
@@ -20,8 +22,9 @@ struct Override {
 // line. A real is range-checked as it will be stored, a 6-byte real. A text
 // arrives as UTF-8 and is stored in CP437, as every text of the set-up: its
 // length is counted in characters, and a character CP437 does not have, a
-// control character or bytes that are not UTF-8 are refused.
-std::optional<std::string> ParseOverride(const std::string& text, Override& out);
+// control character or bytes that are not UTF-8 are refused. program is the
+// running program's name, which an unknown name's message points to.
+std::optional<std::string> ParseOverride(const std::string& text, Override& out, std::string_view program);
 void ApplyOverrides(const std::vector<Override>& overrides);
 
 // One line per accepted name: the name, its value in the current SimCommon

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<velk::Override> accepted;
   for (const std::string& arg : Arguments(data, size)) {
     velk::Override ov;
-    if (const auto why = velk::ParseOverride(arg, ov)) {
+    if (const auto why = velk::ParseOverride(arg, ov, "set_fuzz")) {
       // A refusal names what was wrong and is never empty.
       if (why->empty()) {
         std::fprintf(stderr, "set_fuzz: a refusal without a message\n");

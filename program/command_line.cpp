@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -44,40 +45,59 @@ std::string BudgetText(std::uint32_t bytes) {
   return bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
-void Usage(std::FILE* to, const ModelDefinition& m) {
-  std::fprintf(to,
-               "Usage: %s [--batch [FILE] [--set NAME=VALUE]... [--run R] [--results FILE] [--quiet]]\n"
-               "          [--report FILE] [--data FILE] [--seed N] [--budget MIB]\n"
-               "       %s --save NEW.CFG [FILE] [--set NAME=VALUE]...\n"
-               "       %s --fields | --help | --version\n"
-               "%s\n"
-               "Without --batch the run is set up in the full-screen menu.\n"
-               "  --batch [FILE]     run without the screen; FILE is a configuration file\n"
-               "                     loaded into the first run (NAME finds NAME.CFG), and\n"
-               "                     may stand anywhere among the options\n"
-               "  --set NAME=VALUE   with --batch: set a set-up field for every run, after\n"
-               "                     FILE is loaded (repeatable; see --fields)\n"
-               "  --run R            with --batch: make run R alone, as the R-th run of\n"
-               "                     the set-up makes it (its number, streams and reports)\n"
-               "  --results FILE     with --batch: write CSV rows for scripts at each run's\n"
-               "                     end (its statistics, its recorded columns' values)\n"
-               "  --quiet            with --batch: no console lines\n"
-               "  --no-progress      with --batch: no progress line (shown on a terminal's\n"
-               "                     standard error when the console lines go elsewhere)\n"
-               "  --save NEW.CFG     write the set-up that --batch would run (FILE, then\n"
-               "                     the --set values) as a configuration file; no run\n"
-               "  --report FILE      name of the report file (default %s)\n"
-               "  --data FILE        name of the recorded-data file (default %s)\n"
-               "  --seed N           seed of the random numbers (0 to 2^64-1, default %llu)\n"
-               "  --budget MIB       the calendar's memory budget in MiB (%u to %u, default\n"
-               "                     %s); the free-memory figures count down from it\n"
-               "  --fields           list the fields --set accepts, with their defaults\n"
-               "Exit status: 0 after an orderly end, 1 after a processor error or a\n"
-               "run-time error, 2 for a usage error, a refused input file or a report or\n"
-               "data file that another run is writing.\n",
-               m.programName, m.programName, m.programName, m.title, m.reportFileName, m.dataFileName,
-               static_cast<unsigned long long>(kDefaultSeed), kMinBudgetMiB, kMaxBudgetMiB,
-               BudgetText(m.memoryBudget).c_str());
+// The usage lines: one for each way of starting the program, its leading
+// option first and then every option that goes with it, in the table's
+// order; then the options that stand alone.
+std::string UsageLines(const std::vector<CommandOption>& options, const ModelDefinition& m) {
+  constexpr std::size_t kWidth = 79;
+  const std::string program = m.programName;
+  std::string out;
+  auto word = [](const CommandOption& o) { return std::string(o.name) + (o.value ? std::string(" ") + o.value : ""); };
+  for (const unsigned mode : {unsigned{kMenuMode}, unsigned{kBatchMode}, unsigned{kSaveMode}}) {
+    std::string line = (out.empty() ? "Usage: " : "       ") + program;
+    std::size_t indent = line.size() + 1;
+    for (const CommandOption& o : options)
+      if (o.leads == mode) {
+        indent = line.size() + 1 + std::string(o.name).size() + 1;
+        line += " " + word(o);
+        // A saved set-up starts from the configuration file, as a batch run's does.
+        if (mode == kSaveMode) line += " [FILE]";
+      }
+    for (const CommandOption& o : options) {
+      if (!(o.modes & mode) || o.leads == mode) continue;
+      const std::string w = "[" + word(o) + "]" + (o.repeatable ? "..." : "");
+      if (line.size() + 1 + w.size() > kWidth) {
+        out += line + "\n";
+        line = std::string(indent - 1, ' ');
+      }
+      line += " " + w;
+    }
+    out += line + "\n";
+  }
+  std::string alone = "       " + program;
+  const char* bar = " ";
+  for (const CommandOption& o : options)
+    if (o.modes & kAloneMode) alone += std::exchange(bar, " | ") + word(o);
+  return out + alone + "\n";
+}
+
+// The list of the options: each with its value and its text.
+std::string OptionList(const std::vector<CommandOption>& options) {
+  constexpr std::size_t kTextColumn = 21;
+  std::string out;
+  for (const CommandOption& o : options) {
+    std::string head = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : "");
+    if (o.alias) head += std::string(", ") + o.alias;
+    head.resize(std::max(head.size() + 1, kTextColumn), ' ');
+    std::size_t at = 0;
+    for (std::string first = head;; first = std::string(kTextColumn, ' ')) {
+      const std::size_t end = o.help.find('\n', at);
+      out += first + o.help.substr(at, end - at) + "\n";
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+  }
+  return out;
 }
 
 int StandsAlone(const std::string& option, const ModelDefinition& m) {
@@ -102,7 +122,66 @@ std::optional<T> WholeNumber(const std::string& n, T low, T high, const char* op
 
 }  // namespace
 
+std::vector<CommandOption> CommandOptions(const ModelDefinition& m) {
+  using O = OptionId;
+  constexpr unsigned kRuns = kMenuMode | kBatchMode, kSetUp = kBatchMode | kSaveMode, kAll = kRuns | kSaveMode;
+  const std::string seed = std::to_string(kDefaultSeed), budget = std::to_string(kMinBudgetMiB) + " to " +
+                                                                   std::to_string(kMaxBudgetMiB);
+  return {
+      {O::Batch, "--batch", nullptr, "[FILE]", false, kBatchMode, kBatchMode,
+       "run without the screen; FILE is a configuration file\n"
+       "loaded into the first run (NAME finds NAME.CFG), and\n"
+       "may stand anywhere among the options"},
+      {O::Save, "--save", nullptr, "NEW.CFG", false, kSaveMode, kSaveMode,
+       "write the set-up that --batch would run (FILE, then\n"
+       "the --set values) as a configuration file; no run"},
+      {O::Set, "--set", nullptr, "NAME=VALUE", true, kSetUp, 0,
+       "with --batch or --save: set a set-up field for every\n"
+       "run, after FILE is loaded (repeatable; see --fields)"},
+      {O::Run, "--run", nullptr, "R", false, kBatchMode, 0,
+       "with --batch: make run R alone, as the R-th run of\n"
+       "the set-up makes it (its number, streams and reports)"},
+      {O::Results, "--results", nullptr, "FILE", false, kBatchMode, 0,
+       "with --batch: write CSV rows for scripts at each run's\n"
+       "end (its statistics, its recorded columns' values)"},
+      {O::Quiet, "--quiet", nullptr, nullptr, false, kSetUp, 0, "with --batch: no console lines"},
+      {O::NoProgress, "--no-progress", nullptr, nullptr, false, kSetUp, 0,
+       "with --batch: no progress line (shown on a terminal's\n"
+       "standard error when the console lines go elsewhere)"},
+      {O::Report, "--report", nullptr, "FILE", false, kRuns, 0,
+       std::string("name of the report file (default ") + m.reportFileName + ")"},
+      {O::Data, "--data", nullptr, "FILE", false, kRuns, 0,
+       std::string("name of the recorded-data file (default ") + m.dataFileName + ")"},
+      {O::Seed, "--seed", nullptr, "N", false, kAll, 0,
+       "seed of the random numbers (0 to 2^64-1, default " + seed + ")"},
+      {O::Budget, "--budget", nullptr, "MIB", false, kAll, 0,
+       "the calendar's memory budget in MiB (" + budget + ", default\n" + BudgetText(m.memoryBudget) +
+           "); the free-memory figures count down from it"},
+      {O::Fields, "--fields", nullptr, nullptr, false, kAloneMode, 0,
+       "list the fields --set accepts, with their defaults"},
+      {O::Help, "--help", "-h", nullptr, false, kAloneMode, 0, "show this text"},
+      {O::Version, "--version", nullptr, nullptr, false, kAloneMode, 0, "show the program's name and VELK's version"},
+  };
+}
+
+std::string HelpText(const ModelDefinition& m) {
+  const std::vector<CommandOption> options = CommandOptions(m);
+  return UsageLines(options, m) + m.title + "\n" + "Without --batch the run is set up in the full-screen menu.\n" +
+         OptionList(options) +
+         "Exit status: 0 after an orderly end, 1 after a processor error or a\n"
+         "run-time error, 2 for a usage error, a refused input file or a report or\n"
+         "data file that another run is writing.\n";
+}
+
+namespace {
+
+void Usage(std::FILE* to, const ModelDefinition& m) { std::fputs(HelpText(m).c_str(), to); }
+
+}  // namespace
+
 std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition& m, Options& o) {
+  const std::vector<CommandOption> options = CommandOptions(m);
+  std::vector<const CommandOption*> given;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     // An option's value is the next word, unless that is an option itself
@@ -116,93 +195,102 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const ModelDefinition
       }
       return std::string(argv[++i]);
     };
-    // --help and --version answer alone: words beside them would be ignored.
-    const bool alone = argc == 2;
-    if (a == "--help" || a == "-h") {
-      if (!alone) return StandsAlone(a, m);
-      Usage(stdout, m);
-      return kExitOk;
-    } else if (a == "--version") {
-      if (!alone) return StandsAlone(a, m);
-      std::printf("%s (VELK %.*s)\n", m.programName, static_cast<int>(kVersion.size()), kVersion.data());
-      return kExitOk;
-    } else if (a == "--batch") {
-      o.batch = true;
-      if (!o.cfgFile && i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) o.cfgFile = argv[++i];
-    } else if (a == "--save") {
-      if (!(o.saveFile = value("--save"))) return kExitUsage;
-    } else if (a == "--quiet") {
-      o.quiet = true;
-    } else if (a == "--no-progress") {
-      o.progress = false;
-    } else if (!a.empty() && a[0] != '-' && !o.cfgFile) {
+    const CommandOption* option = nullptr;
+    for (const CommandOption& c : options)
+      if (a == c.name || (c.alias != nullptr && a == c.alias)) option = &c;
+    if (option == nullptr) {
       // The configuration file may stand anywhere among the options.
-      o.cfgFile = a;
-    } else if (a == "--set") {
-      if (!valueFollows) {
-        std::fprintf(stderr, "%s: --set needs NAME=VALUE\n", m.programName);
-        return kExitUsage;
+      if (!a.empty() && a[0] != '-' && !o.cfgFile) {
+        o.cfgFile = a;
+        continue;
       }
-      Override ov;
-      if (auto why = ParseOverride(argv[++i], ov)) {
-        std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
-        return kExitUsage;
-      }
-      o.overrides.push_back(std::move(ov));
-    } else if (a == "--fields") {
-      if (!alone) return StandsAlone(a, m);
-      o.listFields = true;
-    } else if (a == "--report") {
-      if (!(o.reportFile = value("--report"))) return kExitUsage;
-    } else if (a == "--data") {
-      if (!(o.dataFile = value("--data"))) return kExitUsage;
-    } else if (a == "--results") {
-      if (!(o.resultsFile = value("--results"))) return kExitUsage;
-    } else if (a == "--run") {
-      const auto run = WholeNumber<int>(valueFollows ? argv[++i] : "", 1, INT16_MAX, "--run", "a run number", m);
-      if (!run) return kExitUsage;
-      o.onlyRun = *run;
-    } else if (a == "--budget") {
-      const auto mib = WholeNumber<unsigned>(valueFollows ? argv[++i] : "", kMinBudgetMiB, kMaxBudgetMiB, "--budget",
-                                             "a whole number of MiB", m);
-      if (!mib) return kExitUsage;
-      o.budget = static_cast<std::uint32_t>(*mib) << 20;
-    } else if (a == "--seed") {
-      const auto seed = WholeNumber<std::uint64_t>(valueFollows ? argv[++i] : "", 0, UINT64_MAX, "--seed",
-                                                   "a whole number", m);
-      if (!seed) return kExitUsage;
-      o.seed = *seed;
-    } else {
       std::fprintf(stderr, "%s: unknown argument '%s'\n", m.programName, Printable(a).c_str());
       Usage(stderr, m);
       return kExitUsage;
     }
-  }
-  // --save makes the batch set-up without running it: it runs nothing and
-  // writes no report or data file, so what only a run takes is refused.
-  if (o.saveFile)
-    for (const auto& [given, what] : {std::pair{o.batch, "--batch"}, std::pair{o.reportFile.has_value(), "--report"},
-                                      std::pair{o.dataFile.has_value(), "--data"}, std::pair{o.onlyRun > 0, "--run"},
-                                      std::pair{o.resultsFile.has_value(), "--results"}})
-      if (given) {
-        std::fprintf(stderr, "%s: --save and %s cannot go together: --save runs nothing\n", m.programName, what);
-        return kExitUsage;
+    // --help, --version and --fields answer alone: words beside them would
+    // be ignored.
+    if ((option->modes & kAloneMode) && argc != 2) return StandsAlone(a, m);
+    given.push_back(option);
+    switch (option->id) {
+      case OptionId::Help: Usage(stdout, m); return kExitOk;
+      case OptionId::Version:
+        std::printf("%s (VELK %.*s)\n", m.programName, static_cast<int>(kVersion.size()), kVersion.data());
+        return kExitOk;
+      case OptionId::Fields: o.listFields = true; break;
+      case OptionId::Batch:
+        o.batch = true;
+        if (!o.cfgFile && valueFollows) o.cfgFile = argv[++i];
+        break;
+      case OptionId::Save:
+        if (!(o.saveFile = value("--save"))) return kExitUsage;
+        break;
+      case OptionId::Quiet: o.quiet = true; break;
+      case OptionId::NoProgress: o.progress = false; break;
+      case OptionId::Set: {
+        if (!valueFollows) {
+          std::fprintf(stderr, "%s: --set needs NAME=VALUE\n", m.programName);
+          return kExitUsage;
+        }
+        Override ov;
+        if (auto why = ParseOverride(argv[++i], ov, m.programName)) {
+          std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
+          return kExitUsage;
+        }
+        o.overrides.push_back(std::move(ov));
+        break;
       }
-  const bool batchSetUp = o.batch || o.saveFile;
-  for (const auto& [given, what] : {std::pair{o.onlyRun > 0, "--run"}, std::pair{o.resultsFile.has_value(), "--results"}})
-    if (given && !o.batch && !o.saveFile) {
-      std::fprintf(stderr, "%s: %s goes with --batch\n", m.programName, what);
-      Usage(stderr, m);
-      return kExitUsage;
+      case OptionId::Report:
+        if (!(o.reportFile = value("--report"))) return kExitUsage;
+        break;
+      case OptionId::Data:
+        if (!(o.dataFile = value("--data"))) return kExitUsage;
+        break;
+      case OptionId::Results:
+        if (!(o.resultsFile = value("--results"))) return kExitUsage;
+        break;
+      case OptionId::Run: {
+        const auto run = WholeNumber<int>(valueFollows ? argv[++i] : "", 1, INT16_MAX, "--run", "a run number", m);
+        if (!run) return kExitUsage;
+        o.onlyRun = *run;
+        break;
+      }
+      case OptionId::Budget: {
+        const auto mib = WholeNumber<unsigned>(valueFollows ? argv[++i] : "", kMinBudgetMiB, kMaxBudgetMiB, "--budget",
+                                               "a whole number of MiB", m);
+        if (!mib) return kExitUsage;
+        o.budget = static_cast<std::uint32_t>(*mib) << 20;
+        break;
+      }
+      case OptionId::Seed: {
+        const auto seed = WholeNumber<std::uint64_t>(valueFollows ? argv[++i] : "", 0, UINT64_MAX, "--seed",
+                                                     "a whole number", m);
+        if (!seed) return kExitUsage;
+        o.seed = *seed;
+        break;
+      }
     }
-  for (const auto& [given, what] : {std::pair{!o.overrides.empty(), "--set"}, std::pair{o.quiet, "--quiet"},
-                                    std::pair{!o.progress, "--no-progress"},
-                                    std::pair{o.cfgFile.has_value(), "a configuration file"}})
-    if (given && !batchSetUp) {
-      std::fprintf(stderr, "%s: %s goes with --batch or --save\n", m.programName, what);
+  }
+  // Each option goes with the ways of starting its row names. --save makes
+  // the batch set-up without running it: what only a run takes is refused
+  // beside it.
+  const unsigned mode = o.saveFile ? kSaveMode : o.batch ? kBatchMode : kMenuMode;
+  for (const CommandOption* c : given) {
+    if (c->modes & (mode | kAloneMode)) continue;
+    if (mode == kSaveMode) {
+      std::fprintf(stderr, "%s: --save and %s cannot go together: --save runs nothing\n", m.programName, c->name);
+    } else {
+      std::fprintf(stderr, "%s: %s goes with %s\n", m.programName, c->name,
+                   c->modes & kSaveMode ? "--batch or --save" : "--batch");
       Usage(stderr, m);
-      return kExitUsage;
     }
+    return kExitUsage;
+  }
+  if (o.cfgFile && mode == kMenuMode) {
+    std::fprintf(stderr, "%s: a configuration file goes with --batch or --save\n", m.programName);
+    Usage(stderr, m);
+    return kExitUsage;
+  }
   // A file saved as NAME.CFG is found by NAME alone.
   if (o.cfgFile && access(o.cfgFile->c_str(), F_OK) != 0 && access((*o.cfgFile + ".CFG").c_str(), F_OK) == 0)
     *o.cfgFile += ".CFG";

@@ -29,6 +29,36 @@ struct Options {
   std::optional<std::uint32_t> budget;  // --budget MIB, in bytes
 };
 
+// The ways the program is started, which the options go with.
+enum OptionMode : unsigned {
+  kMenuMode = 1,   // the runs set up in the menu
+  kBatchMode = 2,  // --batch
+  kSaveMode = 4,   // --save
+  kAloneMode = 8,  // the option alone on the command line
+};
+
+enum class OptionId { Batch, Save, Set, Run, Results, Quiet, NoProgress, Report, Data, Seed, Budget, Fields, Help, Version };
+
+// One option of the command line: the parser takes the options of this
+// table and no others, and --help's usage lines and list are made from it.
+struct CommandOption {
+  OptionId id;
+  const char* name;               // "--report"
+  const char* alias = nullptr;    // another spelling ("-h"), or none
+  const char* value = nullptr;    // the value's placeholder ("FILE"), or none
+  bool repeatable = false;        // may be given more than once
+  unsigned modes = 0;             // the OptionModes it goes with
+  unsigned leads = 0;             // the mode whose usage line begins with it
+  std::string help;               // the list's text, its lines parted by '\n'
+};
+
+// The options of a model program; the help texts name the model's defaults.
+std::vector<CommandOption> CommandOptions(const ModelDefinition& m);
+
+// The --help text: the usage lines, the options' list and the exit
+// statuses.
+std::string HelpText(const ModelDefinition& m);
+
 // The memory budget the runs take: --budget when given, else the model's;
 // a line on standard error and nothing when the model's is out of range.
 std::optional<std::uint32_t> MemoryBudgetOf(const Options& o, const ModelDefinition& m);

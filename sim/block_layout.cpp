@@ -102,9 +102,9 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
       std::uint8_t image[256];
       if (f->size > static_cast<int>(sizeof image)) throw std::logic_error(std::string("text field too long: ") + f->name);
       f->put(s, image);
-      bad = text({}, f->name, image[0], static_cast<long>(f->high));
+      bad = text({}, f->name, image[0], static_cast<long>(f->runHigh));
     } else {
-      bad = range({}, f->name, static_cast<long>(f->number(s)), static_cast<long>(f->low), static_cast<long>(f->high),
+      bad = range({}, f->name, static_cast<long>(f->number(s)), static_cast<long>(f->runLow), static_cast<long>(f->runHigh),
                   f->form == FormKind::Priority ? std::span<const char* const>(PriorityNames)
                                                 : std::span<const char* const>{});
     }

@@ -196,7 +196,12 @@ constexpr FieldDescriptor Field(const char* name, int block, int offset) {
 using S = SimCommon;
 using F = FormKind;
 using K = MenuKey;
+// What the menu's 13-character entry of a time holds.
 constexpr double kLongestTime = 999999;
+// The run takes any time, step or interval a 6-byte real holds: a run
+// initialisation gives 1.0E20 itself, and the set-up check refuses a step
+// that the rounding of the clock would swallow, however it came.
+constexpr double kLongestRunTime = kReal48Max;
 
 constexpr FieldDescriptor kFields[] = {
     // The set-up fields, in the order --fields lists them.
@@ -213,19 +218,21 @@ constexpr FieldDescriptor kFields[] = {
     Field<&S::Reinitialize>("Reinitialize", 2, 35).Form(F::Switch, 0, 1)
         .Menu(K::Generator, 7, "Reinitialize:     Yes", "Reinitialize initial conditions before running subsequent simulations."),
     Field<&S::NumberOfRuns>("NumberOfRuns", 1, 4).Form(F::Count, 1, 65535),
-    Field<&S::StartTime>("StartTime", 3, 0).Form(F::Real, 0, kLongestTime)
+    Field<&S::StartTime>("StartTime", 3, 0).Form(F::Real, 0, kLongestTime).RunRange(0, kLongestRunTime)
         .Menu(K::Continuous, 1, "Start time:     999999.999999", "Simulation starts at this point along time-line."),
-    Field<&S::EndTime>("EndTime", 3, 6).Form(F::Real, 0, kLongestTime)
+    Field<&S::EndTime>("EndTime", 3, 6).Form(F::Real, 0, kLongestTime).RunRange(0, kLongestRunTime)
         .Menu(K::Continuous, 2, "End time:       999999.999999", "Stop the simulation at this point along the time-line."),
-    Field<&S::NextStep>("NextStep", 3, 12).Form(F::Real, 0, kLongestTime)
+    Field<&S::NextStep>("NextStep", 3, 12).Form(F::Real, 0, kLongestTime).RunRange(0, kLongestRunTime)
         .Menu(K::Continuous, 3, "1st time step:  999999.999999", "Initial time step."),
-    Field<&S::MinStep>("MinStep", 5, 12).Form(F::Real, 0, kLongestTime)
+    Field<&S::MinStep>("MinStep", 5, 12).Form(F::Real, 0, kLongestTime).RunRange(0, kLongestRunTime)
         .Menu(K::Continuous, 4, "Min. time step: 999999.999999", "Minimum allowable time step."),
-    Field<&S::MaxStep>("MaxStep", 5, 6).Form(F::Real, 0, kLongestTime)
+    Field<&S::MaxStep>("MaxStep", 5, 6).Form(F::Real, 0, kLongestTime).RunRange(0, kLongestRunTime)
         .Menu(K::Continuous, 5, "Max. time step: 999999.999999", "Maximum allowable time step."),
-    Field<&S::RecordDelta>("RecordDelta", 5, 0).Form(F::Real, 0, kLongestTime)
+    Field<&S::RecordDelta>("RecordDelta", 5, 0).Form(F::Real, 0, kLongestTime).RunRange(0, kLongestRunTime)
         .Menu(K::Continuous, 6, "Recording delta:999999.999999", "Time between recording variables."),
-    Field<&S::AbsError>("AbsError", 5, 30).Form(F::Real, 0, 1)
+    // An absolute error is in the units of the variables, which may be
+    // large; a relative error stays a fraction of their values, 1 at most.
+    Field<&S::AbsError>("AbsError", 5, 30).Form(F::Real, 0, 1).RunRange(0, kReal48Max)
         .Menu(K::Continuous, 7, "Absolute error: 999999.999999", "Allowable absolute error during integration."),
     Field<&S::RelError>("RelError", 5, 36).Form(F::Real, 0, 1)
         .Menu(K::Continuous, 8, "Relative error: 999999.999999", "Allowable relative error during integration."),

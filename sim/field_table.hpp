@@ -1,7 +1,7 @@
 // The one table of SimCommon's stored fields. A row says where the field sits
 // in the block images and how it is coded there; a set-up field's row also
 // says how the forms take it (the menu's prompts, --set and --fields), the
-// range they accept, and the menu entry that shows it. The block images
+// ranges they accept, and the menu entry that shows it. The block images
 // (block_layout.hpp), their range check, the command line's overrides and the
 // set-up menu all read these rows.
 #pragma once
@@ -44,9 +44,16 @@ struct FieldDescriptor {
   void (*setText)(SimCommon&, std::string_view);
 
   FormKind form = FormKind::None;
-  // The values the forms accept; for a text, the lengths.
+  // The values the menu's prompt takes when typed; for a text, the lengths.
+  // A real's entry in the menu has the 13-character form 999999.999999,
+  // and its form range is what that form holds.
   double low = 0, high = 0;
-  // A loaded image whose value lies outside low..high is refused.
+  // The values the run takes: --set, a loaded configuration file and the
+  // model's own InitHook. The form's range unless the row gives a wider one
+  // (RunRange); the menu shows such a value in its own way, and keeps its
+  // form's range for what is typed.
+  double runLow = 0, runHigh = 0;
+  // A loaded image whose value lies outside runLow..runHigh is refused.
   bool checkedOnLoad = false;
   // The run loop's own: the run's number and count, the simulated-time
   // state, the counters. A set-up applied again to a later run (or to the
@@ -68,6 +75,12 @@ struct FieldDescriptor {
   constexpr FieldDescriptor Form(FormKind kind, double lo, double hi) const {
     FieldDescriptor f = *this;
     f.form = kind, f.low = lo, f.high = hi;
+    f.runLow = lo, f.runHigh = hi;
+    return f;
+  }
+  constexpr FieldDescriptor RunRange(double lo, double hi) const {
+    FieldDescriptor f = *this;
+    f.runLow = lo, f.runHigh = hi;
     return f;
   }
   constexpr FieldDescriptor CheckedOnLoad() const {
@@ -81,9 +94,7 @@ struct FieldDescriptor {
     return f;
   }
   constexpr FieldDescriptor CheckedOnLoad(double lo, double hi) const {
-    FieldDescriptor f = CheckedOnLoad();
-    f.low = lo, f.high = hi;
-    return f;
+    return CheckedOnLoad().RunRange(lo, hi);
   }
   constexpr FieldDescriptor Menu(MenuKey inBox, int at, const char* entry, const char* helpLine,
                                  const char* title = "") const {

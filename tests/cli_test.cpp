@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <ostream>
@@ -23,6 +25,9 @@
 #include "eco_run_dirs.hpp"
 #include "executive/run_driver.hpp"
 #include "model/eco_model.hpp"
+#include "program/command_line.hpp"
+#include "program/program_entry.hpp"
+#include "report_fixture.hpp"
 #include "sim/sim_common.hpp"
 #include "test_files.hpp"
 #include "test_names.hpp"
@@ -1042,6 +1047,258 @@ TEST_F(EcoProgram, TheBudgetSetsTheFreeMemoryFigures) {
         << c.mib;
   }
   EXPECT_NE(Eco("--help").out.find("  --budget MIB "), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// The command line parsed in this process, for a model program of any name.
+
+struct Parsed {
+  std::optional<int> stop;  // the exit status the parser stopped with
+  std::string out, err;
+};
+
+Parsed Parse(const velk::ModelDefinition& m, std::vector<std::string> args) {
+  args.insert(args.begin(), m.programName);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  velk::Options o;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  Parsed p;
+  p.stop = velk::ParseCommandLine(static_cast<int>(args.size()), argv.data(), m, o);
+  p.out = ::testing::internal::GetCapturedStdout();
+  p.err = ::testing::internal::GetCapturedStderr();
+  return p;
+}
+
+// A usage line of --help: the option it begins with (none for the menu's),
+// and the options it lists.
+struct UsageForm {
+  std::string lead;
+  std::set<std::string> options;
+  bool alone = false;  // "--fields | --help | --version"
+};
+
+// The usage lines, up to the first line that is neither a usage line nor
+// the continuation of one, and the option words in the rest of the text.
+std::vector<UsageForm> UsageForms(const std::string& help, const std::string& program,
+                                  std::set<std::string>& otherWords) {
+  std::vector<UsageForm> forms;
+  std::istringstream in(help);
+  const std::regex option("--[a-z][a-z-]*");
+  bool usage = true;
+  for (std::string line; std::getline(in, line);) {
+    const bool first = line.rfind("Usage: " + program + " ", 0) == 0 || line.rfind("       " + program + " ", 0) == 0;
+    usage = usage && (first || (!forms.empty() && line.rfind("        ", 0) == 0));
+    std::set<std::string> words;
+    for (std::sregex_iterator w(line.begin(), line.end(), option), end; w != end; ++w) words.insert(w->str());
+    if (!usage) {
+      otherWords.insert(words.begin(), words.end());
+      continue;
+    }
+    if (first) {
+      forms.emplace_back();
+      const std::string after = line.substr(line.find(program + " ") + program.size() + 1);
+      forms.back().alone = after.find(" | ") != std::string::npos;
+      if (!forms.back().alone && after.rfind("--", 0) == 0) forms.back().lead = after.substr(0, after.find(' '));
+    }
+    forms.back().options.insert(words.begin(), words.end());
+    forms.back().options.erase(forms.back().lead);
+  }
+  return forms;
+}
+
+// The list's entries: the words an entry begins with ("--help, -h").
+std::map<std::string, std::string> ListedOptions(const std::string& help) {
+  std::map<std::string, std::string> listed;
+  std::istringstream in(help);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("  -", 0) == 0) {
+      const std::string head = line.substr(2, line.find("   ", 2) - 2);
+      listed[head.substr(0, head.find_first_of(" ,"))] = head;
+    }
+  return listed;
+}
+
+// A value each placeholder of the table takes.
+std::string SampleValue(const std::string& placeholder) {
+  const std::map<std::string, std::string> samples{{"FILE", "x.txt"}, {"NEW.CFG", "N.CFG"}, {"NAME=VALUE", "EndTime=1"},
+                                                   {"R", "1"}, {"N", "7"}, {"MIB", "2"}};
+  return samples.at(placeholder);
+}
+
+// --help is made to be read against the parser: each usage line lists the
+// options that the parser takes after the line's leading option, and no
+// others; the options that answer alone are the last line's; the list has an
+// entry for each option with its value and other spelling; and no text of
+// --help names an option the parser does not take.
+TEST(CommandLine, HelpListsEveryOptionWhereTheParserTakesIt) {
+  for (const char* name : {"eco", "bank"}) {
+    velk::ModelDefinition m = eco::Model();
+    m.programName = name;
+    const Parsed help = Parse(m, {"--help"});
+    ASSERT_EQ(help.stop, 0);
+    EXPECT_EQ(help.out, velk::HelpText(m));
+    std::set<std::string> otherWords;
+    const std::vector<UsageForm> forms = UsageForms(help.out, name, otherWords);
+    const std::map<std::string, std::string> listed = ListedOptions(help.out);
+    const std::vector<velk::CommandOption> options = velk::CommandOptions(m);
+    std::set<std::string> names, leads;
+    for (const velk::CommandOption& o : options) {
+      names.insert(o.name);
+      if (o.leads != 0) leads.insert(o.name);
+      // Its entry in the list: its name, its value and its other spelling.
+      std::string head = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+      if (o.alias) head += std::string(", ") + o.alias;
+      EXPECT_EQ(listed.count(o.name) ? listed.at(o.name) : "(none)", head) << name;
+      if (o.alias) {
+        const Parsed other = Parse(m, {o.alias});
+        EXPECT_EQ(other.stop, 0) << o.alias;
+        EXPECT_EQ(other.out, help.out) << o.alias;
+      }
+    }
+    std::set<std::string> formLeads;
+    int aloneForms = 0;
+    for (const UsageForm& f : forms) {
+      if (f.alone) {
+        ++aloneForms;
+        for (const velk::CommandOption& o : options) {
+          const bool alone = (o.modes & velk::kAloneMode) != 0;
+          EXPECT_EQ(f.options.count(o.name) == 1, alone) << o.name << " in the line of the options alone";
+          if (!alone) continue;
+          EXPECT_NE(Parse(m, {o.name}).stop, velk::kExitUsage) << o.name;
+          EXPECT_EQ(Parse(m, {o.name, "--quiet"}).stop, velk::kExitUsage) << o.name;
+        }
+        continue;
+      }
+      formLeads.insert(f.lead);
+      std::vector<std::string> start;
+      if (!f.lead.empty()) {
+        start.push_back(f.lead);
+        for (const velk::CommandOption& o : options)
+          if (o.name == f.lead && o.value && o.value[0] != '[') start.push_back(SampleValue(o.value));
+      }
+      for (const velk::CommandOption& o : options) {
+        if (o.leads != 0 || (o.modes & velk::kAloneMode)) continue;
+        std::vector<std::string> args = start;
+        args.push_back(o.name);
+        if (o.value) args.push_back(SampleValue(o.value));
+        const Parsed p = Parse(m, args);
+        EXPECT_EQ(p.stop == std::nullopt, f.options.count(o.name) == 1)
+            << o.name << " after '" << f.lead << "' in the usage lines of " << name << ": " << p.err;
+        EXPECT_EQ(p.err.find("unknown argument"), std::string::npos) << o.name;
+      }
+      for (const std::string& w : f.options) EXPECT_EQ(names.count(w), 1u) << w << " in the usage lines";
+    }
+    EXPECT_EQ(aloneForms, 1);
+    formLeads.erase("");
+    EXPECT_EQ(formLeads, leads);
+    EXPECT_EQ(forms.size(), leads.size() + 2) << help.out;  // and the menu's line
+    for (const std::string& w : otherWords) EXPECT_EQ(names.count(w), 1u) << w << " in --help";
+    for (const auto& [option, head] : listed) EXPECT_EQ(names.count(option), 1u) << head;
+  }
+}
+
+// Every message of the command line names the program that runs, and no
+// other: a model program of another name points to its own --fields.
+TEST(CommandLine, MessagesNameTheRunningProgram) {
+  velk::ModelDefinition m;
+  m.programName = "bank";
+  m.title = "BANK: a queue at one teller";
+  const Parsed unknownField = Parse(m, {"--batch", "--set", "Foo=1"});
+  EXPECT_EQ(unknownField.stop, velk::kExitUsage);
+  EXPECT_EQ(unknownField.err, "bank: --set: no set-up field is called 'Foo' (bank --fields lists them)\n");
+  const std::vector<std::vector<std::string>> refused{
+      {"--bogus"},
+      {"--run", "2"},
+      {"--set", "EndTime=1"},
+      {"--save", "N.CFG", "--report", "r"},
+      {"--batch", "--seed", "x"},
+      {"--batch", "--report"},
+      {"--help", "--batch"},
+      {"--batch", "--set", "EndTime=-1"},
+      {"--batch", "A.CFG", "B.CFG"},
+  };
+  const std::regex otherName("\\beco\\b", std::regex::icase);
+  for (const auto& args : refused) {
+    const Parsed p = Parse(m, args);
+    EXPECT_EQ(p.stop, velk::kExitUsage) << args[0];
+    EXPECT_EQ(p.err.rfind("bank: ", 0), 0u) << p.err;
+    EXPECT_FALSE(std::regex_search(p.err, otherName)) << p.err;
+  }
+  const Parsed help = Parse(m, {"--help"});
+  EXPECT_EQ(help.out.rfind("Usage: bank ", 0), 0u) << help.out;
+  EXPECT_FALSE(std::regex_search(help.out, otherName)) << help.out;
+}
+
+// ---------------------------------------------------------------------------
+// Times, steps and intervals beyond what the menu's form shows: the run takes
+// them from --set and from a configuration file.
+
+// A clock: SS(1) grows by 1 a unit of time, recorded beside the time.
+void ClockValues() {
+  velk::SimCommon& s = velk::Sim;
+  s.NumDD = 1;
+  s.EndTime = 10;
+  s.MaxStep = s.MinStep = s.RecordDelta = 1;
+  s.NumRecorded = 2;
+  s.RecordedVars(2).VarKind = 1;
+  s.RecordedVars(2).VarIndex = 1;
+  s.RecordedVars(2).Title = "clock";
+}
+void ClockRate() { velk::Sim.DD(1) = 1; }
+
+class LongRun : public velk::report_test::ReportFixture {};
+
+TEST_F(LongRun, SetTakesAnEndTimeBeyondTheMenusFormAndTheRunGoesThere) {
+  velk::ModelDefinition m;
+  m.programName = "clock";
+  m.InitHook = ClockValues;
+  m.DerivHook = ClockRate;
+  m.reportFileName = "CLOCK.RPT";
+  m.dataFileName = "CLOCK.DAT";
+  std::string args[] = {"clock", "--batch", "--quiet", "--set", "EndTime=2e7", "--set", "MaxStep=1e6",
+                        "--set", "MinStep=1e6", "--set", "RecordDelta=1e6", "--set", "StartTime=5e6"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ASSERT_EQ(velk::RunProgram(static_cast<int>(argv.size()) - 1, argv.data(), m), 0);
+  const std::string report = ReadFile(dir_ / "CLOCK.RPT");
+  EXPECT_NE(report.find("ENDING TIME OF SIMULATION:       20000000.000000\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("BEGINNING TIME OF SIMULATION:     5000000.000000\r\n"), std::string::npos) << report;
+  // A data line at every 1E6 up to the end time, the clock's value its time.
+  const std::string data = ReadFile(dir_ / "CLOCK.DAT");
+  ASSERT_NE(data.find(";$DATA\r\n"), std::string::npos) << data;
+  std::istringstream lines(data.substr(data.find(";$DATA\r\n") + 8));
+  double expected = 0;
+  for (double t, v; lines >> t >> v; expected += 1.0E6) {
+    EXPECT_EQ(t, expected);
+    EXPECT_EQ(v, t);
+  }
+  EXPECT_GT(expected, 2.0E7) << data;
+}
+
+// A configuration file holding an end time of 2E7 and steps of 1E6: taken
+// by --set, loaded and saved again byte for byte, as --set saves it.
+TEST_F(EcoProgram, AFileHoldingTimesBeyondTheMenusFormLoadsAndSavesWhole) {
+  const Bytes big = EcoSetUp([](velk::SimCommon& s) {
+    s.EndTime = 2.0E7;
+    s.MaxStep = s.RecordDelta = 1.0E6;
+  });
+  const Result set = Eco("--save SET.CFG --set EndTime=2e7 --set MaxStep=1e6 --set RecordDelta=1E6");
+  ASSERT_EQ(set.status, 0) << set.err;
+  const std::string saved = ReadFile(run_ / "SET.CFG");
+  EXPECT_EQ(Bytes(saved.begin(), saved.end()), big);
+  const Result again = Eco("--save AGAIN.CFG " + Aside("BIG.CFG", big));
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::string copy = ReadFile(run_ / "AGAIN.CFG");
+  EXPECT_EQ(Bytes(copy.begin(), copy.end()), big);
+  // The form's range is the menu's alone: --fields says what --set takes.
+  const Result fields = Eco("--fields");
+  EXPECT_NE(fields.out.find("\nEndTime               2                a number from 0 to 1.70141e+38\n"),
+            std::string::npos)
+      << fields.out;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The field table: its rows are whole, each set-up row's accessors reach the
-// bytes of its own place, and --set takes exactly the range of the row that
-// the menu's prompt reads.
+// bytes of its own place, and --set takes exactly the run range of the row,
+// which holds the form range that the menu's prompt reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +49,8 @@ TEST_F(FieldTableTest, RowsAreWhole) {
     }
     if (f.form == FormKind::None) continue;
     EXPECT_LE(f.low, f.high) << f.name;
+    EXPECT_LE(f.runLow, f.low) << f.name;
+    EXPECT_GE(f.runHigh, f.high) << f.name;
     if (f.form == FormKind::Text)
       EXPECT_TRUE(f.text && f.setText) << f.name;
     else
@@ -97,38 +99,38 @@ std::string Number(double v) {
   return buf;
 }
 
-// Each set-up row's ends are taken by --set and the values just beyond them
-// refused; a text is taken up to its longest length.
+// Each set-up row's run range ends are taken by --set and the values just
+// beyond them refused; a text is taken up to its longest length.
 TEST_F(FieldTableTest, SetTakesTheRangeOfTheRow) {
   for (const FieldDescriptor* f : SetupRows()) {
     std::vector<std::string> taken, refused;
     switch (f->form) {
       case FormKind::Real:
-        taken = {Number(f->low), Number(f->high)};
-        refused = {Number(f->low - 1), Number(f->high * 1.01)};
+        taken = {Number(f->runLow), Number(f->runHigh)};
+        refused = {Number(f->runLow - 1), Number(f->runHigh * 1.01)};
         break;
       case FormKind::Count:
       case FormKind::Priority:
-        taken = {Number(f->low), Number(f->high)};
-        refused = {Number(f->low - 1), Number(f->high + 1)};
+        taken = {Number(f->runLow), Number(f->runHigh)};
+        refused = {Number(f->runLow - 1), Number(f->runHigh + 1)};
         break;
       case FormKind::Switch:
         taken = {"YES", "NO"};
         refused = {"2"};
         break;
       case FormKind::Text:
-        taken = {"", std::string(static_cast<std::size_t>(f->high), 'T')};
-        refused = {std::string(static_cast<std::size_t>(f->high) + 1, 'T')};
+        taken = {"", std::string(static_cast<std::size_t>(f->runHigh), 'T')};
+        refused = {std::string(static_cast<std::size_t>(f->runHigh) + 1, 'T')};
         break;
       case FormKind::None: break;
     }
     for (const std::string& v : taken) {
       Override o;
-      EXPECT_EQ(ParseOverride(std::string(f->name) + "=" + v, o), std::nullopt) << f->name << "=" << v;
+      EXPECT_EQ(ParseOverride(std::string(f->name) + "=" + v, o, "velk"), std::nullopt) << f->name << "=" << v;
     }
     for (const std::string& v : refused) {
       Override o;
-      EXPECT_NE(ParseOverride(std::string(f->name) + "=" + v, o), std::nullopt) << f->name << "=" << v;
+      EXPECT_NE(ParseOverride(std::string(f->name) + "=" + v, o, "velk"), std::nullopt) << f->name << "=" << v;
     }
   }
 }

@@ -707,6 +707,50 @@ TEST_F(FileDialogue, LongValuesKeepTheirBoxOnTheScreen) {
   EXPECT_EQ(Finished().back(), "EXIT=0");
 }
 
+// Times beyond what the menu's entry holds in its fixed form, loaded from a
+// file: shown scientific, kept when their window is left as it came (the
+// window takes no such value typed), and saved again byte for byte.
+TEST_F(FileDialogue, TimesBeyondTheEntrysFormShowScientificAndSaveWhole) {
+  WriteSetUp(dir_ / "BIG.CFG", [](velk::SimCommon& s) {
+    s.EndTime = 2.0E7;
+    s.RecordDelta = 1.0E6;
+  });
+  const std::string big = ReadFile(dir_ / "BIG.CFG");
+  Start();
+  ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
+  Type("BIG.CFG");
+  Keys("Enter");
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return !p.Has("Load File Name"); })) << Capture().All();
+  Keys("Escape");
+  Keys("c");
+  ASSERT_TRUE(WaitForAt(4, 28, " End time:" + B(7) + " 2.000000E+07")) << Capture().All();
+  EXPECT_EQ(Capture().Text(8, 28, 30), " Recording delta: 1.000000E+06") << Capture().All();
+  Keys("Down");
+  ASSERT_TRUE(WaitForAt(25, 1, "Stop the simulation at this point along the time-line.")) << Capture().All();
+  // Typed, a value beyond the form is refused; Esc keeps the old one.
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, " 2.0000000E+07")) << Capture().All();
+  Type("3e7");
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, "Invalid number")) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return !p.Has("Invalid number"); })) << Capture().All();
+  // Accepted as it came, it stays.
+  Keys("Enter");
+  ASSERT_TRUE(WaitForAt(6, 6, " 2.0000000E+07")) << Capture().All();
+  Keys("Enter");
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return !p.Has("2.0000000E+07"); })) << Capture().All();
+  ASSERT_TRUE(WaitForAt(4, 28, " End time:" + B(7) + " 2.000000E+07")) << Capture().All();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForAt(2, 27, kShade)) << Capture().All();
+  ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
+  Type("COPY");
+  Keys("Enter");
+  ASSERT_TRUE(PollUntil([&] { return ReadFile(dir_ / "COPY.CFG") == big; })) << ReadFile(dir_ / "COPY.CFG").size();
+  Keys("M-x");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+}
+
 // ---------------------------------------------------------------------------
 // Execute checks the set-up as the run will take it: a value the run cannot
 // take is named on the bottom row, and the menu stays, with nothing run.

@@ -12,7 +12,7 @@ cd "$work" || exit 1
 # shellcheck source=checks.sh
 . "$here/checks.sh"
 # Overrides: bad names and values stop before anything runs (exit 2, no files).
-for bad in "Foo=1" "EndTime=abc" "EndTime=1000000" "RelError=2" "NumDD=101" "EchoInput=maybe" \
+for bad in "Foo=1" "EndTime=abc" "EndTime=-1" "RelError=2" "NumDD=101" "EchoInput=maybe" \
            "UserName=abcdefghijklmnopq" "SecondaryPriority=XYZ" "EndTime"; do
   mkdir -p "o_$bad" && (cd "o_$bad" && "$eco" --batch --set "$bad" >out.txt 2>err.txt; echo $? >rc)
   check "override $bad refused" test "$(cat "o_$bad/rc")" = 2

@@ -90,6 +90,9 @@ double AskReal(int row, int col, double low, double high, double current, std::s
     const auto v = ParseReal(r.text);
     const Real stored = v ? *v : 0.0;
     if (v && (low == high || (stored >= low && stored <= high))) return stored;
+    // A value the run took from elsewhere (a loaded file, the model) may lie
+    // beyond what is typed here: accepted as shown, it stays as it was.
+    if (r.text == AskRealText(current)) return current;
     // Refused: the message stays until the next key, which the edit of the
     // refused text then takes.
     win.Write(1, p + 1, PadRight("Invalid number", 14), kEditAttr);
