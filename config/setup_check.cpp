@@ -179,4 +179,9 @@ std::optional<std::string> CheckSetup(const SimCommon& s) {
   return CheckTimeSteps(s);
 }
 
+std::optional<std::string> StepWarning(const SimCommon& s) {
+  if (!(s.RunSimulation && s.NumEquations > 0) || !(s.MinStep > s.MaxStep)) return std::nullopt;
+  return "MinStep " + Number(s.MinStep) + " > MaxStep " + Number(s.MaxStep) + ": no step is error-controlled";
+}
+
 }  // namespace velk

@@ -33,6 +33,15 @@ namespace velk {
 // processor error. Nor may a text hold a control character (CheckTexts).
 std::optional<std::string> CheckSetup(const SimCommon& s);
 
+// For a set-up the run can take: when the run has equations and MinStep
+// lies above MaxStep, every step (at most MaxStep long) is shorter than
+// MinStep and taken without the error test, whatever AbsError and RelError
+// ask. The line saying so, naming both values, such as "MinStep 1e+18 >
+// MaxStep 20: no step is error-controlled"; empty otherwise, and for MinStep
+// equal to MaxStep (fixed steps, each tested). The run goes as it is: this
+// is a warning, not a refusal.
+std::optional<std::string> StepWarning(const SimCommon& s);
+
 // The first text of the eight blocks (UserName, ProjectTitle, then the
 // titles of RecordedVars(1) to (50), counted in or not) that holds a control
 // character within its length, named with the text written out: "UserName

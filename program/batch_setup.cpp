@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "base/cp437.hpp"
@@ -35,6 +36,9 @@ struct BatchInput {
   int onlyRun = 0;  // --run: the one run made, 0 for all
   ResultsColumns results;  // what each row of the results file carries
   bool resultsHeaded = false;  // the header row is written
+  // The step warnings given: each once a program, at the first run that has
+  // it, rather than one identical line for every run of a long batch.
+  std::set<std::string> stepWarnings;
 };
 
 BatchInput gBatch;
@@ -76,7 +80,8 @@ void HoldBatchInput(std::optional<std::vector<std::uint8_t>> image, std::vector<
     else
       same->second = o.value;
   }
-  gBatch = BatchInput{std::move(image), std::move(overrides), true, programName, onlyRun, std::move(results)};
+  gBatch = BatchInput{std::move(image), std::move(overrides), true, programName, onlyRun, std::move(results),
+                      false, {}};
 }
 
 void OpenResults(const std::string& name) {
@@ -115,6 +120,13 @@ void BatchSetup() {
     std::fprintf(stderr, "%s\n", Cp437ToUtf8(line).c_str());
     if (ReportFile.IsOpen()) ReportFile << line << kEol;
     throw ProgramEnd{kExitUsage};
+  }
+  // Uncontrolled steps: the run goes as set, the line goes to standard
+  // error alone (with --quiet too; the files are as without it).
+  if (auto warning = StepWarning(Sim); warning && gBatch.stepWarnings.insert(*warning).second) {
+    const std::string line =
+        std::string(gBatch.programName) + ": run " + std::to_string(Sim.RunNumber) + ": warning: " + *warning;
+    std::fprintf(stderr, "%s\n", Cp437ToUtf8(line).c_str());
   }
 }
 

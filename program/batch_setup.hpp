@@ -24,7 +24,9 @@ void HoldBatchInput(std::optional<std::vector<std::uint8_t>> image, std::vector<
 // afresh (Reinitialize) takes them again around what the run loop owns, and
 // so does the one run of --run. A set-up it
 // cannot take ends the program with exit status 2, the line saying why on
-// standard error and at the end of the report.
+// standard error and at the end of the report. A set-up whose steps go
+// without error control (StepWarning) runs as it is, with a line on
+// standard error at the first run that has those step bounds.
 void BatchSetup();
 
 // The set-up of the first batch run, made as the run driver will make it

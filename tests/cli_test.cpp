@@ -17,6 +17,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "block_offsets.hpp"
@@ -455,12 +456,18 @@ INSTANTIATE_TEST_SUITE_P(
 // simulation and the echo switched off, and a smallest step below what
 // moves the clock.
 TEST_F(EcoProgram, WhatTheRunDoesNotReadIsNotRefused) {
-  for (const char* args : {"--set RunSimulation=NO --set EchoInput=NO --set NumRecorded=50 --set NumStateEvents=1",
-                           "--set RunSimulation=NO --set NumStateEvents=1",
-                           "--set MinStep=1e-30", "--set EndTime=0.1 --set MaxStep=0.0001"}) {
+  // MaxStep below ECO's MinStep of 0.0025 runs, with the warning that its
+  // steps go untested.
+  const std::pair<const char*, std::string> cases[] = {
+      {"--set RunSimulation=NO --set EchoInput=NO --set NumRecorded=50 --set NumStateEvents=1", ""},
+      {"--set RunSimulation=NO --set NumStateEvents=1", ""},
+      {"--set MinStep=1e-30", ""},
+      {"--set EndTime=0.1 --set MaxStep=0.0001",
+       "eco: run 1: warning: MinStep 0.0025 > MaxStep 0.0001: no step is error-controlled\n"}};
+  for (const auto& [args, err] : cases) {
     const Result r = Eco(std::string("--batch ") + args);
     EXPECT_EQ(r.status, 0) << args << "\n" << r.err;
-    EXPECT_EQ(r.err, "") << args;
+    EXPECT_EQ(r.err, err) << args;
     EXPECT_EQ(RunFiles(), (std::set<std::string>{"ECO.DAT", "ECO.RPT"})) << args;
   }
 }

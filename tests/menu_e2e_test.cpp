@@ -869,6 +869,46 @@ INSTANTIATE_TEST_SUITE_P(
                    "RecordedVars(3).VarIndex is 0: 1 to 100"}),
     [](const ::testing::TestParamInfo<RefusedRun>& c) { return std::string(c.param.name); });
 
+// MinStep above MaxStep (ECO's 0.025): every step goes without the error
+// test. Execute says so on the bottom row and stays; the next Execute runs.
+// MinStep equal to MaxStep, fixed steps, runs at the first.
+class MenuStepBounds : public MenuExecute {
+ protected:
+  // MinStep typed as minStep, shown in the box as shown and echoed as
+  // echoed; the warning, or none.
+  void ExecuteWithMinStep(const std::string& minStep, const std::string& shown, const std::string& echoed,
+                          const std::string& warning) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Steps({{"c", "", " Min. time step: 0.00250000000"},
+                                   {"Down Down Down", "", "Minimum allowable time step."},
+                                   {"Enter", "", "0.002500"},
+                                   {"", minStep, minStep + " "},
+                                   {"Enter", "", " Min. time step: " + shown},
+                                   {"Escape", "", ""}}));
+    ASSERT_NO_FATAL_FAILURE(Execute());
+    if (!warning.empty()) {
+      ASSERT_NO_FATAL_FAILURE(ExpectMessageLine(warning));
+      ASSERT_NO_FATAL_FAILURE(DismissMessageLine(warning));
+      EXPECT_EQ(ReadFile(dir_ / "ECO.RPT"), "");
+      Keys("Escape");
+      ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+      ASSERT_NO_FATAL_FAILURE(Execute());
+    }
+    EXPECT_EQ(Finished().back(), "EXIT=0");
+    const std::string report = ReadFile(dir_ / "ECO.RPT");
+    EXPECT_NE(report.find("MINIMUM STEP SIZE:" + B(22) + echoed + "\r\n"), std::string::npos) << report;
+  }
+};
+
+TEST_F(MenuStepBounds, MinStepAboveMaxStepIsWarnedOfAndRunsAtTheNextExecute) {
+  ExecuteWithMinStep("1", "     1.000000", "1.000000",
+                     "MinStep 1 > MaxStep 0.025: no step is error-controlled; Execute again to run");
+}
+
+TEST_F(MenuStepBounds, MinStepEqualToMaxStepRunsAtTheFirstExecute) {
+  ExecuteWithMinStep("0.025", "0.02500000000", "0.025000", "");
+}
+
 // ---------------------------------------------------------------------------
 // Texts and names: held in code page 437, typed and named on disk in UTF-8.
 

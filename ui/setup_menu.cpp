@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/runtime_error.hpp"
@@ -146,8 +147,26 @@ void EditField(const FieldDescriptor& f) {
   }
 }
 
-// Acts on a chosen key; false when the menu is to be left.
-bool Act(MenuKey key) {
+// Whether Execute runs: a set-up the run cannot take is not executed (the
+// line saying why stays on the bottom row until a key, and the menu goes
+// on); one whose steps go uncontrolled is shown its warning there first,
+// and the next Execute with the same bounds runs it.
+bool Executes(std::string& warned) {
+  if (auto why = CheckSetup(Sim)) {
+    ShowMessageLine(*why);
+    return false;
+  }
+  const auto warning = StepWarning(Sim);
+  if (!warning || *warning == warned) return true;
+  warned = *warning;
+  const std::string again = *warning + "; Execute again to run";
+  ShowMessageLine(static_cast<int>(again.size()) <= kScreenCols ? again : *warning);
+  return false;
+}
+
+// Acts on a chosen key; false when the menu is to be left. warned is the
+// step warning last shown at Execute.
+bool Act(MenuKey key, std::string& warned) {
   if (const FieldDescriptor* f = FieldOfMenuKey(key)) {
     EditField(*f);
     return true;
@@ -156,14 +175,7 @@ bool Act(MenuKey key) {
     case MenuKey::About: AboutBox(); break;
     case MenuKey::Load: LoadConfiguration(); break;
     case MenuKey::Save: SaveConfiguration(); break;
-    case MenuKey::Execute:
-      // A set-up the run cannot take is not executed: the line saying why
-      // stays on the bottom row until a key, and the menu goes on.
-      if (auto why = CheckSetup(Sim)) {
-        ShowMessageLine(*why);
-        return true;
-      }
-      return false;
+    case MenuKey::Execute: return !Executes(warned);
     case MenuKey::ReportFileItem: EditString(RprtFileName, 79, ""); break;
     case MenuKey::DataFileItem: EditString(DataFileName, 79, ""); break;
     case MenuKey::Intlc: InitialValueTable(); break;
@@ -293,6 +305,7 @@ void SetupMenu() {
   scr.Fill(1, 1, kScreenRows, kScreenCols, 0xB0, 0x70);
   Menu menu(kMenuColors, MenuItemText, {keys::kAltX});
   BuildTree(menu);
+  std::string warned;
   for (;;) {
     MenuChoice c = menu.Choose();
     if (c.endingKey == MenuKeyCode(keys::kAltX)) c = {static_cast<int>(MenuKey::Quit), kMenuEnter};  // Alt-X: Quit
@@ -303,7 +316,7 @@ void SetupMenu() {
       LeaveScreen(savedAttr);
       throw EndLeavingNoNewFile();
     }
-    if (!Act(key)) break;
+    if (!Act(key, warned)) break;
   }
   menu.Erase();
   LeaveScreen(savedAttr);
