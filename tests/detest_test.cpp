@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "calendar/event_calendar.hpp"
 #include "base/runtime_error.hpp"
+#include "calendar/event_calendar.hpp"
 #include "program/program_entry.hpp"
 #include "report_fixture.hpp"
 #include "sim/sim_common.hpp"
