@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
   RegisterEcoRunBenchmarks();
   RegisterRecordingBenchmarks();
   RegisterCalendarBenchmarks();
+  RegisterDetestBenchmarks();
 
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -303,6 +304,7 @@ int main(int argc, char** argv) {
   }
   verdicts.emplace_back(line);
 
+  verdicts.push_back(DetestWorkPrecisionLine());
   std::printf("\n");
   for (const std::string& v : verdicts) std::printf("%s\n", v.c_str());
   std::fflush(stdout);

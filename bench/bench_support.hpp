@@ -53,6 +53,9 @@ void RegisterIntegratorBenchmarks();
 void RegisterEcoRunBenchmarks();
 void RegisterRecordingBenchmarks();
 void RegisterCalendarBenchmarks();
+// The work-precision figure of the non-stiff test problems, and its line.
+void RegisterDetestBenchmarks();
+std::string DetestWorkPrecisionLine();
 
 // The memory figures: the peak resident set of the built program, the
 // accounted size of a calendar entry and its resident size.
