@@ -6,16 +6,16 @@
 //   detest_all.csv  the whole set at each tolerance (the geometric mean of
 //                   the fifteen errors, the sum of the evaluations),
 //   detest.gp       the gnuplot script that draws both, log-log, as
-//                   detest_d5.svg and detest_all.svg (gnuplot -e 'fmt="png"'
+//                   work-precision-d5.svg and work-precision-set.svg (gnuplot -e 'fmt="png"'
 //                   detest.gp draws PNG files instead),
 // and prints the figures: per problem the slope of log error against log
 // tolerance, the evaluations against each peer's at equal error, and the
 // smallest error the framework reaches (the floor that the 6-byte store
 // sets), then their summaries over the set.
 //
-// doc/detest_d5.svg and doc/detest_all.svg were made so, after make bench:
+// doc/work-precision-d5.svg and doc/work-precision-set.svg were made so, after make bench:
 //   build-bench/bench/velk_detest_figures /tmp/wp && (cd /tmp/wp && gnuplot detest.gp)
-//   cp /tmp/wp/detest_d5.svg /tmp/wp/detest_all.svg doc/
+//   cp /tmp/wp/work-precision-d5.svg /tmp/wp/work-precision-set.svg doc/
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -57,12 +57,12 @@ set grid
 set key top right
 set xlabel "error at t = 20 (largest component)"
 set ylabel "evaluations of the equations"
-set output "detest_d5.".fmt
+set output "work-precision-d5.".fmt
 set title "D5 (two-body orbit, eccentricity 0.9), tolerances 1e-3 to 1e-9"
 plot "detest_d5.csv" using 2:3 with linespoints pt 7 title "VELK (Fehlberg 4(5))", \
      "" using 4:5 with linespoints pt 5 title "Odeint dopri5", \
      "" using 6:7 with linespoints pt 9 title "Odeint cash_karp54" noenhanced
-set output "detest_all.".fmt
+set output "work-precision-set.".fmt
 set title "15 problems (A1-A3, B1, B2, B4, C1, C2, D1-D5, E2, E3), tolerances 1e-3 to 1e-9"
 set xlabel "geometric mean over the problems of the error at t = 20"
 set ylabel "evaluations, sum over the problems"
