@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   Summary slopes, toDopri, toCashKarp, floors;
   for (std::size_t k = 0; k < AllProblems().size(); ++k) {
     const Problem& p = AllProblems()[k];
-    // The slope over the tolerances 1e-3 to 1e-9, where every problem's error follows the tolerance.
+    // The slope of log error against log tolerance over the tolerances 1e-3 to 1e-9.
     const double slope = Slope(runs[0][k]);
     const double rd = RatioAtEqualError(runs[0][k], runs[1][k]);
     const double rc = RatioAtEqualError(runs[0][k], runs[2][k]);
