@@ -34,14 +34,15 @@
 #include <string_view>
 #include <vector>
 
-#if __has_include(<boost/math/distributions/students_t.hpp>)
-#include <boost/math/distributions/students_t.hpp>
-#define ECO_PLOT_HAS_STUDENT_T 1
-#else
+
+// The build says whether velk-stats' Student-t quantile is there.
+#ifndef ECO_PLOT_HAS_STUDENT_T
 #define ECO_PLOT_HAS_STUDENT_T 0
 #endif
-
 #include "app/plot_data.hpp"
+#if ECO_PLOT_HAS_STUDENT_T
+#include "app/results_table.hpp"
+#endif
 #include "base/cp437.hpp"
 #include "base/file_identity.hpp"
 
@@ -417,28 +418,24 @@ struct Group {
   std::vector<std::vector<ecoplot::Point>> mean, low, high;
 };
 
-// The half-width of the Student-t confidence interval of a mean of n values
-// over their sample standard deviation, t(1 - (1 - level) / 2, n - 1) / sqrt(n),
-// worked out once for each n.
-class IntervalFactor {
+// The Student-t quantile of a confidence interval of a mean of n values at
+// the level, t(1 - (1 - level) / 2, n - 1), as velk-stats takes it, worked
+// out once for each n.
+class IntervalQuantile {
  public:
-  explicit IntervalFactor(double level) : level_(level) {}
+  explicit IntervalQuantile(double level) : level_(level) {}
   double operator()(std::size_t n) {
     if (n < 2) return NAN;
-    if (n >= factors_.size()) factors_.resize(n + 1, NAN);
-    if (std::isnan(factors_[n])) {
+    if (n >= quantiles_.size()) quantiles_.resize(n + 1, NAN);
 #if ECO_PLOT_HAS_STUDENT_T
-      const boost::math::students_t t(static_cast<double>(n - 1));
-      factors_[n] = boost::math::quantile(boost::math::complement(t, (1 - level_) / 2)) /
-                    std::sqrt(static_cast<double>(n));
+    if (std::isnan(quantiles_[n])) quantiles_[n] = velkstats::StudentQuantile(static_cast<double>(n - 1), level_);
 #endif
-    }
-    return factors_[n];
+    return quantiles_[n];
   }
 
  private:
   double level_;
-  std::vector<double> factors_;
+  std::vector<double> quantiles_;
 };
 
 // Reads the runs of a group side by side, a row of each at a time, each
@@ -447,7 +444,7 @@ class IntervalFactor {
 // mean and the band at that time go to the group's lines (through the
 // thinning for a long run). Runs of different lengths are drawn as far as
 // the shortest goes, with a note. 0, or the exit status with `message`.
-int Summarise(const std::vector<DataFile>& files, std::size_t panelCount, Band band, IntervalFactor& factor,
+int Summarise(const std::vector<DataFile>& files, std::size_t panelCount, Band band, IntervalQuantile& quantile,
               std::size_t pixels, Group& g, std::string& message) {
   constexpr std::size_t kChunk = 16384;  // each reader's buffer: many runs are read at once
   struct Side {
@@ -531,7 +528,9 @@ int Summarise(const std::vector<DataFile>& files, std::size_t panelCount, Band b
       const Sum& sum = sums[s];
       double mean = sum.gap || sum.n == 0 ? NAN : sum.mean, low = sum.low, high = sum.high;
       if (band == Band::kConfidence) {
-        const double half = sum.n < 2 ? NAN : factor(sum.n) * std::sqrt(sum.m2 / static_cast<double>(sum.n - 1));
+        // The half-width as velk-stats gives it: t * sd / sqrt(n).
+        const double n = static_cast<double>(sum.n);
+        const double half = sum.n < 2 ? NAN : quantile(sum.n) * std::sqrt(sum.m2 / (n - 1)) / std::sqrt(n);
         low = mean - half;
         high = mean + half;
       }
@@ -976,10 +975,10 @@ int main(int argc, char** argv) {
 
   // The summaries are worked out before anything is drawn: runs recorded at
   // different times refuse the plot.
-  IntervalFactor factor(level);
+  IntervalQuantile quantile(level);
   for (Group& g : groups) {
     std::string message;
-    const int rc = Summarise(files, panels.size(), band, factor, PixelsOf(rects), g, message);
+    const int rc = Summarise(files, panels.size(), band, quantile, PixelsOf(rects), g, message);
     if (rc != 0) {
       std::fputs(message.c_str(), stderr);
       return rc;

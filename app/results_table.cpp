@@ -247,6 +247,12 @@ ResultsFile ReadResults(std::string_view bytes) {
   return out;
 }
 
+double StudentQuantile(double freedom, double level) {
+  const boost::math::students_t t(freedom);
+  // Taken from the upper tail, which keeps its precision for a level near 1.
+  return boost::math::quantile(boost::math::complement(t, (1 - level) / 2));
+}
+
 Summary Summarise(const std::vector<double>& means, double level) {
   Summary s;
   s.n = means.size();
@@ -269,10 +275,7 @@ Summary Summarise(const std::vector<double>& means, double level) {
   double squares = 0;
   for (const double x : means) squares += (std::ldexp(x, -e) - mean) * (std::ldexp(x, -e) - mean);
   const double sd = std::sqrt(squares / (n - 1));
-  const boost::math::students_t t(n - 1);
-  // The upper (1 - level) / 2 point taken from the upper tail, which keeps
-  // its precision for a level near 1.
-  const double q = boost::math::quantile(boost::math::complement(t, (1 - level) / 2));
+  const double q = StudentQuantile(n - 1, level);
   s.sd = Finite(std::ldexp(sd, e));
   s.half = Finite(std::ldexp(q * sd / std::sqrt(n), e));
   return s;

@@ -64,6 +64,11 @@ struct Summary {
   std::optional<double> min, max;
 };
 
+// The upper (1 - level) / 2 point of Student's t distribution with `freedom`
+// degrees of freedom (freedom >= 1, 0 < level < 1): a confidence interval's
+// half-width at `level` is this times sd / sqrt(n), with n - 1 degrees.
+double StudentQuantile(double freedom, double level);
+
 // The mean, sample standard deviation, min and max of `means`, and the
 // half-width t * sd / sqrt(n) of the two-sided Student-t confidence interval
 // at `level` (0 < level < 1) with n - 1 degrees of freedom. A figure beyond
