@@ -43,6 +43,13 @@ struct BatchInput {
 
 BatchInput gBatch;
 
+// A line of the set-up's (CP437) on standard error, in place of the progress
+// line, which the next draw puts back below it.
+void SayOnStandardError(const std::string& line) {
+  EraseProgressLine();
+  std::fprintf(stderr, "%s\n", Cp437ToUtf8(line).c_str());
+}
+
 void ApplyBatchInput() {
   if (gBatch.image) ApplyConfigImage(*gBatch.image);
   ApplyOverrides(gBatch.overrides);
@@ -116,8 +123,7 @@ void BatchSetup() {
   // before left.
   if (auto why = CheckSetup(Sim)) {
     const std::string line = std::string(gBatch.programName) + ": run " + std::to_string(Sim.RunNumber) + ": " + *why;
-    EraseProgressLine();
-    std::fprintf(stderr, "%s\n", Cp437ToUtf8(line).c_str());
+    SayOnStandardError(line);
     if (ReportFile.IsOpen()) ReportFile << line << kEol;
     throw ProgramEnd{kExitUsage};
   }
@@ -126,7 +132,7 @@ void BatchSetup() {
   if (auto warning = StepWarning(Sim); warning && gBatch.stepWarnings.insert(*warning).second) {
     const std::string line =
         std::string(gBatch.programName) + ": run " + std::to_string(Sim.RunNumber) + ": warning: " + *warning;
-    std::fprintf(stderr, "%s\n", Cp437ToUtf8(line).c_str());
+    SayOnStandardError(line);
   }
 }
 
