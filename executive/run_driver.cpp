@@ -18,6 +18,7 @@
 #include "reports/statistics_report.hpp"
 #include "reports/summary_report.hpp"
 #include "sim/model_hooks.hpp"
+#include "sim/run_state.hpp"
 #include "sim/sim_common.hpp"
 #include "sim/statistics.hpp"
 
@@ -98,8 +99,10 @@ void INITRUN() {
   s.RelError = 1.0E-5_r;
   for (auto* a : {&s.DD, &s.PrevDD, &s.SS, &s.PrevSS, &s.XX, &s.PrevXX}) a->Fill(Real(0.0));
   s.StateEventsExecuted = 0;
-  // The model's statistics start again at the start time; its InitHook,
+  // The model's own run state (resources, processes, named parameters)
+  // starts afresh, then its statistics at the start time; its InitHook,
   // which follows, may give a time average the run's first value.
+  RestartRunStates();
   RestartStatistics();
 }
 
