@@ -46,7 +46,7 @@ VELK_NO_LOOP_PATTERNS void ClearAttributes(AttributeArray& attributes, int writt
 
 }  // namespace
 
-void SCHEDUL(std::int16_t code, double dt, std::span<const double> attributes) {
+std::uint32_t ScheduleEntry(std::int16_t code, double dt, std::span<const double> attributes) {
   SimCommon& s = Sim;
   const double now = s.TNOW;
   // A delay that is not a number cannot be placed in time either.
@@ -72,6 +72,11 @@ void SCHEDUL(std::int16_t code, double dt, std::span<const double> attributes) {
   }
   Calendar().AppendIndex(i, xTime);
   ++s.EventsScheduled;
+  return i;
+}
+
+void SCHEDUL(std::int16_t code, double dt, std::span<const double> attributes) {
+  ScheduleEntry(code, dt, attributes);
 }
 
 void SCHEDUL(std::int16_t code, double dt, std::initializer_list<double> attributes) {

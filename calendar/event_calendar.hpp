@@ -23,6 +23,10 @@ using AttributeArray = Array1<Real, kMaxAttributes>;
 // when the memory budget has no room for the entry or its attributes.
 void SCHEDUL(std::int16_t code, double dt, std::span<const double> attributes = {});
 void SCHEDUL(std::int16_t code, double dt, std::initializer_list<double> attributes);
+// SCHEDUL that returns the new entry's pool index, by which the framework
+// knows its own entries again at their release (EventCalendar::EntryAt, and
+// IndexOnList before REMOVE).
+std::uint32_t ScheduleEntry(std::int16_t code, double dt, std::span<const double> attributes = {});
 
 // Finds the earliest event time (1.0E11 for an empty calendar; entries later
 // than that are never found) and the entries that share it.

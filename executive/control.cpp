@@ -11,6 +11,7 @@
 #include "executive/loop_lines.hpp"
 #include "integration/integrator.hpp"
 #include "integration/state_events.hpp"
+#include "process/process.hpp"
 #include "reports/error_report.hpp"
 #include "reports/recorded_data.hpp"
 #include "sim/model_hooks.hpp"
@@ -328,14 +329,18 @@ class Executive {
       SORT(s.SecondaryPriority);
       const int n = s.nsim;
       for (int k = 1; k <= n; ++k) {
-        REMOVE(s.SimultaneousEvents(k), code_, released_, releasedWritten_);
+        CalendarEntry* e = s.SimultaneousEvents(k);
+        const ProcessRelease p = TakeProcessRelease(e);
+        REMOVE(e, code_, released_, releasedWritten_);
         s.Attributes = released_;
-        Release();
+        Release(p);
       }
     } else if (s.nsim == 1) {
-      REMOVE(s.SimultaneousEvents(1), code_, released_, releasedWritten_);
+      CalendarEntry* e = s.SimultaneousEvents(1);
+      const ProcessRelease p = TakeProcessRelease(e);
+      REMOVE(e, code_, released_, releasedWritten_);
       for (int i = 1; i <= s.NumAttributes; ++i) s.Attributes(i) = released_(i);
-      Release();
+      Release(p);
     } else if (s.nsim == 0) {
       return Stage::NextStep;
     } else {
@@ -352,10 +357,18 @@ class Executive {
     return Stage::AfterEvents;
   }
 
-  void Release() {
+  // A process resume goes on with its process (or, made stale by a
+  // preemption, with nothing); any other code goes to the model's event
+  // routine, and then to the processes waiting for it.
+  void Release(const ProcessRelease& p) {
     SimCommon& s = Sim;
     ReleaseLine(code_);
-    Call(Hooks.EventHook, code_);
+    if (p.ours) {
+      ResumeProcess(p.frame);
+    } else {
+      Call(Hooks.EventHook, code_);
+      CodeReleased(code_);
+    }
     ++s.EventsExecuted;
   }
 

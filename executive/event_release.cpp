@@ -5,6 +5,7 @@
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
 #include "calendar/event_calendar.hpp"
+#include "process/process.hpp"
 #include "reports/recorded_data.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/sim_common.hpp"
@@ -25,6 +26,7 @@ bool RELEASESEVENTS(ReleaseFlags flags) {
     ReportFile << line << kEol;
     if (s.PrintStateRelease) Console << line << kEol;
     Call(Hooks.EventHook, code);
+    CodeReleased(code);
     ++s.StateEventsExecuted;
     Real ignored;
     NEXTEVENTS(ignored);

@@ -13,6 +13,7 @@
 #include "calendar/calendar_list.hpp"
 #include "calendar/event_calendar.hpp"
 #include "executive/control.hpp"
+#include "process/process.hpp"
 #include "reports/echo_report.hpp"
 #include "reports/error_report.hpp"
 #include "reports/statistics_report.hpp"
@@ -147,6 +148,7 @@ void DriveRuns(int onlyRun) {
   }
   Console << "CalendarPtr -> $" << AddressText(s.CalendarPtr) << kEol;
   if (s.CalendarPtr != nullptr) s.CalendarPtr->Clear();
+  EndProcesses();  // whatever still waited when the last run ended
   TraceLine("D  ");
   ReportFile.Close();
   DataFile.Close();

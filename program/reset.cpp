@@ -2,6 +2,7 @@
 
 #include "base/base_reset.hpp"
 #include "calendar/event_calendar.hpp"
+#include "process/process.hpp"
 #include "program/batch_setup.hpp"
 #include "sim/sim_reset.hpp"
 #include "ui/screen.hpp"
@@ -13,6 +14,7 @@ void ResetAll() {
   // closed while the signal note still says how they may be.
   Screen::Get().Reset();
   ForgetBatchInput();
+  EndProcesses();
   ResetCalendar();
   ResetSim();
   ResetBase();

@@ -10,6 +10,9 @@
 //   ERRORREPORT: a processor error raised by the model;
 //   Stream(k): the numbered random-number streams and their distributions;
 //   Tally, TimeAverage: statistics of the run, written after the summary;
+//   Resource, Process, Start, Hold, WaitFor: resources that keep their own
+//     statistics, and processes (coroutines) that use them;
+//   Parameter: a named model value in an XX slot, with its default (--set NAME=VALUE);
 //   ModelDefinition, RunProgram: the program itself;
 //   VELK_EQUATIONS: the model's equations built for two instruction sets.
 #pragma once
@@ -19,10 +22,13 @@
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
 #include "calendar/event_calendar.hpp"
+#include "process/process.hpp"
+#include "process/resource.hpp"
 #include "program/program_entry.hpp"
 #include "reports/calendar_dump.hpp"
 #include "reports/recorded_data.hpp"
 #include "sim/model_hooks.hpp"
+#include "sim/parameter.hpp"
 #include "sim/processor_error.hpp"
 #include "sim/sim_common.hpp"
 #include "sim/statistics.hpp"

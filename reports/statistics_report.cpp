@@ -1,5 +1,6 @@
 #include "reports/statistics_report.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ namespace velk {
 
 namespace {
 
+// The name column: 15 characters, or as wide as the longest name, so that
+// long names (a resource's "Counter queue length") keep the columns aligned.
 constexpr int kNameWidth = 15;
 constexpr int kFieldWidth = 10;
 constexpr int kDecimals = 4;
@@ -30,21 +33,21 @@ std::string Field(const std::optional<double>& x) {
 }
 
 // The table's heading line and the line of dashes under it.
-void Heading(TextOut& out, std::string_view title, const Headings& columns) {
-  out << Blanks(10) << PadRight(title, kNameWidth);
+void Heading(TextOut& out, std::string_view title, const Headings& columns, int nameWidth) {
+  out << Blanks(10) << PadRight(title, nameWidth);
   for (std::string_view c : columns) out << " " << RightIn(c, kFieldWidth);
-  out << kEol << Blanks(10) << std::string(kNameWidth, '-');
+  out << kEol << Blanks(10) << std::string(std::size_t(nameWidth), '-');
   for (std::size_t i = 0; i < columns.size(); ++i) out << " " << std::string(kFieldWidth, '-');
   out << kEol;
 }
 
-void TallyRow(TextOut& out, const StatisticView& v) {
-  out << Blanks(10) << PadRight(v.name, kNameWidth) << " " << Int(*v.count, kFieldWidth) << Field(v.mean)
+void TallyRow(TextOut& out, const StatisticView& v, int nameWidth) {
+  out << Blanks(10) << PadRight(v.name, nameWidth) << " " << Int(*v.count, kFieldWidth) << Field(v.mean)
       << Field(v.sd) << Field(v.min) << Field(v.max) << kEol;
 }
 
-void TimeAverageRow(TextOut& out, const StatisticView& v) {
-  out << Blanks(10) << PadRight(v.name, kNameWidth) << Field(v.timeCovered) << Field(v.mean) << Field(v.value)
+void TimeAverageRow(TextOut& out, const StatisticView& v, int nameWidth) {
+  out << Blanks(10) << PadRight(v.name, nameWidth) << Field(v.timeCovered) << Field(v.mean) << Field(v.value)
       << Field(v.min) << Field(v.max) << kEol;
 }
 
@@ -52,19 +55,21 @@ void TimeAverageRow(TextOut& out, const StatisticView& v) {
 
 void WriteStatisticsReport(TextOut& out) {
   std::vector<StatisticView> tallies, averages;
+  int nameWidth = kNameWidth;
   ForEachStatistic([&](const StatisticView& v) {
     (v.kind == StatisticView::kTally ? tallies : averages).push_back(v);
+    nameWidth = std::max(nameWidth, static_cast<int>(v.name.size()));
   });
   if (tallies.empty() && averages.empty()) return;
   out << kEol << kEol << Blanks(10) << "**STATISTICS**" << kEol << kEol;
   if (!tallies.empty()) {
-    Heading(out, "TALLY", kTallyHeadings);
-    for (const StatisticView& v : tallies) TallyRow(out, v);
+    Heading(out, "TALLY", kTallyHeadings, nameWidth);
+    for (const StatisticView& v : tallies) TallyRow(out, v, nameWidth);
   }
   if (!averages.empty()) {
     if (!tallies.empty()) out << kEol;
-    Heading(out, "TIME AVERAGE", kTimeAverageHeadings);
-    for (const StatisticView& v : averages) TimeAverageRow(out, v);
+    Heading(out, "TIME AVERAGE", kTimeAverageHeadings, nameWidth);
+    for (const StatisticView& v : averages) TimeAverageRow(out, v, nameWidth);
   }
 }
 

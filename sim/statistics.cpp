@@ -165,6 +165,10 @@ void ForEachStatistic(const std::function<void(const StatisticView&)>& visit) {
 
 bool AnyStatistic() { return !Registry().empty(); }
 
+void ResetStatistics() {
+  for (Statistic* s : Registry()) s->Reset();
+}
+
 void RestartStatistics() {
   for (Statistic* s : Registry()) s->Restart();
 }

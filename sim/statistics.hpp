@@ -131,6 +131,9 @@ class TimeAverage final : public Statistic {
 void ForEachStatistic(const std::function<void(const StatisticView&)>& visit);
 // Whether any statistic is registered.
 bool AnyStatistic();
+// Every registered statistic forgets what it collected so far (a warm-up
+// period's end), a resource's with the model's own.
+void ResetStatistics();
 // Restarts every registered statistic as at a run's start, at the current
 // TNOW: the run initialisation calls it once the clock is at the start time,
 // before the model's InitHook.

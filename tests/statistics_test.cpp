@@ -321,10 +321,14 @@ TEST_F(Statistics, SectionHasATableForEachKindThereIs) {
   };
   EXPECT_EQ(section(), "");
   {
+    // A name longer than 15 characters widens the name column of both
+    // tables, headings and rules with it, so that the columns stay aligned.
     Tally t("Nineteen chars here");
     t.Add(-0.5);
     EXPECT_EQ(section(),
-              kSectionHead + kTallyHeading +
+              kSectionHead +
+                  "          TALLY                    COUNT       MEAN   STD.DEV.    MINIMUM    MAXIMUM\r\n" +
+                  B(10) + "------------------- ---------- ---------- ---------- ---------- ----------\r\n" +
                   "          Nineteen chars here          1    -0.5000        ---    -0.5000    -0.5000\r\n");
   }
   Sim.TNOW = 1;

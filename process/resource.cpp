@@ -1,0 +1,203 @@
+#include "process/resource.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "base/runtime_error.hpp"
+#include "calendar/event_calendar.hpp"
+#include "sim/sim_common.hpp"
+
+namespace velk {
+
+Resource::Resource(std::string name, int capacity, Preemption preemption)
+    : name_(std::move(name)),
+      initialCapacity_(capacity),
+      capacity_(capacity),
+      preemption_(preemption),
+      utilisation_(name_ + " utilisation"),
+      queueLength_(name_ + " queue length"),
+      wait_(name_ + " wait") {}
+
+void Resource::Fault(const std::string& what) const { throw RunTimeError("resource \"" + name_ + "\": " + what); }
+
+void Resource::CheckUnits(int units) const {
+  if (units < 1) Fault("a request for " + std::to_string(units) + " units");
+  if (units > capacity_)
+    Fault("a request for " + std::to_string(units) + (units == 1 ? " unit" : " units") + ", more than its capacity of " +
+          std::to_string(capacity_));
+}
+
+void Resource::UseChanged() { utilisation_.Set(capacity_ > 0 ? double(inUse_) / capacity_ : 0.0); }
+
+bool Resource::GrantsNow(double priority, int units) {
+  // A request waiting that ranks before this one is served first.
+  if (!queue_.empty() && !(queue_.front().priority < priority)) return false;
+  if (Free() >= units) return true;
+  if (preemption_ != Preemption::Resume) return false;
+  // The holders it may take units from: processes of lower priority in a
+  // Hold, the lowest priority first and among equals the latest granted.
+  std::vector<std::size_t> victims;
+  int gain = 0;
+  for (std::size_t i = 0; i < holders_.size(); ++i) {
+    const Holder& h = holders_[i];
+    if (h.owner != nullptr && h.owner->state == Frame::State::kHolding && h.priority < priority) {
+      victims.push_back(i);
+      gain += h.units;
+    }
+  }
+  if (Free() + gain < units) return false;
+  std::sort(victims.begin(), victims.end(), [&](std::size_t a, std::size_t b) {
+    const Holder &x = holders_[a], &y = holders_[b];
+    return x.priority < y.priority || (x.priority == y.priority && x.order > y.order);
+  });
+  // As many of them as the request needs, in that order.
+  std::size_t taken = 0;
+  int freed = Free();
+  while (freed < units) freed += holders_[victims[taken++]].units;
+  victims.resize(taken);
+  // Removed from the back, so that the indices before stay good.
+  std::sort(victims.begin(), victims.end(), std::greater<>());
+  for (std::size_t i : victims) Preempt(i);
+  return true;
+}
+
+void Resource::Preempt(std::size_t at) {
+  const Holder h = holders_[at];
+  holders_.erase(holders_.begin() + static_cast<std::ptrdiff_t>(at));
+  inUse_ -= h.units;
+  Frame& p = *h.owner;
+  process_detail::CancelResume(p);
+  p.holdLeft = std::max(0.0, p.holdUntil - double(Sim.TNOW));
+  p.state = Frame::State::kSuspended;
+  Enqueue({h.priority, frontSeq_--, double(Sim.TNOW), &p, kNoAttributes, h.units, 0, true});
+  UseChanged();
+}
+
+void Resource::Take(Frame* owner, int units, double priority, double since) {
+  holders_.push_back({owner, units, priority, nextOrder_++});
+  inUse_ += units;
+  UseChanged();
+  wait_.Add(double(Sim.TNOW) - since);
+}
+
+void Resource::Grant(const Waiting& w) {
+  Take(w.process, w.units, w.priority, w.since);
+  if (w.process != nullptr) {
+    if (w.resumeHold)
+      process_detail::ScheduleResume(*w.process, w.process->holdLeft, Frame::State::kHolding);
+    else
+      process_detail::ScheduleResume(*w.process, 0, Frame::State::kReady);
+    return;
+  }
+  if (w.attributes == kNoAttributes) {
+    SCHEDUL(w.code, 0);
+    return;
+  }
+  std::vector<double> values = std::move(attributeStore_[w.attributes]);
+  attributeFree_.push_back(w.attributes);
+  SCHEDUL(w.code, 0, values);
+}
+
+void Resource::Enqueue(const Waiting& w) {
+  queue_.push_back(w);
+  std::push_heap(queue_.begin(), queue_.end(), After);
+  queueLength_.Set(double(queue_.size()));
+}
+
+void Resource::Dispatch() {
+  while (!queue_.empty() && queue_.front().units <= Free()) {
+    std::pop_heap(queue_.begin(), queue_.end(), After);
+    const Waiting w = queue_.back();
+    queue_.pop_back();
+    queueLength_.Set(double(queue_.size()));
+    Grant(w);
+  }
+}
+
+bool Resource::SeizeAwaiter::await_suspend(Process::Handle h) const {
+  Resource& r = *resource;
+  r.CheckUnits(units);
+  Frame& p = h.promise();
+  const double now = Sim.TNOW;
+  if (r.GrantsNow(priority, units)) {
+    r.Take(&p, units, priority, now);
+    return false;  // goes on at once
+  }
+  r.Enqueue({priority, r.nextSeq_++, now, &p, kNoAttributes, units, 0, false});
+  p.state = Frame::State::kSeizing;
+  return true;
+}
+
+void Resource::Request(std::int16_t code, std::span<const double> attributes, double priority, int units) {
+  CheckUnits(units);
+  const double now = Sim.TNOW;
+  if (GrantsNow(priority, units)) {
+    Take(nullptr, units, priority, now);
+    SCHEDUL(code, 0, attributes);
+    return;
+  }
+  std::uint32_t stored = kNoAttributes;
+  if (!attributes.empty()) {
+    if (attributeFree_.empty()) {
+      stored = static_cast<std::uint32_t>(attributeStore_.size());
+      attributeStore_.emplace_back();
+    } else {
+      stored = attributeFree_.back();
+      attributeFree_.pop_back();
+    }
+    attributeStore_[stored].assign(attributes.begin(), attributes.end());
+  }
+  Enqueue({priority, nextSeq_++, now, nullptr, stored, units, code, false});
+}
+
+void Resource::Release(int units) {
+  Frame* const caller = process_detail::Current();
+  int held = 0;
+  for (const Holder& h : holders_)
+    if (h.owner == caller) held += h.units;
+  if (units < 1 || units > held) {
+    const std::string who = caller != nullptr ? "a process" : "an event routine";
+    Fault("Release of " + std::to_string(units) + (units == 1 ? " unit" : " units") + " by " + who + " that holds " +
+          std::to_string(held));
+  }
+  // The caller's latest grants go first.
+  for (std::size_t i = holders_.size(); units > 0 && i-- > 0;) {
+    Holder& h = holders_[i];
+    if (h.owner != caller) continue;
+    const int back = std::min(units, h.units);
+    h.units -= back;
+    units -= back;
+    inUse_ -= back;
+    if (h.units == 0) holders_.erase(holders_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  UseChanged();
+  Dispatch();
+}
+
+void Resource::SetCapacity(int units) {
+  if (units < 0) Fault("a capacity of " + std::to_string(units));
+  if (units < inUse_)
+    Fault("a capacity of " + std::to_string(units) + " below the " + std::to_string(inUse_) + " units in use");
+  for (const Waiting& w : queue_)
+    if (w.units > units)
+      Fault("a capacity of " + std::to_string(units) + " below the " + std::to_string(w.units) +
+            " units a waiting request asks for");
+  capacity_ = units;
+  UseChanged();
+  Dispatch();
+}
+
+void Resource::RestartRun() {
+  capacity_ = initialCapacity_;
+  inUse_ = 0;
+  holders_.clear();
+  queue_.clear();
+  nextSeq_ = 0;
+  frontSeq_ = -1;
+  nextOrder_ = 0;
+  attributeStore_.clear();
+  attributeFree_.clear();
+}
+
+}  // namespace velk
