@@ -10,6 +10,7 @@
 #include "base/number_parse.hpp"
 #include "sim/field_table.hpp"
 #include "sim/name_tables.hpp"
+#include "sim/parameter.hpp"
 #include "sim/sim_common.hpp"
 
 namespace velk {
@@ -114,7 +115,10 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out,
     const auto v = ParseReal(value);
     if (!v) return "--set " + name + ": '" + Printable(value) + "' is not " + InitialRange();
     const Real x = *v;
-    out.name = name;
+    // The slot of a named parameter is that parameter, whichever way it is
+    // given: one results column, headed by its name.
+    const Parameter* p = a->array == &SimCommon::XX ? ParameterAtSlot(i) : nullptr;
+    out.name = p != nullptr ? p->Name() : name;
     out.value = value;
     out.apply = [array = a->array, i, x] { (Sim.*array)(i) = x; };
     return std::nullopt;
@@ -175,8 +179,23 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out,
       case FormKind::None: break;
     }
   }
-  return "--set: no set-up field is called '" + Printable(name) + "' (" + std::string(program) +
-         " --fields lists them)";
+  // A named parameter: its XX slot, as XX(i) takes it.
+  if (const Parameter* p = FindParameter(name)) {
+    const auto v = ParseReal(value);
+    if (!v) return "--set " + name + ": '" + Printable(value) + "' is not " + InitialRange();
+    const Real x = *v;
+    out.name = name;
+    out.value = value;
+    out.apply = [i = p->Slot(), x] { Sim.XX(i) = x; };
+    return std::nullopt;
+  }
+  return std::string("--set: no set-up field ") + (AnyParameter() ? "or parameter " : "") + "is called '" +
+         Printable(name) + "' (" + std::string(program) + " --fields lists them)";
+}
+
+bool IsSetUpFieldName(std::string_view name) {
+  const FieldDescriptor* f = FindField(name);
+  return (f != nullptr && f->form != FormKind::None) || InitialValueName(std::string(name)).has_value();
 }
 
 void ApplyOverrides(const std::vector<Override>& overrides) {
@@ -199,6 +218,16 @@ std::vector<std::string> FieldListing() {
                   InitialRange().c_str());
     out.push_back(buf);
   }
+  // The model's named parameters, each with the value its slot holds (the
+  // default, unless the model's InitHook gives another), the slot and what
+  // it means.
+  ForEachParameter([&](const Parameter& p) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.12g", p.Value());
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%-21s %-16s ", p.Name().c_str(), value);
+    out.push_back(buf + ("XX(" + std::to_string(p.Slot()) + "): " + p.Description()));
+  });
   return out;
 }
 

@@ -27,8 +27,14 @@ struct Override {
 std::optional<std::string> ParseOverride(const std::string& text, Override& out, std::string_view program);
 void ApplyOverrides(const std::vector<Override>& overrides);
 
+// Whether --set takes name for a set-up field of its own: a row of the field
+// table that a form sets, or SS(i), DD(i) or XX(i) (whatever the index), the
+// names a model's parameter may not take.
+bool IsSetUpFieldName(std::string_view name);
+
 // One line per accepted name: the name, its value in the current SimCommon
-// and what it accepts.
+// and what it accepts; then one per named parameter: its name, its slot's
+// value, the slot and its description.
 std::vector<std::string> FieldListing();
 
 }  // namespace velk

@@ -19,6 +19,7 @@
 #include "program/batch_setup.hpp"
 #include "program/command_line.hpp"
 #include "program/guarded_run.hpp"
+#include "program/parameter_check.hpp"
 #include "program/progress_line.hpp"
 #include "reports/error_report.hpp"
 #include "sim/sim_common.hpp"
@@ -118,6 +119,11 @@ int Conclude(const RunOutcome& r, bool batch, const ModelDefinition& m) {
 }  // namespace
 
 int RunProgram(int argc, char** argv, const ModelDefinition& m) {
+  // A model whose parameters clash is refused whatever it is asked to do.
+  if (auto why = ParameterRefusal()) {
+    std::fprintf(stderr, "%s: %s\n", m.programName, why->c_str());
+    return kExitUsage;
+  }
   Options o;
   if (auto stop = ParseCommandLine(argc, argv, m, o)) return *stop;
   if (auto why = SourceDateEpochProblem()) {

@@ -1,5 +1,8 @@
 #include "reports/results_writer.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/cp437.hpp"
 #include "base/csv.hpp"
 #include "base/text_format.hpp"
@@ -21,6 +24,13 @@ std::vector<std::string> Leading(const ResultsColumns& c, const SimCommon& s) {
 }
 
 }  // namespace
+
+bool IsResultsColumn(std::string_view name) {
+  const auto in = [name](const auto& columns) {
+    return std::find(std::begin(columns), std::end(columns), name) != std::end(columns);
+  };
+  return in(kLeading) || in(kTrailing);
+}
 
 std::string ResultsHeader(const ResultsColumns& c) {
   std::vector<std::string> row(std::begin(kLeading), std::end(kLeading));

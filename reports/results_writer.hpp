@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct ResultsColumns {
   std::vector<std::pair<std::string, std::string>> set;
 };
 
+// Whether name heads one of the file's own columns (program, run, seed,
+// kind, name and the figures), which no --set field may head.
+bool IsResultsColumn(std::string_view name);
 // The header row.
 std::string ResultsHeader(const ResultsColumns& c);
 // The rows of the run that s describes, at its end.
