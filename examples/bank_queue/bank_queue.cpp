@@ -3,15 +3,25 @@
 // template for models of your own: its statistics, its warm-up, its sampled
 // data lines and its set-up are the parts to copy.
 //
+// The teller is a resource (velk::Resource): the model asks it for the
+// teller with the event code to release when the teller is free for the
+// customer, and gives the teller back at the departure. The resource keeps
+// the line (first come, first served), knows whether the teller is busy and
+// keeps the statistics of both; the model keeps no line of its own.
+//
 // Events (codes rank LEF: at equal times the lowest code is released first):
 //   1 DEPARTURE  the teller finishes a customer    attributes: number, arrival time
 //   2 ARRIVAL    a customer comes in               attributes: number, arrival time
 //   3 CLOSE      the doors close; later arrivals are turned away
 //   4 WARM-UP    the statistics forget what they collected so far
 //   5 SAMPLE     one data line, and the next sample RecordDelta later
+//   6 SERVICE    the teller is granted to a customer  attributes: number, arrival time
 // So a customer leaving at minute t frees the teller for one arriving at t,
 // a customer arriving at the closing time still gets in, and a sample shows
-// the bank as the other events at its time left it.
+// the bank as the other events at its time left it. The teller is granted
+// at the time it falls free (at an arrival to an idle teller, or at the
+// departure before); SERVICE follows at that same time, once the events
+// due then have been released.
 //
 // The set-up (the menu, a configuration file or --set NAME=VALUE):
 //   EndTime      the closing time, 60 minutes unless the set-up says
@@ -46,11 +56,11 @@
 //
 // The results are statistics (the framework restarts them at each run's
 // initialisation and writes them after the summary, and --results writes
-// them for scripts): the wait in line and the time in the bank of each
-// customer, the time-averaged length of the line and the teller's use.
-#include <algorithm>
+// them for scripts): the teller's own ("Teller wait", each customer's wait
+// in line; "Teller queue length", the time-averaged length of the line;
+// "Teller utilisation", the teller's use) and the model's time in the bank
+// of each customer.
 #include <cstdint>
-#include <deque>
 #include <sstream>
 #include <string>
 
@@ -60,7 +70,7 @@ namespace {
 
 using namespace velk;
 
-constexpr std::int16_t kDeparture = 1, kArrival = 2, kClose = 3, kWarmUp = 4, kSample = 5;
+constexpr std::int16_t kDeparture = 1, kArrival = 2, kClose = 3, kWarmUp = 4, kSample = 5, kService = 6;
 constexpr double kClosingTime = 60;   // minutes, unless the set-up gives another EndTime
 constexpr double kSampleEvery = 1;    // minutes, unless the set-up gives another RecordDelta
 constexpr double kMeanGap = 2;        // minutes between arrivals, on average
@@ -71,46 +81,23 @@ constexpr int kArrivalStream = 1, kServiceStream = 2;
 // for the recorded column (a column records SS, DD or XX).
 constexpr int kWarmUpTime = 1, kDoorsOpen = 2, kInLine = 3;
 
-Tally wait("Wait");                  // minutes in line, at the start of each service
-Tally inBank("Time in bank");        // minutes from arrival to departure, at each departure
-TimeAverage queue("Queue length");   // customers in line
-TimeAverage busy("Teller busy");     // 1 while the teller serves, 0 while idle
-Statistic* const kStatistics[] = {&wait, &inBank, &queue, &busy};
+Resource teller("Teller", 1);       // its line, its use and their statistics
+Tally inBank("Time in bank");       // minutes from arrival to departure, at each departure
 
-struct Customer {
-  double number, arrived;
-};
-std::deque<Customer> line;  // waiting, first in line first
-bool tellerBusy = false;
 bool doorsClosed = false;
 long turnedAway = 0;
 bool initialised = false;  // InitHook ran for this run: its first events are still to come
 
-void LineChanged() {
-  XX(kInLine) = double(line.size());
-  queue.Set(double(line.size()));
-}
-
-void SetTeller(bool serving) {
-  tellerBusy = serving;
-  busy.Set(serving ? 1 : 0);
-}
-
-void StartService(const Customer& c) {
-  SetTeller(true);
-  wait.Add(TNOW - c.arrived);
-  SCHEDUL(kDeparture, Stream(kServiceStream).Exponential(kMeanService), {c.number, c.arrived});
-}
-
 // Once the doors are closed and the teller is idle, the run is over.
 void EndWhenEmpty() {
-  if (doorsClosed && !tellerBusy) Sim.StopFlag = true;
+  if (doorsClosed && teller.InUse() == 0) Sim.StopFlag = true;
 }
 
 // The data line now, and the next sample RecordDelta later. An interval
 // that cannot move the clock (0, or one lost in the rounding of the time)
 // would sample at this time for ever.
 void Sample() {
+  XX(kInLine) = double(teller.QueueLength());
   RECORDDATA(RecordMode::Line);
   const double every = Sim.RecordDelta;
   if (!(Real(TNOW + every) > TNOW)) {
@@ -122,7 +109,7 @@ void Sample() {
 }
 
 void Events(std::int16_t code) {
-  const Customer c{Attributes(1), Attributes(2)};
+  const double number = Attributes(1), arrived = Attributes(2);
   switch (code) {
     case kArrival:
       if (doorsClosed) {
@@ -132,23 +119,16 @@ void Events(std::int16_t code) {
       // Each arrival brings on the next one.
       {
         const double gap = Stream(kArrivalStream).Exponential(kMeanGap);
-        SCHEDUL(kArrival, gap, {c.number + 1, TNOW + gap});
+        SCHEDUL(kArrival, gap, {number + 1, TNOW + gap});
       }
-      if (!tellerBusy) {
-        StartService(c);
-      } else {
-        line.push_back(c);
-        LineChanged();
-      }
+      teller.Request(kService, {number, arrived});
+      break;
+    case kService:
+      SCHEDUL(kDeparture, Stream(kServiceStream).Exponential(kMeanService), {number, arrived});
       break;
     case kDeparture:
-      inBank.Add(TNOW - c.arrived);
-      SetTeller(false);
-      if (!line.empty()) {
-        StartService(line.front());
-        line.pop_front();
-        LineChanged();
-      }
+      inBank.Add(TNOW - arrived);
+      teller.Release();
       EndWhenEmpty();
       break;
     case kClose:
@@ -158,7 +138,7 @@ void Events(std::int16_t code) {
       EndWhenEmpty();
       break;
     case kWarmUp:
-      for (Statistic* s : kStatistics) s->Reset();
+      ResetStatistics();
       break;
     case kSample:
       Sample();
@@ -167,7 +147,8 @@ void Events(std::int16_t code) {
 }
 
 // After each run initialisation, before the set-up is applied: the model's
-// defaults, which the set-up may change, and its own state.
+// defaults, which the set-up may change, and its own state (the teller's is
+// restarted by the framework).
 void InitialValues() {
   Sim.ProjectTitle = "BANK TELLER";
   Sim.NumAttributes = 2;
@@ -181,8 +162,7 @@ void InitialValues() {
   Sim.RecordedVars(2).VarKind = VarKind::XX;
   Sim.RecordedVars(2).VarIndex = kInLine;
   Sim.RecordedVars(2).Title = "In line";
-  line.clear();
-  tellerBusy = doorsClosed = false;
+  doorsClosed = false;
   turnedAway = 0;
   initialised = true;
 }
@@ -204,7 +184,7 @@ void StartRun() {
 // The model's lines after the summary report; the statistics follow.
 void Results() {
   const std::string b10 = Blanks(10);
-  const long inside = long(line.size()) + (tellerBusy ? 1 : 0);
+  const long inside = teller.QueueLength() + teller.InUse();
   ReportFile << kEol << b10 << "BANK TELLER RESULTS" << kEol;
   ReportFile << b10 << "CUSTOMERS TURNED AWAY " << Int(turnedAway, 5) << kEol;
   ReportFile << b10 << "STILL IN THE BANK     " << Int(inside, 5) << kEol;

@@ -68,7 +68,7 @@ BankRun Bank(const std::string& args) {
   return r;
 }
 
-constexpr int kDeparture = 1, kArrival = 2, kClose = 3, kWarmUp = 4, kSample = 5;
+constexpr int kDeparture = 1, kArrival = 2, kClose = 3, kWarmUp = 4, kSample = 5, kService = 6;
 
 // A release line: " DISCRETE EVENT:   2 RELEASED AT      12.0000".
 struct Release {
@@ -150,7 +150,9 @@ double Number(const Row& row, const std::string& column) {
 // One run against its own release lines. The lines are replayed as the
 // model's rules say: a single FIFO teller, the doors closing at EndTime
 // (arrivals at it still get in), the statistics restarting at the warm-up
-// event, a sample after the other events at its time. What the replay finds
+// event, a sample after the other events at its time, and the teller's
+// grant (at an arrival to an idle teller or a departure with a line)
+// followed by its SERVICE event at that same time. What the replay finds
 // must be what the run reports.
 
 struct Day {
@@ -167,6 +169,7 @@ struct Replay {
   double since = 0, end = 0;
   int longestLine = 0, turnedAway = 0, arrivalsIn = 0, departures = 0;
   bool warmUpReleased = false, arrivalPending = true;
+  std::deque<double> grants;  // times of grants whose SERVICE event is still to come
   std::deque<double> line;
   bool busy = false;
   std::vector<Sample> samples;  // the line at each sample release
@@ -185,6 +188,7 @@ Replay ReplayReleases(const std::vector<Release>& releases) {
     p.busy = true;
     servedArrival = arrived;
     p.waits.push_back(t - arrived);
+    p.grants.push_back(t);
   };
   for (const Release& r : releases) {
     advance(r.time);
@@ -225,6 +229,14 @@ Replay ReplayReleases(const std::vector<Release>& releases) {
         break;
       case kSample:
         p.samples.push_back({r.time, double(p.line.size())});
+        break;
+      case kService:
+        if (p.grants.empty()) {
+          ADD_FAILURE() << "a service at " << r.time << " without a grant";
+        } else {
+          EXPECT_EQ(p.grants.front(), r.time);
+          p.grants.pop_front();
+        }
         break;
       default:
         ADD_FAILURE() << "event code " << r.code << " at " << r.time;
@@ -347,7 +359,7 @@ TEST_P(BankSetUps, ResultsAgreeWithTheReleasedEvents) {
     const char* name;
     const std::vector<double>& values;
   };
-  for (const TallyCase& t : {TallyCase{"Wait", p.waits}, TallyCase{"Time in bank", p.inBank}}) {
+  for (const TallyCase& t : {TallyCase{"Teller wait", p.waits}, TallyCase{"Time in bank", p.inBank}}) {
     SCOPED_TRACE(t.name);
     ASSERT_TRUE(rows.count(std::string("tally ") + t.name));
     const Row& row = rows.at(std::string("tally ") + t.name);
@@ -360,14 +372,14 @@ TEST_P(BankSetUps, ResultsAgreeWithTheReleasedEvents) {
   }
   const double covered = p.end - p.since;
   const double tol = 1e-4 * double(r.size()) / covered;
-  const Row& queue = rows.at("time-average Queue length");
+  const Row& queue = rows.at("time-average Teller queue length");
   EXPECT_NEAR(Number(queue, "time"), covered, 2e-4);
   EXPECT_NEAR(Number(queue, "mean"), p.queueArea / covered, tol);
   EXPECT_EQ(Number(queue, "max"), p.longestLine);
-  const Row& busy = rows.at("time-average Teller busy");
+  const Row& busy = rows.at("time-average Teller utilisation");
   EXPECT_NEAR(Number(busy, "mean"), p.busyArea / covered, tol);
   // The report's statistics section shows the same figures.
-  EXPECT_EQ(Figure(rpt.substr(rpt.find("**STATISTICS**")), "Wait"), double(p.waits.size()));
+  EXPECT_EQ(Figure(rpt.substr(rpt.find("**STATISTICS**")), "Teller wait"), double(p.waits.size()));
 }
 
 // The data file has a line at each sample: its time and the customers in
@@ -519,8 +531,9 @@ TEST(BankQueueLongRun, ReplicationsHoldTheTheoryOfTheQueue) {
     const char* group;
     double value;
   };
-  for (const Theory& t : {Theory{"tally Wait", 4.5}, Theory{"tally Time in bank", 6},
-                          Theory{"time-average Queue length", 2.25}, Theory{"time-average Teller busy", 0.75}}) {
+  for (const Theory& t : {Theory{"tally Teller wait", 4.5}, Theory{"tally Time in bank", 6},
+                          Theory{"time-average Teller queue length", 2.25},
+                          Theory{"time-average Teller utilisation", 0.75}}) {
     SCOPED_TRACE(t.group);
     ASSERT_TRUE(rows.count(t.group));
     const Row& row = rows.at(t.group);
