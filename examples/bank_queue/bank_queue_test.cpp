@@ -26,9 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using velk::examples::CsvRows;
 using velk::examples::Figure;
 using velk::examples::LinesStarting;
+using velk::examples::Number;
 using velk::examples::ReadFile;
+using velk::examples::Row;
+using velk::examples::RowsByName;
+using velk::examples::Scratch;
 
 // Every run writes the same dates and times, so files compare byte for byte.
 class PinnedClock : public ::testing::Environment {
@@ -36,21 +41,6 @@ class PinnedClock : public ::testing::Environment {
   void SetUp() override { setenv("SOURCE_DATE_EPOCH", "951868770", 1); }
 };
 ::testing::Environment* const kPinnedClock = ::testing::AddGlobalTestEnvironment(new PinnedClock);
-
-// A folder of the test's own for the files the runs leave beside their
-// report (results files, velk-stats output), removed at the end.
-struct Scratch {
-  Scratch() {
-    std::string tmpl = (fs::temp_directory_path() / "velk_bank_XXXXXX").string();
-    if (mkdtemp(tmpl.data()) != nullptr) dir = tmpl;
-  }
-  ~Scratch() {
-    if (!dir.empty()) fs::remove_all(dir);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  fs::path dir;
-};
 
 struct BankRun : velk::examples::ExampleRun {
   std::string results;  // the --results file
@@ -104,46 +94,6 @@ std::vector<Sample> DataLines(const std::string& data) {
     out.push_back(s);
   }
   return out;
-}
-
-// The rows of a CSV text (no quoted fields), each without its line end.
-std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> row;
-    std::istringstream l(line);
-    for (std::string field; std::getline(l, field, ',');) row.push_back(field);
-    if (!line.empty() && line.back() == ',') row.emplace_back();
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-// One row of a results file or of velk-stats' CSV output, by column name.
-using Row = std::map<std::string, std::string>;
-
-// The rows of a CSV text with a header, keyed by kind and name.
-std::map<std::string, Row> RowsByName(const std::string& text) {
-  const auto rows = CsvRows(text);
-  std::map<std::string, Row> out;
-  if (rows.empty()) return out;
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    Row row;
-    for (std::size_t j = 0; j < rows[0].size() && j < rows[i].size(); ++j) row[rows[0][j]] = rows[i][j];
-    out[row["kind"] + " " + row["name"]] = row;
-  }
-  return out;
-}
-
-double Number(const Row& row, const std::string& column) {
-  const auto at = row.find(column);
-  if (at == row.end() || at->second.empty()) {
-    ADD_FAILURE() << "no " << column;
-    return -1;
-  }
-  return std::stod(at->second);
 }
 
 // ---------------------------------------------------------------------------
