@@ -97,7 +97,6 @@ void EndWhenEmpty() {
 // that cannot move the clock (0, or one lost in the rounding of the time)
 // would sample at this time for ever.
 void Sample() {
-  XX(kInLine) = double(teller.QueueLength());
   RECORDDATA(RecordMode::Line);
   const double every = Sim.RecordDelta;
   if (!(Real(TNOW + every) > TNOW)) {
@@ -144,6 +143,8 @@ void Events(std::int16_t code) {
       Sample();
       break;
   }
+  // The line for the recorded column, as the event left it.
+  XX(kInLine) = double(teller.QueueLength());
 }
 
 // After each run initialisation, before the set-up is applied: the model's
