@@ -1,7 +1,6 @@
 #include "process/resource.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 #include "base/runtime_error.hpp"
@@ -35,42 +34,52 @@ bool Resource::GrantsNow(double priority, int units) {
   if (!queue_.empty() && !(queue_.front().priority < priority)) return false;
   if (Free() >= units) return true;
   if (preemption_ != Preemption::Resume) return false;
-  // The holders it may take units from: processes of lower priority in a
-  // Hold, the lowest priority first and among equals the latest granted.
-  std::vector<std::size_t> victims;
-  int gain = 0;
-  for (std::size_t i = 0; i < holders_.size(); ++i) {
-    const Holder& h = holders_[i];
-    if (h.owner != nullptr && h.owner->state == Frame::State::kHolding && h.priority < priority) {
-      victims.push_back(i);
-      gain += h.units;
+  // The processes it may take units from: those in a Hold all of whose
+  // grants of this resource rank below the request, with all the units they
+  // hold of it; the lowest priority first and among equals the latest
+  // granted.
+  struct Victim {
+    Frame* process;
+    int units;
+    double priority;       // the highest of its grants
+    std::uint64_t latest;  // its latest grant
+  };
+  std::vector<Victim> victims;
+  for (const Holder& h : holders_) {
+    if (h.owner == nullptr || h.owner->state != Frame::State::kHolding) continue;
+    auto v = std::find_if(victims.begin(), victims.end(), [&](const Victim& x) { return x.process == h.owner; });
+    if (v == victims.end()) {
+      victims.push_back({h.owner, h.units, h.priority, h.order});
+    } else {
+      v->units += h.units;
+      v->priority = std::max(v->priority, h.priority);
+      v->latest = std::max(v->latest, h.order);
     }
   }
+  std::erase_if(victims, [&](const Victim& v) { return !(v.priority < priority); });
+  int gain = 0;
+  for (const Victim& v : victims) gain += v.units;
   if (Free() + gain < units) return false;
-  std::sort(victims.begin(), victims.end(), [&](std::size_t a, std::size_t b) {
-    const Holder &x = holders_[a], &y = holders_[b];
-    return x.priority < y.priority || (x.priority == y.priority && x.order > y.order);
+  std::sort(victims.begin(), victims.end(), [](const Victim& x, const Victim& y) {
+    return x.priority < y.priority || (x.priority == y.priority && x.latest > y.latest);
   });
   // As many of them as the request needs, in that order.
-  std::size_t taken = 0;
-  int freed = Free();
-  while (freed < units) freed += holders_[victims[taken++]].units;
-  victims.resize(taken);
-  // Removed from the back, so that the indices before stay good.
-  std::sort(victims.begin(), victims.end(), std::greater<>());
-  for (std::size_t i : victims) Preempt(i);
+  for (std::size_t i = 0; Free() < units; ++i) Preempt(*victims[i].process, victims[i].priority);
   return true;
 }
 
-void Resource::Preempt(std::size_t at) {
-  const Holder h = holders_[at];
-  holders_.erase(holders_.begin() + static_cast<std::ptrdiff_t>(at));
-  inUse_ -= h.units;
-  Frame& p = *h.owner;
+void Resource::Preempt(Frame& p, double priority) {
+  int units = 0;
+  std::erase_if(holders_, [&](const Holder& h) {
+    if (h.owner != &p) return false;
+    units += h.units;
+    return true;
+  });
+  inUse_ -= units;
   process_detail::CancelResume(p);
   p.holdLeft = std::max(0.0, p.holdUntil - double(Sim.TNOW));
   p.state = Frame::State::kSuspended;
-  Enqueue({h.priority, frontSeq_--, double(Sim.TNOW), &p, kNoAttributes, h.units, 0, true});
+  Enqueue({priority, frontSeq_--, double(Sim.TNOW), &p, kNoAttributes, units, 0, true});
   UseChanged();
 }
 
@@ -122,6 +131,7 @@ bool Resource::SeizeAwaiter::await_suspend(Process::Handle h) const {
   const double now = Sim.TNOW;
   if (r.GrantsNow(priority, units)) {
     r.Take(&p, units, priority, now);
+    r.Dispatch();  // units a preemption freed beyond this request's
     return false;  // goes on at once
   }
   r.Enqueue({priority, r.nextSeq_++, now, &p, kNoAttributes, units, 0, false});
@@ -135,6 +145,7 @@ void Resource::Request(std::int16_t code, std::span<const double> attributes, do
   if (GrantsNow(priority, units)) {
     Take(nullptr, units, priority, now);
     SCHEDUL(code, 0, attributes);
+    Dispatch();  // units a preemption freed beyond this request's
     return;
   }
   std::uint32_t stored = kNoAttributes;

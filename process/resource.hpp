@@ -128,7 +128,9 @@ class Resource final : public RunState {
   void Take(Frame* owner, int units, double priority, double since);
   void Grant(const Waiting& w);
   void Enqueue(const Waiting& w);
-  void Preempt(std::size_t holder);
+  // Takes every unit p holds of this resource; p waits again, at the head
+  // of the given priority, to go on with the rest of its Hold.
+  void Preempt(Frame& p, double priority);
   void Dispatch();
   void UseChanged();
 

@@ -41,7 +41,7 @@ Process TwoUnitsAtOnce(Resource* r, double at, double priority, double* done) {
 // granted twice at 2, and so resumed twice (two ScheduleResume); the second
 // resume goes on with a coroutine that has ended and been destroyed.
 TEST_F(TheoryPreemptionOfUnits, AHolderOfTwoGrantsIsPreemptedOnce) {
-  GTEST_SKIP() << "resource fault: a process holding two grants is queued and resumed twice (use after free)";
+
   Resource r("Machines", 2, Preemption::Resume);
   double low = -1, high = -1;
   long inUse = -1, queued = -1, live = -1;
@@ -93,7 +93,7 @@ Process OneUnit(Resource* r, double at, double priority, double* wait) {
 // SeizeAwaiter::await_suspend (and Request) take the units after
 // GrantsNow's preemption without dispatching the queue.
 TEST_F(TheoryPreemptionOfUnits, AUnitThatAPreemptionFreesBeyondTheRequestGoesToTheQueue) {
-  GTEST_SKIP() << "resource fault: a unit freed by a preemption beyond the request's need stays idle";
+
   constexpr std::int16_t kGo = 9;
   Resource r("Machines", 2, Preemption::Resume);
   double waitOfMiddle = -1, waitOfHigh = -1;
