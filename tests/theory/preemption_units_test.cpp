@@ -1,9 +1,9 @@
 // Preemptive resume with requests of more than one unit: two cases, each a
 // small run whose times follow from the rules of process/resource.hpp by
-// hand, that the resource gets wrong. Both are skipped until the resource
-// is mended (see each test's comment); without the skip the first is a
-// use-after-free (a crash, or an AddressSanitizer report) and the second
-// fails on the wait.
+// hand. Preempting each grant on its own would queue and resume the holder
+// twice (the second resume going on with a coroutine that has ended: a
+// use-after-free), and a unit freed beyond the request's need would stay
+// idle until the next Release.
 #include <gtest/gtest.h>
 
 #include "replications.hpp"
@@ -36,12 +36,9 @@ Process TwoUnitsAtOnce(Resource* r, double at, double priority, double* done) {
 // its 10 left; at 2 it gives them back and the holder goes on with those 9,
 // to 11.
 //
-// The resource preempts each of the holder's two grants on its own
-// (Resource::Preempt once per Holder entry): the process is queued twice,
-// granted twice at 2, and so resumed twice (two ScheduleResume); the second
-// resume goes on with a coroutine that has ended and been destroyed.
+// The holder is preempted once, for both grants: queued once, granted once
+// at 2 and resumed once.
 TEST_F(TheoryPreemptionOfUnits, AHolderOfTwoGrantsIsPreemptedOnce) {
-
   Resource r("Machines", 2, Preemption::Resume);
   double low = -1, high = -1;
   long inUse = -1, queued = -1, live = -1;
@@ -89,9 +86,7 @@ Process OneUnit(Resource* r, double at, double priority, double* wait) {
 // the head of the queue (before the preempted holder, of priority 0), asks
 // for one. It is granted at 3, a wait of 2.
 //
-// The resource leaves that unit free until the next Release, at 4:
-// SeizeAwaiter::await_suspend (and Request) take the units after
-// GrantsNow's preemption without dispatching the queue.
+// The free unit goes to the queue at once, not at the next Release (at 4).
 TEST_F(TheoryPreemptionOfUnits, AUnitThatAPreemptionFreesBeyondTheRequestGoesToTheQueue) {
 
   constexpr std::int16_t kGo = 9;
