@@ -357,14 +357,14 @@ class Executive {
     return Stage::AfterEvents;
   }
 
-  // A process resume goes on with its process (or, made stale by a
-  // preemption, with nothing); any other code goes to the model's event
+  // A process resume goes on with its processes (or, all of them preempted,
+  // with none); any other code goes to the model's event
   // routine, and then to the processes waiting for it.
   void Release(const ProcessRelease& p) {
     SimCommon& s = Sim;
     ReleaseLine(code_);
     if (p.ours) {
-      ResumeProcess(p.frame);
+      ResumeProcesses(p);
     } else {
       Call(Hooks.EventHook, code_);
       CodeReleased(code_);

@@ -20,13 +20,26 @@ namespace {
 Frame* gCurrent = nullptr;
 Frame* gFirst = nullptr;  // the live processes: started and not ended
 long gLive = 0;
+std::exception_ptr gThrown;  // what the process just resumed threw
 
-// The process each pending resume entry goes on with, by the entry's pool
-// index; nullptr where the entry is none of ours, kStale where its process
-// was preempted and waits for the unit again.
+// The first process each pending resume entry goes on with (the others
+// follow by nextInEntry), by the entry's pool index; nullptr where the entry
+// is none of ours, kNoProcess where every process it had was preempted.
 std::vector<Frame*> gByEntry;
-Frame gStaleMark;
-Frame* const kStale = &gStaleMark;
+Frame gNoProcessMark;
+Frame* const kNoProcess = &gNoProcessMark;
+
+// The last resume entry made, while later resumes may still join it: none
+// has been scheduled since (the count of scheduled events tells) and the
+// clock still stands where it was made.
+struct OpenEntry {
+  bool open = false;
+  std::uint32_t entry = 0;
+  Frame* last = nullptr;
+  std::int32_t scheduled = 0;  // Sim.EventsScheduled just after it
+  double now = 0, at = 0;      // when it was made, and its time
+};
+OpenEntry gOpen;
 
 // The processes waiting for each code, in the order they began to wait.
 std::map<std::int16_t, std::vector<Frame*>> gWaiters;
@@ -54,6 +67,23 @@ void Destroy(Frame& f) {
   f.Coroutine().destroy();
 }
 
+// Goes on with p, which waits for nothing any more.
+void ResumeOne(Frame* p) {
+  Frame* const outer = gCurrent;
+  gCurrent = p;
+  p->state = Frame::State::kRunning;
+  p->resumeEntry = Frame::kNoEntry;
+  const std::coroutine_handle<> c = p->Coroutine();
+  c.resume();
+  gCurrent = outer;
+  if (!c.done()) return;
+  // The process has ended, by its last statement or by what it threw; what
+  // it threw goes on to the error report as an event routine's would.
+  const std::exception_ptr error = std::exchange(gThrown, nullptr);
+  Destroy(*p);
+  if (error) std::rethrow_exception(error);
+}
+
 // Every process goes at each run's initialisation: a process still waiting
 // when a run ended does not live on into the next one.
 struct Processes final : RunState {
@@ -66,17 +96,49 @@ Processes gProcesses;
 Frame* Current() { return gCurrent; }
 
 void ScheduleResume(Frame& p, double dt, Frame::State s) {
-  const std::uint32_t i = ScheduleEntry(kProcessEventCode, dt);
-  if (i >= gByEntry.size()) gByEntry.resize(std::size_t(i) + 1 + i / 2, nullptr);
-  gByEntry[i] = &p;
-  p.resumeEntry = i;
+  const SimCommon& sim = Sim;
+  const double now = sim.TNOW;
+  const double at = Round48(now + dt);
+  p.nextInEntry = nullptr;
+  if (gOpen.open && dt >= 0 && sim.EventsScheduled == gOpen.scheduled && now == gOpen.now && at == gOpen.at) {
+    gOpen.last->nextInEntry = &p;
+    gOpen.last = &p;
+    p.resumeEntry = gOpen.entry;
+  } else {
+    const std::uint32_t i = ScheduleEntry(kProcessEventCode, dt);
+    if (i >= gByEntry.size()) gByEntry.resize(std::size_t(i) + 1 + i / 2, nullptr);
+    gByEntry[i] = &p;
+    p.resumeEntry = i;
+    gOpen = {true, i, &p, sim.EventsScheduled, now, at};
+  }
   p.state = s;
-  if (s == Frame::State::kHolding) p.holdUntil = Round48(double(Sim.TNOW) + dt);
+  if (s == Frame::State::kHolding) p.hold = at;
 }
 
 void CancelResume(Frame& p) {
-  if (p.resumeEntry < gByEntry.size() && gByEntry[p.resumeEntry] == &p) gByEntry[p.resumeEntry] = kStale;
+  const std::uint32_t i = p.resumeEntry;
+  p.resumeEntry = Frame::kNoEntry;
+  // An entry being released now has left the table already: its walk passes
+  // p by, since p no longer waits for it.
+  if (i >= gByEntry.size() || gByEntry[i] == nullptr || gByEntry[i] == kNoProcess) return;
+  Frame* before = nullptr;
+  for (Frame* f = gByEntry[i]; f != nullptr && f != &p; f = f->nextInEntry) before = f;
+  if (before == nullptr) {
+    if (gByEntry[i] != &p) return;
+    gByEntry[i] = p.nextInEntry != nullptr ? p.nextInEntry : kNoProcess;
+  } else {
+    before->nextInEntry = p.nextInEntry;
+  }
+  if (gOpen.open && gOpen.entry == i && gOpen.last == &p) {
+    if (before != nullptr)
+      gOpen.last = before;
+    else
+      gOpen.open = false;
+  }
+  p.nextInEntry = nullptr;
 }
+
+void NoteThrown() noexcept { gThrown = std::current_exception(); }
 
 void Fault(const char* what) { throw RunTimeError(std::string("process: ") + what); }
 
@@ -107,25 +169,31 @@ ProcessRelease TakeResume(const CalendarEntry* e) {
   using process_detail::gByEntry;
   const std::uint32_t i = Sim.CalendarPtr->IndexOnList(e);
   if (i >= gByEntry.size() || gByEntry[i] == nullptr) return {};
-  Frame* f = gByEntry[i];
+  Frame* first = gByEntry[i];
   gByEntry[i] = nullptr;
-  return {true, f == process_detail::kStale ? nullptr : f};
+  if (process_detail::gOpen.entry == i) process_detail::gOpen.open = false;
+  return {true, i, first == process_detail::kNoProcess ? nullptr : first};
 }
 
-void ResumeProcess(Frame* p) {
-  if (p == nullptr) return;
-  Frame* const outer = process_detail::gCurrent;
-  process_detail::gCurrent = p;
-  p->state = Frame::State::kRunning;
-  const std::coroutine_handle<> c = p->Coroutine();
-  c.resume();
-  process_detail::gCurrent = outer;
-  if (!c.done()) return;
-  // The process has ended, by its last statement or by what it threw; what
-  // it threw goes on to the error report as an event routine's would.
-  const std::exception_ptr error = std::exchange(p->error, nullptr);
-  process_detail::Destroy(*p);
-  if (error) std::rethrow_exception(error);
+void ResumeProcesses(const ProcessRelease& r) {
+  Frame* const first = r.first;
+  if (first == nullptr) return;
+  if (first->nextInEntry == nullptr) {
+    process_detail::ResumeOne(first);
+    return;
+  }
+  // The processes as the entry holds them now: what they do as they go on
+  // (a preemption, a new resume) may relink the ones after them. One that
+  // no longer waits for this entry (preempted meanwhile) is passed by.
+  constexpr std::uint32_t kReleasing = Frame::kNoEntry - 1;
+  std::vector<Frame*> due;
+  for (Frame* f = first; f != nullptr; f = f->nextInEntry) due.push_back(f);
+  for (Frame* f : due) {
+    f->nextInEntry = nullptr;
+    f->resumeEntry = kReleasing;
+  }
+  for (Frame* f : due)
+    if (f->resumeEntry == kReleasing) process_detail::ResumeOne(f);
 }
 
 void WakeWaiters(std::int16_t code) {
@@ -136,7 +204,7 @@ void WakeWaiters(std::int16_t code) {
   const std::vector<Frame*> woken = std::move(at->second);
   waiters.erase(at);
   gAnyWaiter = !waiters.empty();
-  for (Frame* f : woken) ResumeProcess(f);
+  for (Frame* f : woken) process_detail::ResumeOne(f);
 }
 
 long LiveProcesses() { return process_detail::gLive; }
@@ -145,6 +213,8 @@ void EndProcesses() {
   using namespace process_detail;
   while (gFirst != nullptr) Destroy(*gFirst);
   gByEntry.clear();
+  gOpen = {};
+  gThrown = nullptr;
   gWaiters.clear();
   gAnyWaiter = false;
   gCurrent = nullptr;

@@ -65,11 +65,12 @@ struct Frame {
     kRunning,    // running now
     kDone,
   };
+  static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+
   State state = State::kNew;
-  std::uint32_t resumeEntry = 0;  // pool index of the pending resume (kReady, kHolding)
-  double holdUntil = 0;           // when the running Hold ends (kHolding)
-  double holdLeft = 0;            // what is left of it (kSuspended)
-  std::exception_ptr error;       // what the coroutine threw
+  std::uint32_t resumeEntry = kNoEntry;  // pool index of the pending resume (kReady, kHolding)
+  double hold = 0;                // kHolding: when the Hold ends; kSuspended: what is left of it
+  Frame* nextInEntry = nullptr;   // the next process the same resume entry goes on with
   Frame* prev = nullptr;          // the list of live processes
   Frame* next = nullptr;
 
@@ -79,10 +80,17 @@ struct Frame {
 // The process running now; nullptr in an event routine.
 Frame* Current();
 // A resume of p on the calendar, dt after TNOW; p is then in state s.
+// Resumes made one after another for one time, with no other entry
+// scheduled between them, share one calendar entry, which goes on with
+// them in the order they were made: a model that starts a thousand
+// processes at once puts one entry on the calendar, not a thousand.
 void ScheduleResume(Frame& p, double dt, Frame::State s);
 // The pending resume of p will not go on with it (p was preempted in its
-// Hold); the entry stays on the calendar until its time and is then passed.
+// Hold); an entry left without processes stays on the calendar until its
+// time and is then passed.
 void CancelResume(Frame& p);
+// Keeps what a process threw, for ResumeProcesses to pass on.
+void NoteThrown() noexcept;
 // A run-time error about processes: what, as the error line says it.
 [[noreturn]] void Fault(const char* what);
 
@@ -93,7 +101,7 @@ struct Process::promise_type : process_detail::Frame {
   std::suspend_always initial_suspend() noexcept { return {}; }
   std::suspend_always final_suspend() noexcept { return {}; }
   void return_void() noexcept {}
-  void unhandled_exception() noexcept { error = std::current_exception(); }
+  void unhandled_exception() noexcept { process_detail::NoteThrown(); }
 };
 
 inline std::coroutine_handle<> process_detail::Frame::Coroutine() {
@@ -130,19 +138,21 @@ struct WaitFor {
 };
 
 // The executive's side. A released entry: whether it is a process resume
-// (taken before REMOVE, from the entry still on the calendar), and the
-// process it resumes (nullptr for one made stale by a preemption).
+// (taken before REMOVE, from the entry still on the calendar), the entry's
+// pool index and the first process it goes on with (nullptr when every one
+// was preempted).
 struct ProcessRelease {
   bool ours = false;
-  process_detail::Frame* frame = nullptr;
+  std::uint32_t entry = 0;
+  process_detail::Frame* first = nullptr;
 };
 ProcessRelease TakeResume(const CalendarEntry* e);
 inline ProcessRelease TakeProcessRelease(const CalendarEntry* e) {
   if (e == nullptr || e->EventCode != kProcessEventCode) return {};
   return TakeResume(e);
 }
-// Goes on with the process of a released resume.
-void ResumeProcess(process_detail::Frame* p);
+// Goes on with the processes of a released resume, in their order.
+void ResumeProcesses(const ProcessRelease& r);
 // Wakes the processes waiting for code, which was just released.
 inline bool gAnyWaiter = false;
 void WakeWaiters(std::int16_t code);

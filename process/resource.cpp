@@ -77,7 +77,7 @@ void Resource::Preempt(Frame& p, double priority) {
   });
   inUse_ -= units;
   process_detail::CancelResume(p);
-  p.holdLeft = std::max(0.0, p.holdUntil - double(Sim.TNOW));
+  p.hold = std::max(0.0, p.hold - double(Sim.TNOW));  // from when it ends to what is left
   p.state = Frame::State::kSuspended;
   Enqueue({priority, frontSeq_--, double(Sim.TNOW), &p, kNoAttributes, units, 0, true});
   UseChanged();
@@ -94,7 +94,7 @@ void Resource::Grant(const Waiting& w) {
   Take(w.process, w.units, w.priority, w.since);
   if (w.process != nullptr) {
     if (w.resumeHold)
-      process_detail::ScheduleResume(*w.process, w.process->holdLeft, Frame::State::kHolding);
+      process_detail::ScheduleResume(*w.process, w.process->hold, Frame::State::kHolding);
     else
       process_detail::ScheduleResume(*w.process, 0, Frame::State::kReady);
     return;
