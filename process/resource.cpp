@@ -79,7 +79,7 @@ void Resource::Preempt(Frame& p, double priority) {
   process_detail::CancelResume(p);
   p.hold = std::max(0.0, p.hold - double(Sim.TNOW));  // from when it ends to what is left
   p.state = Frame::State::kSuspended;
-  Enqueue({priority, frontSeq_--, double(Sim.TNOW), &p, kNoAttributes, units, 0, true});
+  Enqueue(Waiting::OfProcess(priority, frontSeq_--, double(Sim.TNOW), &p, units, true));
   UseChanged();
 }
 
@@ -91,21 +91,21 @@ void Resource::Take(Frame* owner, int units, double priority, double since) {
 }
 
 void Resource::Grant(const Waiting& w) {
-  Take(w.process, w.units, w.priority, w.since);
-  if (w.process != nullptr) {
+  Take(w.byProcess ? w.process : nullptr, w.units, w.priority, w.since);
+  if (w.byProcess) {
     if (w.resumeHold)
       process_detail::ScheduleResume(*w.process, w.process->hold, Frame::State::kHolding);
     else
       process_detail::ScheduleResume(*w.process, 0, Frame::State::kReady);
     return;
   }
-  if (w.attributes == kNoAttributes) {
-    SCHEDUL(w.code, 0);
+  if (w.event.attributes == kNoAttributes) {
+    SCHEDUL(w.event.code, 0);
     return;
   }
-  std::vector<double> values = std::move(attributeStore_[w.attributes]);
-  attributeFree_.push_back(w.attributes);
-  SCHEDUL(w.code, 0, values);
+  // The stored attributes keep their room for the next request to use.
+  attributeFree_.push_back(w.event.attributes);
+  SCHEDUL(w.event.code, 0, attributeStore_[w.event.attributes]);
 }
 
 void Resource::Enqueue(const Waiting& w) {
@@ -134,7 +134,7 @@ bool Resource::SeizeAwaiter::await_suspend(Process::Handle h) const {
     r.Dispatch();  // units a preemption freed beyond this request's
     return false;  // goes on at once
   }
-  r.Enqueue({priority, r.nextSeq_++, now, &p, kNoAttributes, units, 0, false});
+  r.Enqueue(Waiting::OfProcess(priority, r.nextSeq_++, now, &p, units, false));
   p.state = Frame::State::kSeizing;
   return true;
 }
@@ -159,7 +159,7 @@ void Resource::Request(std::int16_t code, std::span<const double> attributes, do
     }
     attributeStore_[stored].assign(attributes.begin(), attributes.end());
   }
-  Enqueue({priority, nextSeq_++, now, nullptr, stored, units, code, false});
+  Enqueue(Waiting::OfEvent(priority, nextSeq_++, now, code, stored, units));
 }
 
 void Resource::Release(int units) {

@@ -104,15 +104,34 @@ class Resource final : public RunState {
     double priority;
     std::uint64_t order;  // when it was granted, among the holders
   };
+  // A request waiting: a process's, or an event routine's (the code the
+  // grant releases, and its attributes in attributeStore_).
+  struct EventRequest {
+    std::uint32_t attributes;
+    std::int16_t code;
+  };
   struct Waiting {
     double priority;
     std::int64_t seq;  // first come, first served; a preempted holder's is below all others
     double since;
-    Frame* process;  // nullptr: an event routine's request
-    std::uint32_t attributes;
-    int units;
-    std::int16_t code;
+    union {
+      Frame* process;
+      EventRequest event;
+    };
+    std::int32_t units;
+    bool byProcess;
     bool resumeHold;  // a preempted holder: it goes on with the rest of its Hold
+
+    static Waiting OfProcess(double priority, std::int64_t seq, double since, Frame* p, int units, bool resumeHold) {
+      Waiting w{priority, seq, since, {p}, units, true, resumeHold};
+      return w;
+    }
+    static Waiting OfEvent(double priority, std::int64_t seq, double since, std::int16_t code,
+                           std::uint32_t attributes, int units) {
+      Waiting w{priority, seq, since, {nullptr}, units, false, false};
+      w.event = {attributes, code};
+      return w;
+    }
   };
   // The heap's order: whether a is served after b.
   static bool After(const Waiting& a, const Waiting& b) {
