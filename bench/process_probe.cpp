@@ -6,12 +6,9 @@
 // resource's queue.
 //
 // How they are started:
-//   COUNT            all before the run, so that their COUNT start entries
-//                    are on the calendar together, as COUNT processes started
-//                    at once would have them. The starts are spread over
-//                    distinct times in [0, 1): the calendar refuses more than
-//                    100 entries due at one time (processor error 2), so that
-//                    COUNT Starts at one time would not run.
+//   COUNT            all before the run, at time 0, as a model that starts
+//                    its population at once does: their first steps share
+//                    one calendar entry.
 //   --grouped COUNT  by a starter process, as a model's arrivals would start
 //                    them: groups of 50 Starts, each followed by a Hold(0)
 //                    that lets the group run to its Seize first, so that the
@@ -21,16 +18,14 @@
 //   BYTES_PER_PROCESS  the growth of this process's resident set from before
 //                      the first Start to the end of the run, over COUNT:
 //                      everything the waiting processes left resident (their
-//                      coroutine frames, their places in the queue, and the
-//                      calendar storage their start entries took, which stays
-//                      with the pool for the entries to come);
+//                      coroutine frames, their places in the queue, and what
+//                      the calendar's storage kept of their start);
 //   STARTED_BYTES      the same growth right after the COUNT Starts, before
 //                      any has run (frames and start entries); 0 with
 //                      --grouped;
 //   FRAME_BYTES        the bytes each coroutine frame asked of operator new.
 // A process of its own, as velk_calendar_probe is, so that nothing freed
-// before is taken again and counted as free. The memory budget is raised,
-// as --budget raises it, when the default would not hold COUNT entries.
+// before is taken again and counted as free.
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,7 +34,6 @@
 #include <new>
 #include <utility>
 
-#include "base/memory_budget.hpp"
 #include "calendar/event_calendar.hpp"
 #include "executive/control.hpp"
 #include "executive/run_driver.hpp"
@@ -84,18 +78,6 @@ long ResidentBytes() {
   return got == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
 }
 
-// Raises the memory budget, as --budget raises it, when the default would
-// not hold COUNT start entries at once (an entry without attributes takes
-// kEntryBytes of the budget; the calendar object more, with room to spare);
-// false when no budget can.
-bool BudgetFor(long count) {
-  const double wanted = double(count) * double(kEntryBytes) + (1 << 20);
-  if (wanted <= double(kMemoryBudget)) return true;
-  if (wanted > double(kMaxMemoryBudget)) return false;
-  Heap.Reset(static_cast<std::uint32_t>(wanted));
-  return true;
-}
-
 Process Waiter(Resource* r) {
   co_await r->Seize();
   r->Release();  // never reached: the unit is never given back
@@ -121,7 +103,6 @@ int main(int argc, char** argv) {
   if (argc != 2 && !grouped) return 2;
   const long count = std::atol(argv[argc - 1]);
   if (count <= 0) return 2;
-  if (!grouped && !BudgetFor(count)) return 2;
   SetProjectDefaults();
   INITRUN();
   SimCommon& s = Sim;
@@ -139,7 +120,6 @@ int main(int argc, char** argv) {
     Start(Starter(&server, count));
   } else {
     for (long i = 0; i < count; ++i) {
-      s.TNOW = double(i) / double(count);
       // Only the coroutine's own allocation is counted, not the framework's
       // tables growing in Start.
       gCounting = true;
@@ -147,7 +127,6 @@ int main(int argc, char** argv) {
       gCounting = false;
       Start(std::move(p));
     }
-    s.TNOW = 0;
     started = ResidentBytes();
   }
   CONTROL();
