@@ -175,6 +175,10 @@ class Executive {
     s.LastTime = s.TNOW;
     aimed_ = false;
     const double gap = s.NextEventTime - s.LastTime;
+    // An entry due now (scheduled for the current time by a state event's
+    // routine, or by a process that a state event woke) is released now:
+    // a step over it would release it at the step's end, past its time.
+    if (gap == 0 && s.nsim > 0 && s.NumEquations > 0) return Stage::DiscreteEvents;
     if (gap > 0 && s.StepSize > gap) {
       if (gap >= s.MinStep) {
         s.StepSize = gap;

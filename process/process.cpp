@@ -78,10 +78,17 @@ void ResumeOne(Frame* p) {
   gCurrent = outer;
   if (!c.done()) return;
   // The process has ended, by its last statement or by what it threw; what
-  // it threw goes on to the error report as an event routine's would.
+  // it threw goes on to the error report as an event routine's would. One
+  // that ended holding units is the model's fault; it stays among the live
+  // processes (the resource still names it as a holder) until the next
+  // run's initialisation.
   const std::exception_ptr error = std::exchange(gThrown, nullptr);
+  if (error) {
+    Destroy(*p);
+    std::rethrow_exception(error);
+  }
+  if (p->unitsHeld > 0) EndedHolding(*p);
   Destroy(*p);
-  if (error) std::rethrow_exception(error);
 }
 
 // Every process goes at each run's initialisation: a process still waiting

@@ -69,6 +69,7 @@ struct Frame {
 
   State state = State::kNew;
   std::uint32_t resumeEntry = kNoEntry;  // pool index of the pending resume (kReady, kHolding)
+  std::int32_t unitsHeld = 0;     // of all resources
   double hold = 0;                // kHolding: when the Hold ends; kSuspended: what is left of it
   Frame* nextInEntry = nullptr;   // the next process the same resume entry goes on with
   Frame* prev = nullptr;          // the list of live processes
@@ -91,6 +92,9 @@ void ScheduleResume(Frame& p, double dt, Frame::State s);
 void CancelResume(Frame& p);
 // Keeps what a process threw, for ResumeProcesses to pass on.
 void NoteThrown() noexcept;
+// Raises the run-time error of a process p that ended holding units,
+// naming the resource (process/resource.cpp).
+[[noreturn]] void EndedHolding(const Frame& p);
 // A run-time error about processes: what, as the error line says it.
 [[noreturn]] void Fault(const char* what);
 

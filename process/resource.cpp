@@ -9,6 +9,16 @@
 
 namespace velk {
 
+namespace {
+
+// The resources there are, in the order they were made.
+std::vector<const Resource*>& Resources() {
+  static std::vector<const Resource*> resources;
+  return resources;
+}
+
+}  // namespace
+
 Resource::Resource(std::string name, int capacity, Preemption preemption)
     : name_(std::move(name)),
       initialCapacity_(capacity),
@@ -16,7 +26,28 @@ Resource::Resource(std::string name, int capacity, Preemption preemption)
       preemption_(preemption),
       utilisation_(name_ + " utilisation"),
       queueLength_(name_ + " queue length"),
-      wait_(name_ + " wait") {}
+      wait_(name_ + " wait") {
+  Resources().push_back(this);
+}
+
+Resource::~Resource() {
+  auto& r = Resources();
+  r.erase(std::find(r.begin(), r.end(), this));
+}
+
+int Resource::HeldBy(const Frame& p) const {
+  int units = 0;
+  for (const Holder& h : holders_)
+    if (h.owner == &p) units += h.units;
+  return units;
+}
+
+void process_detail::EndedHolding(const Frame& p) {
+  for (const Resource* r : Resources())
+    if (const int units = r->HeldBy(p); units > 0)
+      r->Fault("a process ended holding " + std::to_string(units) + (units == 1 ? " unit" : " units"));
+  Fault("a process ended holding units of a resource that is gone");
+}
 
 void Resource::Fault(const std::string& what) const { throw RunTimeError("resource \"" + name_ + "\": " + what); }
 
@@ -76,6 +107,7 @@ void Resource::Preempt(Frame& p, double priority) {
     return true;
   });
   inUse_ -= units;
+  p.unitsHeld -= units;
   process_detail::CancelResume(p);
   p.hold = std::max(0.0, p.hold - double(Sim.TNOW));  // from when it ends to what is left
   p.state = Frame::State::kSuspended;
@@ -85,6 +117,7 @@ void Resource::Preempt(Frame& p, double priority) {
 
 void Resource::Take(Frame* owner, int units, double priority, double since) {
   holders_.push_back({owner, units, priority, nextOrder_++});
+  if (owner != nullptr) owner->unitsHeld += units;
   inUse_ += units;
   UseChanged();
   wait_.Add(double(Sim.TNOW) - since);
@@ -180,6 +213,7 @@ void Resource::Release(int units) {
     h.units -= back;
     units -= back;
     inUse_ -= back;
+    if (caller != nullptr) caller->unitsHeld -= back;
     if (h.units == 0) holders_.erase(holders_.begin() + static_cast<std::ptrdiff_t>(i));
   }
   UseChanged();

@@ -52,6 +52,7 @@ class Resource final : public RunState {
   // capacity: the units, 0 or more; each run starts with it (a model may set
   // another at each run's start, from a parameter, with SetCapacity).
   Resource(std::string name, int capacity, Preemption preemption = Preemption::None);
+  ~Resource() override;
 
   // co_await r.Seize(priority, units): in a process, waits until the units
   // are granted (at once when they are free and no request ranks before
@@ -96,6 +97,9 @@ class Resource final : public RunState {
 
  private:
   using Frame = process_detail::Frame;
+  friend void process_detail::EndedHolding(const Frame& p);
+  // The units p holds of this resource.
+  int HeldBy(const Frame& p) const;
   static constexpr std::uint32_t kNoAttributes = 0xFFFFFFFFu;
 
   struct Holder {

@@ -460,14 +460,10 @@ TEST_F(ProcessRun, AProcessWaitingForAStateEventGoesOnAtTheCrossing) {
   EXPECT_NEAR(seen.heldLevel, std::exp(-kRate * 1.25), 1.0E-8);
 }
 
-// Hold(0) in a process woken by a state event: the process should go on at
-// the crossing's own time, as after a discrete event. It goes on at the end
-// of the next step instead (the README says so): after the commit that
-// released the state event, NextStep finds the entry due at TNOW, a gap of
-// 0, and steps over it.
+// Hold(0) in a process woken by a state event: the process goes on at the
+// crossing's own time, as after a discrete event, not at the end of the
+// step after it.
 TEST_F(ProcessRun, AHoldOfZeroAfterAStateEventEndsAtTheCrossingsTime) {
-  GTEST_SKIP() << "an entry due at TNOW after a state event's release is released at the end of the next step "
-                  "(executive NextStep)";
   Seen seen;
   gSlots.init = DecaySetUp;
   gSlots.deriv = [] { DD(1) = -kRate * SS(1); };
@@ -764,8 +760,6 @@ Process KeepsTheUnit(Resource* r) { co_await r->Seize(); }
 // naming the resource, rather than a holder that no longer exists, whose
 // frame a later preempting request would read.
 TEST_F(ProcessRun, AProcessEndingWithAUnitHeldIsARunTimeError) {
-  GTEST_SKIP() << "a process that ends holding units stays among the resource's holders; a later preempting "
-                  "request reads its destroyed frame (Resource::GrantsNow, a use-after-free under ASan)";
   Resource desk("Desk", 1, Preemption::Resume);
   Log log;
   gSlots.init = [] { Sim.EndTime = 50; };
