@@ -38,12 +38,12 @@ void StartRun() { SCHEDUL(1, 1); }
 // The fields of VELK_TEST_PARAMETER, split at the first three colons.
 std::optional<Parameter> extra;
 
-void AddExtra(const std::string& spec) {
+void AddExtra(const std::string& fields) {
   std::string part[4];
   std::size_t at = 0;
   for (int k = 0; k < 4; ++k) {
-    const std::size_t end = k < 3 ? spec.find(':', at) : std::string::npos;
-    part[k] = spec.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::size_t end = k < 3 ? fields.find(':', at) : std::string::npos;
+    part[k] = fields.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (end == std::string::npos) break;
     at = end + 1;
   }
@@ -54,7 +54,7 @@ void AddExtra(const std::string& spec) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* spec = std::getenv("VELK_TEST_PARAMETER")) AddExtra(spec);
+  if (const char* fields = std::getenv("VELK_TEST_PARAMETER")) AddExtra(fields);
   ModelDefinition m;
   m.programName = "parameter_model";
   m.title = "A model with named parameters, for the tests.";
