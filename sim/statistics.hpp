@@ -28,6 +28,12 @@ struct StatisticView {
   std::optional<double> min, max;     // tally: of the observations; time average: of the values held
   std::optional<double> timeCovered;  // time average: TNOW less the start of its averaging
   std::optional<double> value;        // time average: the value held now
+  // The batch means of the run since the last reset: the half-width of
+  // their 95% Student-t interval, how many batches there are, and the lag-1
+  // correlation of the batch means; absent where there are too few batches.
+  std::optional<double> bmHalfWidth;
+  std::optional<long long> bmBatches;
+  std::optional<double> bmLag1;
 };
 
 // The part both kinds share: the name and the place in the registry. Neither
