@@ -304,6 +304,8 @@ int main(int argc, char** argv) {
   }
   verdicts.emplace_back(line);
 
+  PrintWaitingProcesses();
+  for (std::string& v : WaitingProcessVerdicts()) verdicts.push_back(std::move(v));
   verdicts.push_back(DetestWorkPrecisionLine());
   std::printf("\n");
   for (const std::string& v : verdicts) std::printf("%s\n", v.c_str());

@@ -57,6 +57,11 @@ void RegisterCalendarBenchmarks();
 void RegisterDetestBenchmarks();
 std::string DetestWorkPrecisionLine();
 
+// Target 9, the processes waiting for a resource (process_bench.cpp): the
+// figures of the probe's runs, and a verdict line for each count.
+void PrintWaitingProcesses();
+std::vector<std::string> WaitingProcessVerdicts();
+
 // The memory figures: the peak resident set of the built program, the
 // accounted size of a calendar entry and its resident size.
 struct MemoryFigures {

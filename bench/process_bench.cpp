@@ -574,39 +574,41 @@ void BM_WaitingMemory(benchmark::State& state) {
   }
 }
 
-// The lines of target 9, after the suite's list of targets: its main ends,
-// and this file's objects go, after it has printed that list.
-struct ExitLines {
-  ExitLines() = default;
-  ExitLines(const ExitLines&) = delete;
-  ExitLines& operator=(const ExitLines&) = delete;
-  ~ExitLines() {
-    if (gWaiting.empty()) return;
-    std::printf("\nProcesses waiting for a resource (velk_process_probe, a process of its own)\n");
-    for (const Waiting& w : gWaiting) {
-      if (!w.measured) {
-        std::printf("  %ld waiting: not measured: %s\n", w.count, w.note.c_str());
-        continue;
-      }
-      std::printf("  %ld waiting, started at once: %.1f resident bytes per process (%.1f right after the Starts, "
-                  "their frames and start entries; a frame asks %.0f bytes of operator new)\n",
-                  w.count, w.perProcess, w.started, w.frame);
-      std::printf("  %ld waiting, started by a process in groups of 50: %.1f resident bytes per process\n", w.count,
-                  w.grouped);
+}  // namespace
+
+void PrintWaitingProcesses() {
+  if (gWaiting.empty()) return;
+  std::printf("\nProcesses waiting for a resource (velk_process_probe, a process of its own)\n");
+  for (const Waiting& w : gWaiting) {
+    if (!w.measured) {
+      std::printf("  %ld waiting: not measured: %s\n", w.count, w.note.c_str());
+      continue;
     }
-    std::printf("\n");
-    for (const Waiting& w : gWaiting) {
-      if (w.measured)
-        std::printf("target 9: %.1f resident bytes per waiting process at %ld waiting (goal %.0f) %s\n", w.perProcess,
-                    w.count, kWaitingResidentGoal, w.perProcess <= kWaitingResidentGoal ? "met" : "missed");
-      else
-        std::printf("target 9: resident bytes per waiting process at %ld waiting not measured (goal %.0f) missed\n",
-                    w.count, kWaitingResidentGoal);
-    }
-    std::fflush(stdout);
+    std::printf("  %ld waiting, started at once: %.1f resident bytes per process (%.1f right after the Starts, "
+                "their frames and start entries; a frame asks %.0f bytes of operator new)\n",
+                w.count, w.perProcess, w.started, w.frame);
+    std::printf("  %ld waiting, started by a process in groups of 50: %.1f resident bytes per process\n", w.count,
+                w.grouped);
   }
-};
-ExitLines gExitLines;
+}
+
+std::vector<std::string> WaitingProcessVerdicts() {
+  std::vector<std::string> lines;
+  char line[256];
+  for (const Waiting& w : gWaiting) {
+    if (w.measured)
+      std::snprintf(line, sizeof line, "target 9: %.1f resident bytes per waiting process at %ld waiting (goal %.0f) %s",
+                    w.perProcess, w.count, kWaitingResidentGoal, w.perProcess <= kWaitingResidentGoal ? "met" : "missed");
+    else
+      std::snprintf(line, sizeof line,
+                    "target 9: resident bytes per waiting process at %ld waiting not measured (goal %.0f) missed",
+                    w.count, kWaitingResidentGoal);
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+namespace {
 
 // Registered as the program starts; the filter of the command line picks
 // them as it picks the others.
