@@ -13,9 +13,7 @@
 // writes to a temporary file of ours that is renamed to the output once the
 // plot is whole.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +21,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,8 +42,6 @@
 #endif
 #include "base/cp437.hpp"
 #include "base/file_identity.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -91,95 +86,20 @@ struct Panel {
   double low = INFINITY, high = -INFINITY, yLow = INFINITY, yHigh = -INFINITY;
 };
 
-// The temporary output and the gnuplot process, kept where a signal handler
-// can reach them so that an interrupted plot leaves no file behind.
-char gTempPath[PATH_MAX + 32];
-volatile std::sig_atomic_t gTempExists = 0;
-volatile std::sig_atomic_t gGnuplotPid = 0;
-constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-
-void StopGnuplot() {
-  const pid_t pid = static_cast<pid_t>(gGnuplotPid);
-  if (pid <= 0) return;
-  // gnuplot must be gone before the temporary file is removed, or it could
-  // create the file again.
-  kill(pid, SIGKILL);
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  gGnuplotPid = 0;
-}
-
-void RemoveTemp() {
-  if (!gTempExists) return;
-  gTempExists = 0;
-  unlink(gTempPath);
-}
-
-extern "C" void OnSignal(int sig) {
-  StopGnuplot();
-  RemoveTemp();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-// Removes the temporary output on every way out of main but a rename.
-struct TempGuard {
-  ~TempGuard() {
-    StopGnuplot();
-    RemoveTemp();
-  }
-};
-
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A text as a gnuplot string in double quotes. gnuplot substitutes backquoted
-// commands and @macros in a command line before it reads the strings in it,
-// and a line end ends the command; so every byte outside letters, digits and
-// a few plain marks is written as an octal escape, which gnuplot turns back
-// into the byte only inside the string.
-std::string Quoted(std::string_view s) {
-  static constexpr std::string_view kPlain = " .,-_/:+=()";
-  std::string out = "\"";
-  for (const unsigned char c : s) {
-    if (c == 0) continue;  // a gnuplot string would end there
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-        kPlain.find(static_cast<char>(c)) != std::string_view::npos) {
-      out += static_cast<char>(c);
-    } else {
-      out += '\\';
-      out += static_cast<char>('0' + (c >> 6));
-      out += static_cast<char>('0' + ((c >> 3) & 7));
-      out += static_cast<char>('0' + (c & 7));
-    }
-  }
-  return out + "\"";
-}
+using ecoplot::LineStyle;
 
-// A value for gnuplot's data: the shortest text that reads back to it, and
-// NaN (a point gnuplot leaves out) for infinities and NaNs.
-void AppendValue(std::string& out, double v) {
-  if (!std::isfinite(v)) {
-    out += "NaN";
-    return;
-  }
-  char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, v);
-  out.append(text, r.ptr);
-}
+// A text as a gnuplot string, and a value for gnuplot's data.
+std::string Quoted(std::string_view s) { return ecoplot::GnuplotString(s); }
+void AppendValue(std::string& out, double v) { ecoplot::AppendGnuplotNumber(out, v); }
 
 // Colours far apart from each other: one per line of a panel (the same run
 // has the same colour in every panel), or one per panel when each panel has
-// a single line. Past the tenth, the colours come again with another dash.
-constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
-                                    "#8c564b", "#e377c2", "#17becf", "#7f7f7f", "#bcbd22"};
-constexpr std::size_t kDashes = 5;
-
-std::string LineStyle(std::size_t k) {
-  const std::size_t n = std::size(kColours);
-  return std::string("lc rgb \"") + kColours[k % n] + "\" dt " + std::to_string(1 + (k / n) % kDashes);
-}
+// a single line.
+constexpr const auto& kColours = ecoplot::kLineColours;
 
 // The picture of all runs together: its width, and the height of a row of
 // panels and of the panels' whole area at the least. The picture's size
@@ -567,63 +487,6 @@ int Summarise(const std::vector<DataFile>& files, std::size_t panelCount, Band b
   return 0;
 }
 
-// Starts gnuplot with a pipe on its standard input and its standard output
-// sent to /dev/null (it must never print a plot where the user does not look
-// for one). 0 or the error number.
-int StartGnuplot(FILE*& script) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return errno;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[0], STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  for (const int sig : kCleanupSignals) sigaddset(&defaults, sig);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  char name[] = "gnuplot";
-  char* argv[] = {name, nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "gnuplot", &fa, &attr, argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
-  close(fds[0]);
-  if (rc != 0) {
-    close(fds[1]);
-    return rc;
-  }
-  gGnuplotPid = pid;
-  script = fdopen(fds[1], "w");
-  if (script == nullptr) {
-    const int e = errno;
-    close(fds[1]);
-    StopGnuplot();
-    return e;
-  }
-  return 0;
-}
-
-// Closes gnuplot's input and waits for it: its exit status, or -1.
-int FinishGnuplot(FILE* script) {
-  const bool written = std::ferror(script) == 0;
-  const bool closed = std::fclose(script) == 0;
-  const pid_t pid = static_cast<pid_t>(gGnuplotPid);
-  int status = 0;
-  pid_t w;
-  while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  gGnuplotPid = 0;
-  if (w != pid || !WIFEXITED(status)) return -1;
-  if (WEXITSTATUS(status) != 0) return WEXITSTATUS(status);
-  return written && closed ? 0 : -1;
-}
-
 // The folder part of a path ("." when it has none).
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -655,14 +518,13 @@ int OpenCopy(const std::string& folder) {
   const int unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (unnamed >= 0) return unnamed;
   std::string name = (folder == "/" ? "" : folder) + "/.eco-plot-XXXXXX";
-  sigset_t block, old;
-  sigemptyset(&block);
-  for (const int sig : kCleanupSignals) sigaddset(&block, sig);
-  sigprocmask(SIG_BLOCK, &block, &old);
-  const int named = mkostemp(name.data(), O_CLOEXEC);
-  const int e = errno;
-  if (named >= 0) unlink(name.c_str());
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  int named = -1, e = 0;
+  {
+    const ecoplot::CleanupSignalsHeld held;
+    named = mkostemp(name.data(), O_CLOEXEC);
+    e = errno;
+    if (named >= 0) unlink(name.c_str());
+  }
   errno = e;
   return named;
 }
@@ -985,42 +847,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  // gnuplot writes to a temporary file beside the output; its path is
-  // absolute, so gnuplot can never take it for a pipe.
-  TempGuard tempGuard;
-  for (const int sig : kCleanupSignals) {
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-  }
-  std::signal(SIGPIPE, SIG_IGN);  // a gnuplot that stops reading is a failed plot, seen at its exit
-  const std::string pattern = (folder == "/" ? "" : folder) + "/.eco-plot-XXXXXX";
-  if (pattern.size() >= sizeof gTempPath) return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(ENAMETOOLONG));
-  sigset_t block, old;
-  sigemptyset(&block);
-  for (const int sig : kCleanupSignals) sigaddset(&block, sig);
-  sigprocmask(SIG_BLOCK, &block, &old);
-  std::memcpy(gTempPath, pattern.c_str(), pattern.size() + 1);
-  const int tempFd = mkostemp(gTempPath, O_CLOEXEC);
-  gTempExists = tempFd >= 0;
-  const int tempErrno = errno;
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (tempFd < 0) return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(tempErrno));
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(tempFd, 0666 & ~mask);
-  close(tempFd);
-  const std::string tempPath = gTempPath;
-
-  FILE* script = nullptr;
-  sigprocmask(SIG_BLOCK, &block, &old);
-  const int spawnError = StartGnuplot(script);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (spawnError != 0)
+  // gnuplot writes to a temporary file beside the output.
+  ecoplot::GnuplotPicture picture;
+  if (const int e = picture.MakeTemporary(folder); e != 0)
+    return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(e));
+  const std::string tempPath = picture.TemporaryPath();
+  if (const int e = picture.Start(); e != 0)
     return Fail("eco-plot: cannot run gnuplot (%s); install it, for example with: apt-get install gnuplot-nox\n",
-                std::strerror(spawnError));
-  setvbuf(script, nullptr, _IOFBF, 1 << 16);
+                std::strerror(e));
+  FILE* const script = picture.Script();
   std::fprintf(script, "set terminal %s size %.0f,%.0f\n", png ? "pngcairo" : "svg", width, height);
   std::fprintf(script, "set output %s\n", Quoted(tempPath).c_str());
   // Texts are drawn as they stand: no markup of gnuplot's enhanced text.
@@ -1186,10 +1021,7 @@ int main(int argc, char** argv) {
           break;
       }
     }
-    if (!same) {
-      std::fclose(script);
-      return Fail("eco-plot: %s changed while it was read; nothing is drawn\n", file.name);
-    }
+    if (!same) return Fail("eco-plot: %s changed while it was read; nothing is drawn\n", file.name);
   }
   if (!summary && !separate) {
     // A panel per column: a line for each run that has the column.
@@ -1215,13 +1047,9 @@ int main(int argc, char** argv) {
   }
   std::fputs(LegendCommands(legend, strip, height).c_str(), script);
   std::fputs("unset multiplot\nunset output\n", script);
-  const int rc = FinishGnuplot(script);
-  struct stat drawn {};
-  if (rc != 0 || stat(tempPath.c_str(), &drawn) != 0 || drawn.st_size == 0)
-    return Fail("eco-plot: gnuplot failed to draw %s\n", output);
-  if (rename(tempPath.c_str(), output.c_str()) != 0)
-    return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(errno));
-  gTempExists = 0;
+  if (!picture.Finish()) return Fail("eco-plot: gnuplot failed to draw %s\n", output);
+  if (const int e = picture.Publish(output); e != 0)
+    return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(e));
   std::printf("%s\n", output.c_str());
   return 0;
 }

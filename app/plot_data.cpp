@@ -1,17 +1,25 @@
 #include "app/plot_data.hpp"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <system_error>
 
 #include "base/cp437.hpp"
 #include "reports/data_layout.hpp"
 #include "base/text_format.hpp"
+
+extern char** environ;
 
 namespace ecoplot {
 
@@ -322,6 +330,185 @@ std::vector<Point> RunThinner::Points(std::size_t k) const {
     points.push_back(p.at);
   }
   return points;
+}
+
+std::string GnuplotString(std::string_view text) {
+  static constexpr std::string_view kPlain = " .,-_/:+=()";
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c == 0) continue;  // a gnuplot string would end there
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        kPlain.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      out += '\\';
+      out += static_cast<char>('0' + (c >> 6));
+      out += static_cast<char>('0' + ((c >> 3) & 7));
+      out += static_cast<char>('0' + (c & 7));
+    }
+  }
+  return out + "\"";
+}
+
+void AppendGnuplotNumber(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "NaN";
+    return;
+  }
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, v);
+  out.append(text, r.ptr);
+}
+
+std::string LineStyle(std::size_t k) {
+  constexpr std::size_t kDashes = 5;
+  return std::string("lc rgb \"") + kLineColours[k % kLineColourCount] + "\" dt " +
+         std::to_string(1 + (k / kLineColourCount) % kDashes);
+}
+
+namespace {
+
+// The temporary picture and the gnuplot process, kept where a signal handler
+// can reach them so that an interrupted plot leaves no file behind.
+char gTempPath[PATH_MAX + 32];
+volatile std::sig_atomic_t gTempExists = 0;
+volatile std::sig_atomic_t gGnuplotPid = 0;
+constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+sigset_t CleanupSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : kCleanupSignals) sigaddset(&set, sig);
+  return set;
+}
+
+void StopGnuplot() {
+  const pid_t pid = static_cast<pid_t>(gGnuplotPid);
+  if (pid <= 0) return;
+  // gnuplot must be gone before the temporary file is removed, or it could
+  // create the file again.
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  gGnuplotPid = 0;
+}
+
+void RemoveTemp() {
+  if (!gTempExists) return;
+  gTempExists = 0;
+  unlink(gTempPath);
+}
+
+extern "C" void OnCleanupSignal(int sig) {
+  StopGnuplot();
+  RemoveTemp();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
+
+CleanupSignalsHeld::CleanupSignalsHeld() {
+  const sigset_t held = CleanupSignals();
+  sigprocmask(SIG_BLOCK, &held, &old_);
+}
+
+CleanupSignalsHeld::~CleanupSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+GnuplotPicture::~GnuplotPicture() {
+  StopGnuplot();
+  if (script_ != nullptr) std::fclose(script_);
+  RemoveTemp();
+}
+
+int GnuplotPicture::MakeTemporary(const std::string& folder) {
+  for (const int sig : kCleanupSignals) {
+    struct sigaction sa {};
+    sa.sa_handler = OnCleanupSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+  const std::string pattern = (folder == "/" ? "" : folder) + "/.eco-plot-XXXXXX";
+  if (pattern.size() >= sizeof gTempPath) return ENAMETOOLONG;
+  int fd = -1, error = 0;
+  {
+    const CleanupSignalsHeld held;
+    std::memcpy(gTempPath, pattern.c_str(), pattern.size() + 1);
+    fd = mkostemp(gTempPath, O_CLOEXEC);
+    gTempExists = fd >= 0;
+    error = errno;
+  }
+  if (fd < 0) return error;
+  // The picture gets the mode a file made by the user's programs has.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  close(fd);
+  tempPath_ = gTempPath;
+  return 0;
+}
+
+int GnuplotPicture::Start() {
+  std::signal(SIGPIPE, SIG_IGN);  // a gnuplot that stops reading is a failed plot, seen at its exit
+  const CleanupSignalsHeld held;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults = CleanupSignals();
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  char name[] = "gnuplot";
+  char* argv[] = {name, nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, "gnuplot", &fa, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  close(fds[0]);
+  if (rc != 0) {
+    close(fds[1]);
+    return rc;
+  }
+  gGnuplotPid = pid;
+  script_ = fdopen(fds[1], "w");
+  if (script_ == nullptr) {
+    const int e = errno;
+    close(fds[1]);
+    StopGnuplot();
+    return e;
+  }
+  setvbuf(script_, nullptr, _IOFBF, 1 << 16);
+  return 0;
+}
+
+bool GnuplotPicture::Finish() {
+  if (script_ == nullptr) return false;
+  const bool written = std::ferror(script_) == 0;
+  const bool closed = std::fclose(script_) == 0;
+  script_ = nullptr;
+  const pid_t pid = static_cast<pid_t>(gGnuplotPid);
+  int status = 0;
+  pid_t w;
+  while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  gGnuplotPid = 0;
+  struct stat drawn {};
+  return w == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && written && closed &&
+         stat(tempPath_.c_str(), &drawn) == 0 && drawn.st_size > 0;
+}
+
+int GnuplotPicture::Publish(const std::string& output) {
+  if (rename(tempPath_.c_str(), output.c_str()) != 0) return errno;
+  gTempExists = 0;
+  return 0;
 }
 
 }  // namespace ecoplot

@@ -1,5 +1,7 @@
 // The data side of eco-plot: the reader of recorded-data files, and the
-// thinning of a long run to what a panel of the picture can show.
+// thinning of a long run to what a panel of the picture can show; and what
+// eco-plot and velk-stats' pictures share of gnuplot: texts and numbers as a
+// gnuplot script takes them, the line styles, and gnuplot run on a script.
 //
 // The reader takes one ";$HEADER" ... ";$DATA" block per run, then the run's
 // data lines. It reads one line at a time and keeps only the current run's
@@ -8,8 +10,12 @@
 // title that may not be drawn.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +161,72 @@ class RunThinner {
   // Where a row without a finite x leaves its gap: after the row before it.
   double lastX_;
   std::size_t lastColumn_ = 0;
+};
+
+// A text as a gnuplot string in double quotes. gnuplot substitutes backquoted
+// commands and @macros in a command line before it reads the strings in it,
+// and a line end ends the command; so every byte outside letters, digits and
+// a few plain marks is written as an octal escape, which gnuplot turns back
+// into the byte only inside the string. A NUL is left out.
+std::string GnuplotString(std::string_view text);
+
+// A value for gnuplot's inline data: the shortest text that reads back to it,
+// and NaN (a point gnuplot leaves out) for infinities and NaNs.
+void AppendGnuplotNumber(std::string& out, double v);
+
+// Colours far apart from each other, for the lines of a picture.
+inline constexpr const char* kLineColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
+                                               "#8c564b", "#e377c2", "#17becf", "#7f7f7f", "#bcbd22"};
+inline constexpr std::size_t kLineColourCount = std::size(kLineColours);
+// The colour and dash of line k: past the tenth, the colours come again
+// with another dash.
+std::string LineStyle(std::size_t k);
+
+// gnuplot drawing one picture: it reads its script from a pipe, has its
+// standard output sent to /dev/null (it must never print a plot where the
+// user does not look for one), and writes into a temporary file beside the
+// output, which is renamed onto the output only once gnuplot has finished
+// well. From MakeTemporary on, a signal that ends the program (HUP, INT,
+// QUIT, TERM) first stops gnuplot and removes the temporary file; so does
+// the destructor, unless the picture was published. One at a time in a
+// program.
+class GnuplotPicture {
+ public:
+  GnuplotPicture() = default;
+  GnuplotPicture(const GnuplotPicture&) = delete;
+  GnuplotPicture& operator=(const GnuplotPicture&) = delete;
+  ~GnuplotPicture();
+
+  // Makes the temporary file in `folder`, an absolute path, so that gnuplot
+  // can never take its name for a pipe. 0 or the error number.
+  int MakeTemporary(const std::string& folder);
+  const std::string& TemporaryPath() const { return tempPath_; }
+  // Starts gnuplot, found on PATH, with the script's pipe on its standard
+  // input. 0 or the error number; Script() is the pipe when 0.
+  int Start();
+  FILE* Script() const { return script_; }
+  // Ends the script and waits for gnuplot: true when all of the script was
+  // written, gnuplot exited with status 0 and the picture is not empty.
+  bool Finish();
+  // Renames the picture onto `output`: 0 or the error number.
+  int Publish(const std::string& output);
+
+ private:
+  std::string tempPath_;
+  FILE* script_ = nullptr;
+};
+
+// While it lives, the signals on which a GnuplotPicture cleans up are held
+// back: for making a file that must not be left behind by one of them.
+class CleanupSignalsHeld {
+ public:
+  CleanupSignalsHeld();
+  CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+  CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+  ~CleanupSignalsHeld();
+
+ private:
+  sigset_t old_;  // the signal mask before
 };
 
 }  // namespace ecoplot
