@@ -46,7 +46,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: eco-plot [--separate | --summary [--band minmax|ci] [--level P]] [-o FILE.svg|FILE.png] DATAFILE...\n";
+    "Usage: eco-plot [--separate | --summary [--band minmax|ci] [--level P]] [-o FILE.svg|FILE.png]\n"
+    "                DATAFILE [--label NAME] [DATAFILE [--label NAME]]...\n";
 
 // What the first pass over a data file learnt of one run.
 struct RunPlan {
@@ -69,10 +70,12 @@ struct RunPlan {
 // A data file named on the command line, open, and its runs.
 struct DataFile {
   std::string name;
+  std::string label;  // its --label, which stands for its name in the picture ("": none)
   int fd = -1;
   int copy = -1;  // the copy of a stream, read the second time
   std::vector<RunPlan> runs;
   int Source() const { return copy >= 0 ? copy : fd; }
+  const std::string& Shown() const { return label.empty() ? name : label; }
   std::size_t RunsWithRows() const {
     return static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(), [](const RunPlan& r) { return r.rows > 0; }));
   }
@@ -251,12 +254,14 @@ std::string FigureTitle(const std::vector<DataFile>& files) {
 }
 
 // A run's name in a legend or a panel's title: "run 3" for a run of the only
-// file, the file's name for the only run of one of several files, both
-// otherwise. Runs are counted in their file from 1, those left out included.
-std::string RunName(const std::vector<DataFile>& files, std::size_t f, std::size_t r) {
+// file, the file's name (or its label) for the only run of one of several
+// files, both otherwise. Runs are counted in their file from 1, those left
+// out included. Messages name the file itself (`labelled` false).
+std::string RunName(const std::vector<DataFile>& files, std::size_t f, std::size_t r, bool labelled = true) {
   const std::string run = "run " + std::to_string(r + 1);
   if (files.size() == 1) return run;
-  return files[f].RunsWithRows() == 1 ? files[f].name : files[f].name + " " + run;
+  const std::string& file = labelled ? files[f].Shown() : files[f].name;
+  return files[f].RunsWithRows() == 1 ? file : file + " " + run;
 }
 
 // An entry of the legend: its text and how its sample is drawn.
@@ -386,7 +391,7 @@ int Summarise(const std::vector<DataFile>& files, std::size_t panelCount, Band b
       message = "eco-plot: " + file.name + " changed while it was read; nothing is drawn\n";
       return 1;
     }
-    sides.push_back({&file, &plan, std::move(reader), RunName(files, f, r)});
+    sides.push_back({&file, &plan, std::move(reader), RunName(files, f, r, false)});
     if (shortest == nullptr || plan.rows < shortest->rows) shortest = &plan;
     for (const std::size_t p : plan.panels)
       if (g.slot[p] == std::string::npos) g.slot[p] = slots++;
@@ -572,7 +577,8 @@ int main(int argc, char** argv) {
                   "in it (--separate: a grid of panels per run; --summary: the runs of a file as a mean\n"
                   "line with a band from the lowest to the highest value, or with --band ci a confidence\n"
                   "band at level P, 0.95 by default). The default output, for one data file: its name\n"
-                  "with the extension .svg, in the current folder.\n");
+                  "with the extension .svg, in the current folder. --label NAME names the data file\n"
+                  "before it in the picture, in place of its file name.\n");
       return 0;
     }
     if (a == "-o" && i + 1 < argc) {
@@ -600,6 +606,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "eco-plot: --level takes a number between 0 and 1\n%s", kUsage);
         return 2;
       }
+    } else if (a == "--label") {
+      // The name of the file before it, drawn as plain text where the file's
+      // name would stand.
+      const char* why = nullptr;
+      if (i + 1 == argc) {
+        why = "--label needs a name";
+      } else if (files.empty()) {
+        why = "--label names the data file before it; give the file first";
+      } else if (!files.back().label.empty()) {
+        why = "a data file takes one --label";
+      } else if (*argv[i + 1] == '\0') {
+        why = "--label takes a name that is not empty";
+      } else if (velk::HoldsControl(argv[i + 1])) {
+        why = "a --label holds a control character";
+      }
+      if (why != nullptr) {
+        std::fprintf(stderr, "eco-plot: %s\n%s", why, kUsage);
+        return 2;
+      }
+      files.back().label = argv[++i];
     } else if (a.rfind("-", 0) != 0) {
       files.push_back({});
       files.back().name = a;
@@ -782,7 +808,7 @@ int main(int argc, char** argv) {
     for (std::size_t f = 0; f < files.size(); ++f) {
       if (!pooled || groups.empty()) {
         groups.emplace_back();
-        groups.back().name = pooled || files.size() == 1 ? "" : files[f].name;
+        groups.back().name = pooled || files.size() == 1 ? "" : files[f].Shown();
         groups.back().what = pooled ? "the runs of the " + std::to_string(files.size()) + " files" : files[f].name;
       }
       for (std::size_t r = 0; r < files[f].runs.size(); ++r)

@@ -645,6 +645,52 @@ check "separate: a grid per run" test "$(grep '^set title "' "$log.script")" = \
 check "separate: a row of panels per run" grep -qx 'set terminal svg size 960,760' "$log.script"
 check "separate: one figure title" test "$(grep -c '^set multiplot title "U / P / 01/02/26" ' "$log.script")" = 1
 
+# --label NAME names the data file before it: the label stands for the file's
+# name in the legend and in the panels' titles, as plain text however it is
+# written; a file without one keeps its name. Each line: the data files and
+# labels (| between words of an argument), then the legend or the panel
+# titles expected (| between entries).
+newcase
+for k in 1 2 3; do run_block "U / P / 01/02/26 / $k" TIME,Plants "$(table 3 t "$k * t")"; done >"$case/A.DAT"
+run_block "U / P / 01/02/26 / 1" TIME,Plants "$(table 3 t "t + 1")" >"$case/B.DAT"
+cat "$case/A.DAT" "$case/B.DAT" >"$case/C.DAT"
+evil='"; system("touch M"); "'
+while IFS=';' read -r what args expected; do
+  read -ra argv <<<"$args"
+  argv=("${argv[@]//|/ }")
+  argv=("${argv[@]//EVIL/$evil}")
+  expected=${expected//EVIL/$evil}
+  scripted "$case" "${argv[@]}" -o l.svg
+  check "label ($what): plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '</svg>' '$case/l.svg'"
+  check "label ($what): no command run" no_marker
+  if [ "$what" = separate ]; then
+    shown=$(grep -o '<text>[^<]*: Plants</text>' "$case/l.svg" | sed 's/<text>\(.*\)<\/text>/\1/')
+  else
+    shown=$(grep -o '<text>[^<]*</text>' "$case/l.svg" | sed 's/<text>\(.*\)<\/text>/\1/' | grep -vx -e '[-0-9.e+]*' -e Plants -e time -e 'U / P / 01/02/26')
+  fi
+  check "label ($what): the picture's names" test "$shown" = "$(xml "$(tr '|' '\n' <<<"$expected")")"
+  case $args in *EVIL*)
+    check "label ($what): reaches gnuplot as an escaped string" \
+      grep -qF '"\042\073 system(\042touch M\042)\073 \042' "$log.script" ;;
+  esac
+done <<'END'
+overlay;A.DAT --label low|rate B.DAT --label EVIL;low rate run 1|low rate run 2|low rate run 3|EVIL
+one file labelled;A.DAT B.DAT --label high|rate;A.DAT run 1|A.DAT run 2|A.DAT run 3|high rate
+summary;--summary C.DAT --label all|four B.DAT --label EVIL;all four: mean of 4 runs|all four: lowest to highest|EVIL: mean of 1 run
+separate;--separate A.DAT --label low B.DAT --label `x`;low run 1: Plants|low run 2: Plants|low run 3: Plants|`x`: Plants
+END
+# A label must follow its file, once, and be a plain text.
+for args in '--label|x|A.DAT' 'A.DAT|--label' 'A.DAT|--label|a|--label|b' 'A.DAT|--label|' $'A.DAT|--label|a\nb' $'A.DAT|--label|\033[2J'; do
+  IFS='|' read -r -d '' -a argv < <(printf '%s' "$args")
+  [ "${args: -1}" = '|' ] && argv+=('')
+  rm -f "$case/l.svg"
+  scripted "$case" -o l.svg "${argv[@]}"
+  check "label refused ($(printf %q "$args"))" rc_is 2
+  check "label refused ($(printf %q "$args")): one line why, then the usage" \
+    bash -c "head -n 1 '$log.err' | grep -q '^eco-plot: .*label' && grep -q '^Usage: eco-plot' '$log.err'"
+  check "label refused ($(printf %q "$args")): nothing made" only "$case" A.DAT B.DAT C.DAT
+done
+
 # Options that do not go together, and several files without an output.
 while read -r args; do
   newcase
