@@ -163,6 +163,9 @@ std::optional<std::string> CheckSetup(const SimCommon& s) {
   if (auto bad = CheckImageRanges(s, CodeWording::kNamedCodes)) return bad;
   if (auto bad = CheckTexts(s)) return bad;
   if (s.RunNumber < 1) return OutOfRange("RunNumber", s.RunNumber, 1, INT16_MAX);
+  // The warm-up that a model's InitHook gives (--set takes no other): a
+  // time on the clock, or 0 for none.
+  if (!(s.WarmUp >= 0)) return "WarmUp is " + Number(s.WarmUp) + ": 0 (none) or more";
   // Without equations the run reads neither the state events nor the steps,
   // nor, unless the echo report lists their first values, the recorded
   // variables.

@@ -18,7 +18,8 @@ namespace velk {
 // Beyond the ranges a loaded image must keep (CheckImageRanges; a coded
 // field out of its range is named with its codes, as in
 // "SecondaryPriority is 7: 0 (FIFO), 1 (LIFO), 2 (LEF) or 3 (HEF)"), it
-// refuses: a RunNumber outside 1..32767; a recorded column in use with a
+// refuses: a RunNumber outside 1..32767; a WarmUp below 0 or not a number
+// (as a model's InitHook may give it); a recorded column in use with a
 // variable index outside 1..100, or an SS or DD index above NumEquations when
 // there are equations, when the echo report or the run reads it; and when
 // the run has equations (RunSimulation on, NumEquations above 0):

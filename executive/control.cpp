@@ -17,10 +17,54 @@
 #include "sim/model_hooks.hpp"
 #include "sim/processor_notice.hpp"
 #include "sim/sim_common.hpp"
+#include "sim/statistics.hpp"
 
 namespace velk {
 
 namespace {
+
+// The warm-up of the run (Sim.WarmUp as the run starts; 0 for none): every
+// statistic, the resources' included, forgets what it collected at that
+// time, once every event due then has been released. It is not an event: it
+// puts nothing on the calendar and cuts no step, so the run's events, steps
+// and data lines are those of the run without it. Only event routines,
+// processes and state events' routines change a statistic, so the clock
+// between two of their times holds no change: the reset is made before the
+// first of them that comes later than the warm-up time (the releases of a
+// batch, a step's state events), or at the run's end when the clock has got
+// there, with the clock put at the warm-up time for it, so that a time
+// average starts there exactly. A warm-up the clock never gets to (past
+// EndTime, or past the time at which the model's StopFlag ends the run)
+// never happens; nor does one at or before the clock at the run's start:
+// with Reinitialize off a later run carries on from the clock the run before
+// left, and its statistics with it.
+class WarmUp {
+ public:
+  void Arm() {
+    at_ = Sim.WarmUp;
+    pending_ = at_ > 0 && Sim.TNOW < at_;
+  }
+  // Before anything at time t may change a statistic.
+  void Before(double t) {
+    if (pending_ && at_ < t && at_ <= Sim.EndTime) Reset();
+  }
+  // At the run's end, after every event at the time the clock ends at.
+  void AtEnd() {
+    if (pending_ && at_ <= Sim.TNOW && at_ <= Sim.EndTime) Reset();
+  }
+
+ private:
+  void Reset() {
+    pending_ = false;
+    const Real now = Sim.TNOW;
+    Sim.TNOW = at_;
+    ResetStatistics();
+    Sim.TNOW = now;
+  }
+
+  Real at_;
+  bool pending_ = false;
+};
 
 // The stages of the loop; each says which one follows it.
 enum class Stage {
@@ -122,6 +166,7 @@ class Executive {
       CopyToPrevious();
       RECORDDATA(RecordMode::Line);
     }
+    warmUp_.Arm();
     NEXTEVENTS(s.NextEventTime);
     Stage st = (s.TNOW == s.NextEventTime && s.nsim > 0) ? Stage::DiscreteEvents : Stage::NextStep;
     while (st != Stage::End) {
@@ -138,6 +183,7 @@ class Executive {
         case Stage::End: break;
       }
     }
+    warmUp_.AtEnd();
     localErrors_.EndOfRun();
   }
 
@@ -297,7 +343,9 @@ class Executive {
     s.StepSize = s.NextStep;
     s.StepTaken = s.StepSize;
     // A state event's routine may change the state: the next step then
-    // starts from what it left, with the derivative evaluated anew.
+    // starts from what it left, with the derivative evaluated anew. Its
+    // statistics count after a warm-up that the step has passed.
+    warmUp_.Before(s.TNOW);
     if (RELEASESEVENTS(flags_)) {
       Call(Hooks.DerivHook);
       CopyToPrevious();
@@ -329,6 +377,7 @@ class Executive {
     // 1.0E11) end the run where the clock stands.
     if (s.nsim == 0 && s.NumEquations == 0) return Stage::End;
     if (s.NumEquations == 0) s.TNOW = s.NextEventTime;
+    warmUp_.Before(s.TNOW);
     if (s.nsim > 1) {
       SORT(s.SecondaryPriority);
       const int n = s.nsim;
@@ -402,6 +451,7 @@ class Executive {
   double aimTime_ = 0;
   double aimStep_ = 0;
   LocalErrorLines localErrors_;
+  WarmUp warmUp_;
 };
 
 }  // namespace

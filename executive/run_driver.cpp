@@ -68,6 +68,7 @@ void INITRUN() {
   s.StopFlag = false;
   s.StartTime = 0;
   s.EndTime = 1.0E20_r;
+  s.WarmUp = 0;  // none, unless the model's InitHook or the set-up gives one
   s.NextEventTime = 1.0E20_r;
   s.LastTime = 0;
   s.NextStep = 0.05_r;

@@ -222,6 +222,9 @@ constexpr FieldDescriptor kFields[] = {
         .Menu(K::Continuous, 1, "Start time:     999999.999999", "Simulation starts at this point along time-line."),
     Field<&S::EndTime>("EndTime", 3, 6).Form(F::Real, 0, kLongestTime).RunRange(0, kLongestRunTime)
         .Menu(K::Continuous, 2, "End time:       999999.999999", "Stop the simulation at this point along the time-line."),
+    // Not stored, and in no box of the menu (whose layout stays as it is):
+    // the model's InitHook gives the default and --set another.
+    Setting<&S::WarmUp>("WarmUp").Form(F::Real, 0, kLongestRunTime),
     Field<&S::NextStep>("NextStep", 3, 12).Form(F::Real, 0, kLongestTime).RunRange(0, kLongestRunTime)
         .Menu(K::Continuous, 3, "1st time step:  999999.999999", "Initial time step."),
     Field<&S::MinStep>("MinStep", 5, 12).Form(F::Real, 0, kLongestTime).RunRange(0, kLongestRunTime)

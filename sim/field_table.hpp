@@ -1,5 +1,6 @@
-// The one table of SimCommon's stored fields. A row says where the field sits
-// in the block images and how it is coded there; a set-up field's row also
+// The one table of SimCommon's fields: the stored ones and the settings that
+// no image holds (NotStored). A stored row says where the field sits in the
+// block images and how it is coded there; a set-up field's row also
 // says how the forms take it (the menu's prompts, --set and --fields), the
 // ranges they accept, and the menu entry that shows it. The block images
 // (block_layout.hpp), their range check, the command line's overrides and the

@@ -123,6 +123,13 @@ struct SimCommon {
   std::int16_t NumRecorded = 0;
   bool RecordAtEvents = false;
   Array1<RecordedVarSpec, kMaxRecorded> RecordedVars{"RecordedVars"};
+
+  // Settings that no block holds, so that a configuration file keeps its
+  // layout: the set-up (--set, the model's InitHook) gives them for each run.
+  // The warm-up time: every statistic forgets what it collected when the
+  // run's clock gets there, after the events due then (executive/control.hpp);
+  // 0 for none.
+  Real WarmUp;
 };
 
 // The one instance.

@@ -436,6 +436,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "eco: --set XX(101): the index of XX(i) is a whole number from 1 to 100\n"},
         BadSetUp{"an initial value that is no number", "--set 'DD(2)=x'", {},
                  "eco: --set DD(2): 'x' is not a number from -1.70141e+38 to 1.70141e+38\n"},
+        // The warm-up is a time on the run's clock, 0 for none.
+        BadSetUp{"a warm-up before the start", "--set WarmUp=-1", {},
+                 "eco: --set WarmUp: '-1' is not a number from 0 to 1.70141e+38\n"},
+        BadSetUp{"a warm-up that is not a number", "--set WarmUp=nan", {},
+                 "eco: --set WarmUp: 'nan' is not a number from 0 to 1.70141e+38\n"},
+        BadSetUp{"a warm-up beyond the 6-byte reals", "--set WarmUp=1e39", {},
+                 "eco: --set WarmUp: '1e39' is not a number from 0 to 1.70141e+38\n"},
+        BadSetUp{"a warm-up without a value", "--set WarmUp=", {},
+                 "eco: --set WarmUp: '' is not a number from 0 to 1.70141e+38\n"},
         // Raw line ends would reach the data file's header.
         BadSetUp{"line ends in the user name", "--set \"$(printf 'UserName=a\\r\\n;$HEADER')\"", {},
                  "eco: --set UserName: 'a\\r\\n;$HEADER' is not a text of up to 15 characters without control "
@@ -664,6 +673,32 @@ TEST_F(EcoProgram, SaveWritesTheBatchSetUpWithoutRunning) {
   const Result nowhere = Eco("--save no_such_dir/X.CFG");
   EXPECT_EQ(nowhere.status, 1);
   EXPECT_NE(nowhere.err.find("cannot save no_such_dir/X.CFG"), std::string::npos) << nowhere.err;
+}
+
+// The warm-up is a setting that no configuration file holds: --fields lists
+// it (0, none, for ECO), and a file saved with it is the file saved without
+// it, byte for byte and as long as every file. ECO keeps no statistics: its
+// run is the same with a warm-up as without.
+TEST_F(EcoProgram, TheWarmUpIsASettingNoFileHolds) {
+  const Result fields = Eco("--fields");
+  EXPECT_NE(fields.out.find("\nEndTime               2                a number from 0 to 1.70141e+38\n"
+                            "WarmUp                0                a number from 0 to 1.70141e+38\n"),
+            std::string::npos)
+      << fields.out;
+  ASSERT_EQ(Eco("--save PLAIN.CFG --set EndTime=4").status, 0);
+  const Result warm = Eco("--save WARM.CFG --set EndTime=4 --set WarmUp=1.5");
+  ASSERT_EQ(warm.status, 0) << warm.err;
+  EXPECT_EQ(warm.err, "");
+  const std::string plain = ReadFile(run_ / "PLAIN.CFG"), warmed = ReadFile(run_ / "WARM.CFG");
+  EXPECT_EQ(warmed, plain);
+  EXPECT_EQ(warmed.size(), std::size_t(kFileBytes));
+  EXPECT_EQ(Bytes(warmed.begin(), warmed.end()), EcoSetUp([](velk::SimCommon& s) { s.EndTime = 4; }));
+  const std::string pinned = "SOURCE_DATE_EPOCH=951868770";
+  ASSERT_EQ(Eco("--batch --quiet --set EndTime=4", pinned).status, 0);
+  const std::string report = ReadFile(run_ / "ECO.RPT"), data = ReadFile(run_ / "ECO.DAT");
+  ASSERT_EQ(Eco("--batch --quiet --set EndTime=4 --set WarmUp=1.5", pinned).status, 0);
+  EXPECT_EQ(ReadFile(run_ / "ECO.RPT"), report);
+  EXPECT_EQ(ReadFile(run_ / "ECO.DAT"), data);
 }
 
 // Reals too small for a double are numbers all the same: they store as 0.

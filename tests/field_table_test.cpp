@@ -61,6 +61,22 @@ TEST_F(FieldTableTest, RowsAreWhole) {
   EXPECT_EQ(MenuKeyOf(*FindField("NumberOfRuns")), MenuKey::None);
 }
 
+// The warm-up is a setting of its own: a time that --set takes as far as
+// the run goes, held in no image (a configuration file keeps its layout)
+// and shown in no box of the menu (whose layout stays as it is).
+TEST_F(FieldTableTest, TheWarmUpIsNotStoredAndNotInTheMenu) {
+  const FieldDescriptor* f = FindField("WarmUp");
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->Stored());
+  EXPECT_EQ(f->form, FormKind::Real);
+  EXPECT_EQ(f->runLow, 0);
+  EXPECT_EQ(f->runHigh, FindField("EndTime")->runHigh);
+  EXPECT_EQ(MenuKeyOf(*f), MenuKey::None);
+  EXPECT_TRUE(IsSetUpFieldName("WarmUp"));
+  Sim.WarmUp = 20;
+  EXPECT_EQ(f->number(Sim), 20);
+}
+
 // Setting a row's value through its accessor changes only the bytes of the
 // row's place in the image (none for a setting that is not stored), and
 // reads back as set.

@@ -13,9 +13,10 @@
 //   1 DEPARTURE  the teller finishes a customer    attributes: number, arrival time
 //   2 ARRIVAL    a customer comes in               attributes: number, arrival time
 //   3 CLOSE      the doors close; later arrivals are turned away
-//   4 WARM-UP    the statistics forget what they collected so far
 //   5 SAMPLE     one data line, and the next sample RecordDelta later
 //   6 SERVICE    the teller is granted to a customer  attributes: number, arrival time
+// (Code 4 was the bank's own warm-up event; the warm-up is now the
+// framework's, below.)
 // So a customer leaving at minute t frees the teller for one arriving at t,
 // a customer arriving at the closing time still gets in, and a sample shows
 // the bank as the other events at its time left it. The teller is granted
@@ -31,10 +32,17 @@
 //   XX(2)        1 keeps the doors open: no close, and the run ends at
 //                EndTime with whoever is inside still there (a long run of
 //                the queue as it settles); 0, the default, closes them.
-//   XX(1)        the warm-up time: the statistics restart there, so that
-//                they describe the queue after it rather than the empty
-//                bank at the start (0, the default: no warm-up). Events at
-//                the warm-up time itself come before it (codes 1 to 3).
+//   WarmUp       the warm-up time, the framework's own setting (--set
+//                WarmUp=20): every statistic, the teller's included,
+//                forgets what it collected there, so that they describe the
+//                queue after it rather than the empty bank at the start (0,
+//                the default: no warm-up). The events due at the warm-up
+//                time itself, whatever their codes, come before it. It is
+//                not an event: the release lines and the event counts do
+//                not show it. XX(1) held the warm-up time before the
+//                framework had one: a set-up that still gives it is refused
+//                (a run-time error naming WarmUp) rather than run without
+//                the warm-up it asks for.
 //   RecordDelta  the time between data lines, 1 minute by default. The
 //                framework writes data lines by itself only for runs with
 //                equations; this model writes its own with the SAMPLE
@@ -70,16 +78,17 @@ namespace {
 
 using namespace velk;
 
-constexpr std::int16_t kDeparture = 1, kArrival = 2, kClose = 3, kWarmUp = 4, kSample = 5, kService = 6;
+constexpr std::int16_t kDeparture = 1, kArrival = 2, kClose = 3, kSample = 5, kService = 6;
 constexpr double kClosingTime = 60;   // minutes, unless the set-up gives another EndTime
 constexpr double kSampleEvery = 1;    // minutes, unless the set-up gives another RecordDelta
 constexpr double kMeanGap = 2;        // minutes between arrivals, on average
 constexpr double kMeanService = 1.5;  // minutes at the teller, on average
 constexpr int kArrivalStream = 1, kServiceStream = 2;
 
-// The model's values in XX: its two set-up values, and the line's length
-// for the recorded column (a column records SS, DD or XX).
-constexpr int kWarmUpTime = 1, kDoorsOpen = 2, kInLine = 3;
+// The model's values in XX: its set-up value, and the line's length for
+// the recorded column (a column records SS, DD or XX). XX(1) was the
+// warm-up time (kOldWarmUp): it must stay 0.
+constexpr int kOldWarmUp = 1, kDoorsOpen = 2, kInLine = 3;
 
 Resource teller("Teller", 1);       // its line, its use and their statistics
 Tally inBank("Time in bank");       // minutes from arrival to departure, at each departure
@@ -136,9 +145,6 @@ void Events(std::int16_t code) {
       Sim.EndTime = 1.0E20_r;
       EndWhenEmpty();
       break;
-    case kWarmUp:
-      ResetStatistics();
-      break;
     case kSample:
       Sample();
       break;
@@ -157,7 +163,7 @@ void InitialValues() {
   Sim.PrintDiscreteRelease = false;
   Sim.EndTime = kClosingTime;
   Sim.RecordDelta = kSampleEvery;
-  XX(kWarmUpTime) = 0;
+  Sim.WarmUp = 0;  // none unless the set-up gives one
   XX(kDoorsOpen) = 0;
   Sim.NumRecorded = 2;  // the time and the line, at each sample
   Sim.RecordedVars(2).VarKind = VarKind::XX;
@@ -173,13 +179,21 @@ void InitialValues() {
 // times the set-up gives. A run that carries on from the one before
 // (Reinitialize off) has its events already.
 void StartRun() {
+  // A configuration file or a script of the bank from before the framework's
+  // warm-up may give XX(1): run without the warm-up it means, the results
+  // would differ without a word.
+  if (XX(kOldWarmUp) != 0) {
+    std::ostringstream why;
+    why << "XX(1) is " << double(XX(kOldWarmUp)) << ": the bank's warm-up time is WarmUp now (--set WarmUp="
+        << double(XX(kOldWarmUp)) << "), and XX(1) must be 0";
+    throw RunTimeError(why.str());
+  }
   if (Sim.RunSimulation) RECORDDATA(RecordMode::Header);
   if (!initialised) return;
   initialised = false;
   SCHEDUL(kArrival, 0, {1, 0});  // customer 1 at minute 0
   SCHEDUL(kSample, 0);
   if (XX(kDoorsOpen) != 1) SCHEDUL(kClose, Sim.EndTime);
-  if (XX(kWarmUpTime) > 0) SCHEDUL(kWarmUp, XX(kWarmUpTime));
 }
 
 // The model's lines after the summary report; the statistics follow.

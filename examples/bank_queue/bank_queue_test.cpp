@@ -1,7 +1,7 @@
 // The bank_queue example run as a user runs it, each run in a fresh
 // directory under one pinned clock: it must end by itself, release its
 // events in time order (LEF at equal times), keep statistics that agree
-// with the events it released (warm-up included), sample its line every
+// with the events it released (the set-up's warm-up included), sample its line every
 // RecordDelta, draw its random times by the seed and the run alone, make
 // each run alone as the set-up makes it, and settle where the M/M/1 queue's
 // theory says over long runs.
@@ -58,7 +58,7 @@ BankRun Bank(const std::string& args) {
   return r;
 }
 
-constexpr int kDeparture = 1, kArrival = 2, kClose = 3, kWarmUp = 4, kSample = 5, kService = 6;
+constexpr int kDeparture = 1, kArrival = 2, kClose = 3, kSample = 5, kService = 6;
 
 // A release line: " DISCRETE EVENT:   2 RELEASED AT      12.0000".
 struct Release {
@@ -99,8 +99,10 @@ std::vector<Sample> DataLines(const std::string& data) {
 // ---------------------------------------------------------------------------
 // One run against its own release lines. The lines are replayed as the
 // model's rules say: a single FIFO teller, the doors closing at EndTime
-// (arrivals at it still get in), the statistics restarting at the warm-up
-// event, a sample after the other events at its time, and the teller's
+// (arrivals at it still get in), the statistics restarting at the set-up's
+// warm-up time once the clock gets there (after the releases at that time,
+// before the first later one; the warm-up has no release line of its own),
+// a sample after the other events at its time, and the teller's
 // grant (at an arrival to an idle teller or a departure with a line)
 // followed by its SERVICE event at that same time. What the replay finds
 // must be what the run reports.
@@ -118,14 +120,14 @@ struct Replay {
   double queueArea = 0, busyArea = 0;  // since the warm-up
   double since = 0, end = 0;
   int longestLine = 0, turnedAway = 0, arrivalsIn = 0, departures = 0;
-  bool warmUpReleased = false, arrivalPending = true;
+  bool warmedUp = false, arrivalPending = true;
   std::deque<double> grants;  // times of grants whose SERVICE event is still to come
   std::deque<double> line;
   bool busy = false;
   std::vector<Sample> samples;  // the line at each sample release
 };
 
-Replay ReplayReleases(const std::vector<Release>& releases) {
+Replay ReplayReleases(const std::vector<Release>& releases, double warmUp) {
   Replay p;
   double servedArrival = 0, last = 0;
   bool closed = false;
@@ -134,6 +136,18 @@ Replay ReplayReleases(const std::vector<Release>& releases) {
     p.busyArea += (p.busy ? 1 : 0) * (t - last);
     last = t;
   };
+  // The warm-up (0: none): what was collected before it is forgotten, and
+  // the time averages start at it with the line as it is.
+  auto warmUpBefore = [&](double t, bool atEnd) {
+    if (p.warmedUp || !(warmUp > 0) || (atEnd ? warmUp > t : warmUp >= t)) return;
+    advance(warmUp);
+    p.warmedUp = true;
+    p.waits.clear();
+    p.inBank.clear();
+    p.queueArea = p.busyArea = 0;
+    p.since = warmUp;
+    p.longestLine = int(p.line.size());
+  };
   auto start = [&](double arrived, double t) {
     p.busy = true;
     servedArrival = arrived;
@@ -141,6 +155,7 @@ Replay ReplayReleases(const std::vector<Release>& releases) {
     p.grants.push_back(t);
   };
   for (const Release& r : releases) {
+    warmUpBefore(r.time, false);
     advance(r.time);
     switch (r.code) {
       case kArrival:
@@ -169,14 +184,6 @@ Replay ReplayReleases(const std::vector<Release>& releases) {
       case kClose:
         closed = true;
         break;
-      case kWarmUp:
-        p.warmUpReleased = true;
-        p.waits.clear();
-        p.inBank.clear();
-        p.queueArea = p.busyArea = 0;
-        p.since = r.time;
-        p.longestLine = int(p.line.size());
-        break;
       case kSample:
         p.samples.push_back({r.time, double(p.line.size())});
         break;
@@ -192,7 +199,9 @@ Replay ReplayReleases(const std::vector<Release>& releases) {
         ADD_FAILURE() << "event code " << r.code << " at " << r.time;
     }
   }
-  p.end = last;
+  const double end = last;
+  warmUpBefore(end, true);
+  p.end = end;
   return p;
 }
 
@@ -224,9 +233,9 @@ class BankSetUps : public ::testing::TestWithParam<Day> {
 // between the minutes.
 INSTANTIATE_TEST_SUITE_P(
     Days, BankSetUps,
-    ::testing::Values(Day{"--set 'XX(1)=20'", 60, 20, 1, false},
-                      Day{"--set EndTime=30 --set 'XX(2)=1' --set 'XX(1)=45' --set RecordDelta=0.5", 30, 45, 0.5, true},
-                      Day{"--seed 3 --set EndTime=240 --set 'XX(1)=100' --set RecordDelta=7.5", 240, 100, 7.5, false}));
+    ::testing::Values(Day{"--set WarmUp=20", 60, 20, 1, false},
+                      Day{"--set EndTime=30 --set 'XX(2)=1' --set WarmUp=45 --set RecordDelta=0.5", 30, 45, 0.5, true},
+                      Day{"--seed 3 --set EndTime=240 --set WarmUp=100 --set RecordDelta=7.5", 240, 100, 7.5, false}));
 
 TEST_P(BankSetUps, EndsByItselfWithStatusZero) {
   const BankRun& run = RunOf(GetParam());
@@ -241,16 +250,16 @@ TEST_P(BankSetUps, ConsoleShowsTheSameReleaseLines) {
 }
 
 // Customer 1 at minute 0; times never go back, and equal times rank LEF;
-// the doors close once, at EndTime (or never, kept open); the warm-up comes
-// once at its time if the run gets there; the samples come every
-// RecordDelta from 0.
+// the doors close once, at EndTime (or never, kept open); the samples come
+// every RecordDelta from 0. The warm-up is no event: every release is one
+// of the bank's codes (the replay below refuses any other).
 TEST_P(BankSetUps, ReleasesGoInTimeOrderWithEachEventAtItsTime) {
   const Day& c = GetParam();
   const std::vector<Release> r = Releases(RunOf(c).report);
   ASSERT_GE(r.size(), 4u);
   EXPECT_EQ(r.front().code, kArrival);
   EXPECT_EQ(r.front().time, 0);
-  std::vector<double> closes, warmUps, samples;
+  std::vector<double> closes, samples;
   for (std::size_t i = 0; i < r.size(); ++i) {
     if (i > 0) {
       EXPECT_LE(r[i - 1].time, r[i].time) << i;
@@ -259,12 +268,10 @@ TEST_P(BankSetUps, ReleasesGoInTimeOrderWithEachEventAtItsTime) {
       }
     }
     if (r[i].code == kClose) closes.push_back(r[i].time);
-    if (r[i].code == kWarmUp) warmUps.push_back(r[i].time);
     if (r[i].code == kSample) samples.push_back(r[i].time);
   }
   EXPECT_EQ(closes, c.doorsOpen ? std::vector<double>{} : std::vector<double>{c.endTime});
   const double end = r.back().time;
-  EXPECT_EQ(warmUps, c.warmUp <= end ? std::vector<double>{c.warmUp} : std::vector<double>{});
   ASSERT_EQ(samples.size(), std::size_t(std::floor(end / c.every)) + 1);
   for (std::size_t k = 0; k < samples.size(); ++k) EXPECT_NEAR(samples[k], double(k) * c.every, 5e-5) << k;
   // Open doors end the run by EndTime; closed ones once the last customer
@@ -285,8 +292,10 @@ TEST_P(BankSetUps, ResultsAgreeWithTheReleasedEvents) {
   const Day& c = GetParam();
   const BankRun& run = RunOf(c);
   const std::vector<Release> r = Releases(run.report);
-  const Replay p = ReplayReleases(r);
+  const Replay p = ReplayReleases(r, c.warmUp);
   const std::string& rpt = run.report;
+  // The warm-up of the days that get to it.
+  EXPECT_EQ(p.warmedUp, c.warmUp <= p.end);
 
   // Every customer let in is served, unless the doors stayed open.
   if (!c.doorsOpen) {
@@ -294,9 +303,9 @@ TEST_P(BankSetUps, ResultsAgreeWithTheReleasedEvents) {
     EXPECT_LE(p.turnedAway, 1);
   }
   // Left on the calendar: the next sample and, unless a customer was turned
-  // away, the next arrival; the departure of whoever is at the teller; and
-  // the warm-up if the run ended before it.
-  const int remaining = 1 + (p.arrivalPending ? 1 : 0) + (p.busy ? 1 : 0) + (p.warmUpReleased ? 0 : 1);
+  // away, the next arrival; the departure of whoever is at the teller. The
+  // warm-up has no entry, made or not.
+  const int remaining = 1 + (p.arrivalPending ? 1 : 0) + (p.busy ? 1 : 0);
   EXPECT_EQ(Figure(rpt, "NUMBER OF EVENTS EXECUTED"), double(r.size()));
   EXPECT_EQ(Figure(rpt, "NUMBER OF EVENTS REMAINING"), remaining);
   EXPECT_EQ(Figure(rpt, "NUMBER OF EVENTS SCHEDULED"), double(r.size() + remaining));
@@ -305,6 +314,9 @@ TEST_P(BankSetUps, ResultsAgreeWithTheReleasedEvents) {
   EXPECT_EQ(Figure(rpt, "STILL IN THE BANK"), double(p.line.size() + (p.busy ? 1 : 0)));
 
   const auto rows = RowsByName(run.results);
+  // The results carry the warm-up as the set-up gave it, in its own column.
+  ASSERT_TRUE(rows.count("tally Teller wait"));
+  EXPECT_EQ(Number(rows.at("tally Teller wait"), "WarmUp"), c.warmUp);
   struct TallyCase {
     const char* name;
     const std::vector<double>& values;
@@ -336,7 +348,7 @@ TEST_P(BankSetUps, ResultsAgreeWithTheReleasedEvents) {
 // line as the events at that time left them.
 TEST_P(BankSetUps, DataFileRecordsTheLineAtEachSample) {
   const BankRun& run = RunOf(GetParam());
-  const Replay p = ReplayReleases(Releases(run.report));
+  const Replay p = ReplayReleases(Releases(run.report), GetParam().warmUp);
   const std::vector<Sample> lines = DataLines(run.data);
   ASSERT_EQ(lines.size(), p.samples.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -362,14 +374,24 @@ TEST(BankQueueSetUp, ReleaseLinesOnlyWhenTheSetUpAsksForThem) {
   EXPECT_EQ(quiet.report.substr(quiet.report.find(stats)), loud.report.substr(loud.report.find(stats)));
 }
 
-// A sampling interval that cannot move the clock is refused where it is
-// met, as a run-time error, rather than sampling at one time for ever.
-TEST(BankQueueSetUp, SamplesThatCannotMoveOnAreARunTimeError) {
-  const BankRun run = Bank("--set RecordDelta=0");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.errors.find("bank_queue: run-time error: RecordDelta is 0: the samples would not move on from 0"),
-            std::string::npos)
-      << run.errors;
+// What the bank cannot run as asked is refused where it is met, as a
+// run-time error: a sampling interval that cannot move the clock (rather
+// than sampling at one time for ever), and the warm-up time in XX(1), where
+// the bank kept it before the framework had one (rather than running
+// without the warm-up a kept configuration file or script asks for).
+TEST(BankQueueSetUp, SetUpsItCannotRunAsAskedAreRunTimeErrors) {
+  struct Refused {
+    const char* args;
+    const char* line;
+  };
+  for (const Refused& c :
+       {Refused{"--set RecordDelta=0", "bank_queue: run-time error: RecordDelta is 0: the samples would not move on from 0"},
+        Refused{"--set 'XX(1)=20'", "bank_queue: run-time error: XX(1) is 20: the bank's warm-up time is WarmUp now "
+                                    "(--set WarmUp=20), and XX(1) must be 0"}}) {
+    const BankRun run = Bank(c.args);
+    EXPECT_EQ(run.status, 1) << c.args;
+    EXPECT_NE(run.errors.find(c.line), std::string::npos) << run.errors;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -430,7 +452,7 @@ std::vector<std::string> ResultsOfRun(const std::string& results, int r) {
 // what that run writes among the others: its report, its data lines and its
 // results rows.
 TEST(BankQueueSeeds, EachRunMadeAloneIsThatRunOfTheSetUp) {
-  const std::string setUp = "--set NumberOfRuns=8 --set 'XX(1)=10'";
+  const std::string setUp = "--set NumberOfRuns=8 --set WarmUp=10";
   const BankRun whole = Bank(setUp);
   ASSERT_EQ(whole.status, 0) << whole.errors;
   const std::vector<std::string> reports = ReportsOf(whole.report), data = DataBlocksOf(whole.data);
@@ -450,7 +472,7 @@ TEST(BankQueueSeeds, EachRunMadeAloneIsThatRunOfTheSetUp) {
     EXPECT_EQ(CsvRows(alone.results).size(), rows.size() + 1);  // nothing but the header beside
   }
   // Run 1 of the set-up is the run made alone.
-  const BankRun one = Bank("--set 'XX(1)=10'");
+  const BankRun one = Bank("--set WarmUp=10");
   EXPECT_EQ(one.report, reports[0]);
   EXPECT_EQ(one.data, data[0]);
 }
@@ -468,7 +490,7 @@ TEST(BankQueueSeeds, EachRunMadeAloneIsThatRunOfTheSetUp) {
 // 12345, the mean never more than 0.86 half-widths from the theory.
 TEST(BankQueueLongRun, ReplicationsHoldTheTheoryOfTheQueue) {
   const BankRun run = Bank(
-      "--quiet --set NumberOfRuns=20 --set 'XX(2)=1' --set 'XX(1)=2000' --set EndTime=202000 --set RecordDelta=10000");
+      "--quiet --set NumberOfRuns=20 --set 'XX(2)=1' --set WarmUp=2000 --set EndTime=202000 --set RecordDelta=10000");
   ASSERT_EQ(run.status, 0) << run.errors;
   Scratch s;
   const fs::path results = s.dir / "results.csv", table = s.dir / "table.csv";

@@ -14,7 +14,8 @@
 // Random streams: 1 the arrivals, 2 and 3 the two stations' services, 4
 // the customers' classes. The statistics: each station's own ("Station 1
 // wait", "... queue length", "... utilisation") and the time in the line,
-// over all customers and by class.
+// over all customers and by class, after a warm-up of 500 minutes (the
+// framework's WarmUp, which --set changes).
 #include "velk.hpp"
 
 namespace {
@@ -25,7 +26,6 @@ Parameter arrivalRate("ArrivalRate", 1, 0.5, "customers arriving a minute, on av
 Parameter rate1("Rate1", 2, 1.0, "customers station 1 finishes a minute, on average");
 Parameter rate2("Rate2", 3, 0.8, "customers station 2 finishes a minute, on average");
 Parameter expressShare("ExpressShare", 4, 0.2, "the share of customers served first at both stations");
-Parameter warmUp("WarmUp", 5, 500, "minutes before the statistics start");
 
 constexpr double kExpress = 1, kRegular = 0;  // the priorities
 
@@ -54,17 +54,12 @@ Process Arrivals() {
   }
 }
 
-Process WarmUp() {
-  co_await Hold(warmUp);
-  ResetStatistics();
-}
-
 void InitialValues() {
   Sim.ProjectTitle = "TANDEM LINE";
   Sim.EndTime = 20000;
+  Sim.WarmUp = 500;  // the statistics forget the line's start from empty
   Sim.PrintDiscreteRelease = false;
   Start(Arrivals());
-  Start(WarmUp());
 }
 
 }  // namespace
