@@ -1,8 +1,9 @@
 #include "reports/statistics_report.hpp"
 
 #include <algorithm>
-#include <array>
+#include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,21 +20,36 @@ namespace {
 // The name column: 15 characters, or as wide as the longest name, so that
 // long names (a resource's "Counter queue length") keep the columns aligned.
 constexpr int kNameWidth = 15;
-constexpr int kFieldWidth = 10;
-constexpr int kDecimals = 4;
+// A number's column: 6 significant digits take at most 12 characters
+// ("-1.23457e-05"); an exponent of three digits takes the room it needs.
+constexpr int kFieldWidth = 12;
+constexpr int kDigits = 6;
 // What a field shows for a value the statistic does not have.
 constexpr std::string_view kAbsent = "---";
 
-using Headings = std::array<std::string_view, 5>;
-constexpr Headings kTallyHeadings{"COUNT", "MEAN", "STD.DEV.", "MINIMUM", "MAXIMUM"};
-constexpr Headings kTimeAverageHeadings{"TIME", "MEAN", "FINAL", "MINIMUM", "MAXIMUM"};
+constexpr std::string_view kTallyHeadings[] = {"COUNT", "MEAN", "STD.DEV.", "MINIMUM", "MAXIMUM"};
+constexpr std::string_view kTimeAverageHeadings[] = {"TIME", "MEAN", "FINAL", "MINIMUM", "MAXIMUM"};
+constexpr std::string_view kBatchHeadings[] = {"BATCHES", "MEAN", "95% +/-", "LAG-1 CORR."};
+
+// x with kDigits significant digits, as %g writes them: a small error or a
+// small rate keeps its figures (0.000123457, 1.5e-07) where a fixed number
+// of decimals would show 0. A negative zero is written as 0.
+std::string Significant(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*g", kDigits, x == 0 ? 0.0 : x);
+  return text;
+}
 
 std::string Field(const std::optional<double>& x) {
-  return " " + (x ? Fix(*x, kFieldWidth, kDecimals) : RightIn(kAbsent, kFieldWidth));
+  return " " + RightIn(x ? Significant(*x) : kAbsent, kFieldWidth);
+}
+
+std::string Field(const std::optional<long long>& n) {
+  return " " + (n ? Int(*n, kFieldWidth) : RightIn(kAbsent, kFieldWidth));
 }
 
 // The table's heading line and the line of dashes under it.
-void Heading(TextOut& out, std::string_view title, const Headings& columns, int nameWidth) {
+void Heading(TextOut& out, std::string_view title, std::span<const std::string_view> columns, int nameWidth) {
   out << Blanks(10) << PadRight(title, nameWidth);
   for (std::string_view c : columns) out << " " << RightIn(c, kFieldWidth);
   out << kEol << Blanks(10) << std::string(std::size_t(nameWidth), '-');
@@ -42,8 +58,8 @@ void Heading(TextOut& out, std::string_view title, const Headings& columns, int 
 }
 
 void TallyRow(TextOut& out, const StatisticView& v, int nameWidth) {
-  out << Blanks(10) << PadRight(v.name, nameWidth) << " " << Int(*v.count, kFieldWidth) << Field(v.mean)
-      << Field(v.sd) << Field(v.min) << Field(v.max) << kEol;
+  out << Blanks(10) << PadRight(v.name, nameWidth) << Field(v.count) << Field(v.mean) << Field(v.sd)
+      << Field(v.min) << Field(v.max) << kEol;
 }
 
 void TimeAverageRow(TextOut& out, const StatisticView& v, int nameWidth) {
@@ -51,14 +67,23 @@ void TimeAverageRow(TextOut& out, const StatisticView& v, int nameWidth) {
       << Field(v.min) << Field(v.max) << kEol;
 }
 
+// The batch means of one statistic: the interval mean +- half-width and the
+// lag-1 correlation that says whether the batches are long enough.
+void BatchRow(TextOut& out, const StatisticView& v, int nameWidth) {
+  out << Blanks(10) << PadRight(v.name, nameWidth) << Field(v.bmBatches) << Field(v.mean) << Field(v.bmHalfWidth)
+      << Field(v.bmLag1) << kEol;
+}
+
 }  // namespace
 
 void WriteStatisticsReport(TextOut& out) {
   std::vector<StatisticView> tallies, averages;
   int nameWidth = kNameWidth;
+  bool anyBatches = false;
   ForEachStatistic([&](const StatisticView& v) {
     (v.kind == StatisticView::kTally ? tallies : averages).push_back(v);
     nameWidth = std::max(nameWidth, static_cast<int>(v.name.size()));
+    anyBatches = anyBatches || v.bmBatches.has_value();
   });
   if (tallies.empty() && averages.empty()) return;
   out << kEol << kEol << Blanks(10) << "**STATISTICS**" << kEol << kEol;
@@ -70,6 +95,14 @@ void WriteStatisticsReport(TextOut& out) {
     if (!tallies.empty()) out << kEol;
     Heading(out, "TIME AVERAGE", kTimeAverageHeadings, nameWidth);
     for (const StatisticView& v : averages) TimeAverageRow(out, v, nameWidth);
+  }
+  // The batch means, once some statistic has enough batches for them: every
+  // statistic in the order of the tables above, "---" where it has too few.
+  if (anyBatches) {
+    out << kEol;
+    Heading(out, "BATCH MEANS", kBatchHeadings, nameWidth);
+    for (const StatisticView& v : tallies) BatchRow(out, v, nameWidth);
+    for (const StatisticView& v : averages) BatchRow(out, v, nameWidth);
   }
 }
 

@@ -696,14 +696,14 @@ struct StatsCase {
 std::string TallyRow(const char* name, long long count, const char* mean, const char* sd, const char* min,
                      const char* max) {
   char row[200];
-  std::snprintf(row, sizeof row, "%10s%-17s %10lld %10s %10s %10s %10s", "", name, count, mean, sd, min, max);
+  std::snprintf(row, sizeof row, "%10s%-17s %12lld %12s %12s %12s %12s", "", name, count, mean, sd, min, max);
   return row;
 }
 
 std::string AverageRow(const char* name, const char* time, const char* mean, const char* final, const char* min,
                        const char* max) {
   char row[200];
-  std::snprintf(row, sizeof row, "%10s%-17s %10s %10s %10s %10s %10s", "", name, time, mean, final, min, max);
+  std::snprintf(row, sizeof row, "%10s%-17s %12s %12s %12s %12s %12s", "", name, time, mean, final, min, max);
   return row;
 }
 
@@ -716,13 +716,11 @@ void ExpectFigures(const std::vector<double>& actual, const std::vector<double>&
 TEST_F(ProcessRun, TheResourceKeepsItsWaitQueueLengthAndUtilisation) {
   const std::vector<StatsCase> cases{
       {"the whole run", -1,
-       {TallyRow("Desk wait", 3, "1.0000", "1.0000", "0.0000", "2.0000"),
-        AverageRow("Desk utilisation", "8.0000", "0.7500", "0.0000", "0.0000", "1.0000"),
-        AverageRow("Desk queue length", "8.0000", "0.3750", "0.0000", "0.0000", "1.0000")}},
+       {TallyRow("Desk wait", 3, "1", "1", "0", "2"), AverageRow("Desk utilisation", "8", "0.75", "0", "0", "1"),
+        AverageRow("Desk queue length", "8", "0.375", "0", "0", "1")}},
       {"after a warm-up to 3", 3,
-       {TallyRow("Desk wait", 1, "2.0000", "---", "2.0000", "2.0000"),
-        AverageRow("Desk utilisation", "5.0000", "0.6000", "0.0000", "0.0000", "1.0000"),
-        AverageRow("Desk queue length", "5.0000", "0.2000", "0.0000", "0.0000", "1.0000")}},
+       {TallyRow("Desk wait", 1, "2", "---", "2", "2"), AverageRow("Desk utilisation", "5", "0.6", "0", "0", "1"),
+        AverageRow("Desk queue length", "5", "0.2", "0", "0", "1")}},
   };
   for (const StatsCase& c : cases) {
     Resource desk("Desk", 1);

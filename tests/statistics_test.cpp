@@ -1,12 +1,17 @@
 // The model's statistics: a tally's count, mean, spread and range against a
 // two-pass computation (values far from 0 included); a time average over
-// known changes of the clock; the warm-up reset; the faults they refuse; the
-// registry's order; the restart at each run's initialisation; and the
-// statistics section of a small model's report, byte for byte.
+// known changes of the clock; the batch means of both against the closed
+// forms of a trend and an alternation, and a time average's against its
+// path integrated batch by batch; the warm-up reset; the faults they
+// refuse; the registry's order; the restart at each run's initialisation;
+// and the statistics section of a small model's report, byte for byte.
 #include <gtest/gtest.h>
+
+#include <boost/math/distributions/students_t.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -172,6 +177,236 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
+// Batch means. The reference quantile is Boost.Math's; the framework keeps a
+// table of its own.
+
+double T975(int df) { return boost::math::quantile(boost::math::students_t(df), 0.975); }
+
+TEST(StudentT, TableIsTheQuantileForEveryCountOfBatches) {
+  for (int df = 1; df <= 63; ++df) EXPECT_NEAR(StudentT975(df), T975(df), 1e-14 * T975(df)) << df;
+}
+
+// What the batch means of a statistic should be: absent (batches 0), or k
+// batches with that half-width and lag-1 correlation (absent when nan).
+struct Expected {
+  int batches = 0;
+  double halfWidth = 0, lag1 = 0;
+};
+
+// k batch means in a line, m apart (the batches of a trend x_i = i, m
+// observations each): their sample variance is m^2 k (k + 1) / 12, so the
+// half-width is t m sqrt((k + 1) / 12), and their lag-1 correlation is
+// 1 - 3 / k.
+Expected Trend(long long m, int k) {
+  return {k, T975(k - 1) * double(m) * std::sqrt((k + 1) / 12.0), 1 - 3.0 / k};
+}
+
+// tolerance: of the half-width, relative to it.
+void ExpectBatches(const StatisticView& v, const Expected& e, double tolerance = 1e-12) {
+  if (e.batches == 0) {
+    EXPECT_FALSE(v.bmBatches || v.bmHalfWidth || v.bmLag1) << "too few batches for an interval";
+    return;
+  }
+  ASSERT_TRUE(v.bmBatches && v.bmHalfWidth);
+  EXPECT_EQ(*v.bmBatches, e.batches);
+  EXPECT_NEAR(*v.bmHalfWidth, e.halfWidth, tolerance * e.halfWidth);
+  if (std::isnan(e.lag1)) {
+    EXPECT_FALSE(v.bmLag1) << "equal batch means have no correlation";
+  } else {
+    ASSERT_TRUE(v.bmLag1);
+    EXPECT_NEAR(*v.bmLag1, e.lag1, 1e-9);
+  }
+}
+
+// A tally's batches are of observations: 1 each up to 63, then twice as
+// many each time the 64 slots fill (2 from the 64th observation, 4 from
+// the 128th, ...); a batch under way does not count.
+TEST_F(Statistics, TallyBatchMeansAreThoseOfBatchesOfObservations) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    long long n;
+    double (*x)(long long i);
+    Expected expected;
+  };
+  const auto trend = [](long long i) { return double(i); };
+  // Distances from the first observation are exact here; sums of the values
+  // themselves (some 5e16 for a batch of 16) would round the batch means.
+  const auto farTrend = [](long long i) { return 3e15 + double(i); };
+  const auto alternating = [](long long i) { return i % 2 == 0 ? 1.0 : -1.0; };
+  const Case cases[] = {
+      {"nine observations: too few", 9, trend, {}},
+      {"ten batches of one", 10, trend, Trend(1, 10)},
+      {"the slots all but full", 63, trend, Trend(1, 63)},
+      {"the first merge: 32 batches of two", 64, trend, Trend(2, 32)},
+      {"62 batches of 16 and 8 left over", 1000, trend, Trend(16, 62)},
+      {"a million: 61 batches of 16384", 1000000, trend, Trend(16384, 61)},
+      {"far from 0", 1000, farTrend, Trend(16, 62)},
+      // +1 and -1 by turns: 50 means of mean 0 and variance 50 / 49, each
+      // the opposite of the one before.
+      {"alternating, batches of one", 50, alternating, {50, T975(49) / 7, -49.0 / 50}},
+      {"alternating, batches of two", 100, alternating, {50, 0, nan}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tally t("T");
+    for (long long i = 0; i < c.n; ++i) t.Add(c.x(i));
+    ExpectBatches(t.View(), c.expected);
+  }
+}
+
+// A time average's batches are of simulated time, each the time-weighted
+// mean over its stretch: a staircase of steps 0.5 long (value j from
+// 2 + j / 2 on, each a step up from the one before) has the batch means of
+// a tally of 0, 1, 2, ... The first change, at 2.5, makes the first batch
+// 0.5 long; the length doubles as the slots fill.
+TEST_F(Statistics, TimeAverageBatchMeansAreThoseOfEqualStretchesOfTime) {
+  struct Case {
+    const char* name;
+    int steps;
+    double base;  // the value of the first step
+    Expected expected;
+  };
+  const Case cases[] = {
+      {"nine steps: too few", 9, 0, {}},
+      {"ten batches of one step", 10, 0, Trend(1, 10)},
+      {"the first merge", 64, 0, Trend(2, 32)},
+      {"62 batches of 16 steps and 8 left over", 1000, 0, Trend(16, 62)},
+      // Areas of the distances from the first value are exact; of the values
+      // themselves they would lose the batch means' digits.
+      {"far from 0", 1000, 1e13, Trend(16, 62)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim.TNOW = 2;
+    TimeAverage a("A", c.base);
+    for (int j = 1; j < c.steps; ++j) {
+      Sim.TNOW = 2 + 0.5 * j;
+      a.Set(c.base + j);
+    }
+    Sim.TNOW = 2 + 0.5 * c.steps;
+    ExpectBatches(a.View(), c.expected);
+  }
+}
+
+// The mean of the piecewise-constant path (its value changes[i].value from
+// changes[i].t on, initial before the first) over [from, to).
+double PathMean(double initial, const std::vector<Change>& changes, double from, double to) {
+  double area = 0, at = from, value = initial;
+  for (const Change& c : changes) {
+    if (c.t <= from) {
+      value = c.value;
+      continue;
+    }
+    if (c.t >= to) break;
+    area += value * (c.t - at);
+    at = c.t;
+    value = c.value;
+  }
+  area += value * (to - at);
+  return area / (to - from);
+}
+
+// Changes at irregular times, a value held across several batch ends among
+// them: each batch is the path's own mean over its stretch of time, the
+// stretches laid end to end from the start, as long as the time to the
+// first change doubled until fewer than 64 fit in the time covered.
+TEST_F(Statistics, TimeAverageSplitsAValueHeldAcrossBatchEnds) {
+  std::vector<Change> changes;
+  std::uint32_t seed = 12345;
+  const auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  double t = 1;  // the first batch is 1 long
+  for (int i = 0; i < 500; ++i) {
+    changes.push_back({t, double(next() % 10)});
+    t += i == 250 ? 100 : 0.1 + 0.001 * double(next() % 2900);  // one long hold
+  }
+  const double end = t - 0.05;  // the last value held a little while
+  Sim.TNOW = 0;
+  TimeAverage a("A", 5);
+  for (const Change& c : changes) {
+    Sim.TNOW = c.t;
+    a.Set(c.value);
+  }
+  Sim.TNOW = end;
+
+  double length = 1;
+  while (std::floor(end / length) >= 64) length *= 2;
+  const int k = static_cast<int>(std::floor(end / length));
+  std::vector<double> means;
+  for (int j = 0; j < k; ++j) means.push_back(PathMean(5, changes, j * length, (j + 1) * length));
+  double sum = 0, squares = 0, lagged = 0;
+  for (double y : means) sum += y;
+  const double mean = sum / k;
+  for (int j = 0; j < k; ++j) {
+    squares += (means[j] - mean) * (means[j] - mean);
+    if (j > 0) lagged += (means[j] - mean) * (means[j - 1] - mean);
+  }
+  ASSERT_GE(k, 32);
+  // The test integrates the values, the framework their distances from the
+  // first value: the batch means round differently, and their spread, a
+  // tenth of them, magnifies it to some 11 digits of the half-width.
+  ExpectBatches(a.View(), {k, T975(k - 1) * std::sqrt(squares / (k - 1) / k), lagged / squares}, 1e-9);
+}
+
+// A value held long after the first change: 0 from the start to 0.001, then
+// 1 up to 1000. The batches double from 0.001 to 16.384 (61 of them); the
+// first has mean 1 - e (e = 0.001 / 16.384), the others 1, so the
+// half-width is t e / 61 and the lag-1 correlation -1 / (61 * 60). Reading
+// the view fills the batches in a copy: a Set at the same time then gives
+// the same figures.
+TEST_F(Statistics, TimeAverageFillsTheBatchesOfAValueStillHeld) {
+  Sim.TNOW = 0;
+  TimeAverage a("A");
+  Sim.TNOW = 0.001;
+  a.Set(1);
+  Sim.TNOW = 1000;
+  constexpr int k = 61;
+  const double e = 0.001 / (0.001 * 16384);
+  const Expected expected{k, T975(k - 1) * e / k, -1.0 / (k * (k - 1))};
+  ExpectBatches(a.View(), expected);
+  ExpectBatches(a.View(), expected);
+  a.Set(1);
+  ExpectBatches(a.View(), expected);
+}
+
+// A value that never changed has a single batch: no interval.
+TEST_F(Statistics, TimeAverageThatNeverChangedHasNoBatchMeans) {
+  TimeAverage a("A", 3);
+  a.Set(4);  // at the start: no time held
+  Sim.TNOW = 500;
+  ExpectBatches(a.View(), {});
+}
+
+// The warm-up's end starts the batches afresh: batches of one observation
+// again (not of the 16 of the run before it), and a time average's first
+// batch as long as the time to its first change after the reset.
+TEST_F(Statistics, ResetStartsTheBatchesAfresh) {
+  Tally t("T");
+  for (int i = 0; i < 1000; ++i) t.Add(i * 7.0);
+  t.Reset();
+  ExpectBatches(t.View(), {});
+  for (int i = 0; i < 10; ++i) t.Add(i);
+  ExpectBatches(t.View(), Trend(1, 10));
+
+  TimeAverage a("A");
+  for (int j = 1; j < 1000; ++j) {
+    Sim.TNOW = 0.5 * j;
+    a.Set(j);
+  }
+  a.Reset();
+  ExpectBatches(a.View(), {});
+  const double at = Sim.TNOW;
+  for (int j = 1; j < 10; ++j) {
+    Sim.TNOW = at + 0.25 * j;
+    a.Set(999 + j);
+  }
+  Sim.TNOW = at + 2.5;
+  ExpectBatches(a.View(), Trend(1, 10));
+  a.Restart();
+  ExpectBatches(a.View(), {});
+}
+
+// ---------------------------------------------------------------------------
 // The warm-up: Reset forgets what came before it.
 
 TEST_F(Statistics, ResetForgetsTheWarmUp) {
@@ -303,15 +538,20 @@ TEST_F(StatisticsRun, InitRunRestartsEveryStatisticAtTheStartTime) {
 }
 
 // ---------------------------------------------------------------------------
-// The section alone: a table only for the kinds there are, nothing without
-// statistics.
+// The section alone: a table only for the kinds there are, a third for the
+// batch means once some statistic has them, nothing without statistics.
+// Numbers have 6 significant digits, so that small ones keep their figures.
 
 const std::string kSectionHead = "\r\n\r\n" + B(10) + "**STATISTICS**\r\n\r\n";
-const std::string kRule = B(10) + "--------------- ---------- ---------- ---------- ---------- ----------\r\n";
+const std::string kRule =
+    B(10) + "--------------- ------------ ------------ ------------ ------------ ------------\r\n";
 const std::string kTallyHeading =
-    "          TALLY                COUNT       MEAN   STD.DEV.    MINIMUM    MAXIMUM\r\n" + kRule;
+    "          TALLY                  COUNT         MEAN     STD.DEV.      MINIMUM      MAXIMUM\r\n" + kRule;
 const std::string kAverageHeading =
-    "          TIME AVERAGE          TIME       MEAN      FINAL    MINIMUM    MAXIMUM\r\n" + kRule;
+    "          TIME AVERAGE            TIME         MEAN        FINAL      MINIMUM      MAXIMUM\r\n" + kRule;
+const std::string kBatchHeading =
+    "          BATCH MEANS          BATCHES         MEAN      95% +/-  LAG-1 CORR.\r\n" + B(10) +
+    "--------------- ------------ ------------ ------------ ------------\r\n";
 
 TEST_F(Statistics, SectionHasATableForEachKindThereIs) {
   auto section = [] {
@@ -327,15 +567,34 @@ TEST_F(Statistics, SectionHasATableForEachKindThereIs) {
     t.Add(-0.5);
     EXPECT_EQ(section(),
               kSectionHead +
-                  "          TALLY                    COUNT       MEAN   STD.DEV.    MINIMUM    MAXIMUM\r\n" +
-                  B(10) + "------------------- ---------- ---------- ---------- ---------- ----------\r\n" +
-                  "          Nineteen chars here          1    -0.5000        ---    -0.5000    -0.5000\r\n");
+                  "          TALLY                      COUNT         MEAN     STD.DEV.      MINIMUM      MAXIMUM\r\n" +
+                  B(10) + "------------------- ------------ ------------ ------------ ------------ ------------\r\n" +
+                  "          Nineteen chars here            1         -0.5          ---         -0.5         -0.5\r\n");
   }
   Sim.TNOW = 1;
-  TimeAverage a("Level", 123456.5);
+  TimeAverage a("Level", 1234567.25);
   Sim.TNOW = 3;
   EXPECT_EQ(section(), kSectionHead + kAverageHeading +
-                           "          Level               2.0000 123456.5000 123456.5000 123456.5000 123456.5000\r\n");
+                           "          Level                      2  1.23457e+06  1.23457e+06  1.23457e+06  1.23457e+06\r\n");
+
+  // Ten observations 0 to 9 are ten batches of one: mean 4.5 +- t(9)
+  // sqrt(11 / 12), lag-1 correlation 1 - 3 / 10. The others have none.
+  Tally steps("Steps");
+  for (int i = 0; i < 10; ++i) steps.Add(i);
+  Tally tiny("Tiny");
+  tiny.Add(1.5e-7);
+  tiny.Add(2.5e-7);
+  EXPECT_EQ(section(), kSectionHead + kTallyHeading +
+                           "          Steps                     10          4.5      3.02765            0            9\r\n"
+                           "          Tiny                       2        2e-07  7.07107e-08      1.5e-07      2.5e-07\r\n"
+                           "\r\n" +
+                           kAverageHeading +
+                           "          Level                      2  1.23457e+06  1.23457e+06  1.23457e+06  1.23457e+06\r\n"
+                           "\r\n" +
+                           kBatchHeading +
+                           "          Steps                     10          4.5      2.16585          0.7\r\n"
+                           "          Tiny                     ---        2e-07          ---          ---\r\n"
+                           "          Level                    ---  1.23457e+06          ---          ---\r\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -427,16 +686,16 @@ const std::string kShopStatistics =
     "\r\n"
     "          **STATISTICS**\r\n"
     "\r\n"
-    "          TALLY                COUNT       MEAN   STD.DEV.    MINIMUM    MAXIMUM\r\n"
-    "          --------------- ---------- ---------- ---------- ---------- ----------\r\n"
-    "          Wait                     3     2.6667     1.2583     1.5000     4.0000\r\n"
-    "          First wait               1   100.0000        ---   100.0000   100.0000\r\n"
-    "          Balked                   0        ---        ---        ---        ---\r\n"
+    "          TALLY                  COUNT         MEAN     STD.DEV.      MINIMUM      MAXIMUM\r\n"
+    "          --------------- ------------ ------------ ------------ ------------ ------------\r\n"
+    "          Wait                       3      2.66667      1.25831          1.5            4\r\n"
+    "          First wait                 1          100          ---          100          100\r\n"
+    "          Balked                     0          ---          ---          ---          ---\r\n"
     "\r\n"
-    "          TIME AVERAGE          TIME       MEAN      FINAL    MINIMUM    MAXIMUM\r\n"
-    "          --------------- ---------- ---------- ---------- ---------- ----------\r\n"
-    "          Queue               9.0000    12.8889     1.0000     1.0000    50.0000\r\n"
-    "          Busy               10.0000     0.6000     0.0000     0.0000     1.0000\r\n";
+    "          TIME AVERAGE            TIME         MEAN        FINAL      MINIMUM      MAXIMUM\r\n"
+    "          --------------- ------------ ------------ ------------ ------------ ------------\r\n"
+    "          Queue                      9      12.8889            1            1           50\r\n"
+    "          Busy                      10          0.6            0            0            1\r\n";
 
 TEST_F(ShopReport, EachRunEndsItsSummaryWithTheStatistics) {
   RUNDRIVER();
