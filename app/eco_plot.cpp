@@ -37,8 +37,9 @@
 #define ECO_PLOT_HAS_STUDENT_T 0
 #endif
 #include "app/plot_data.hpp"
+#include "results/spread.hpp"
 #if ECO_PLOT_HAS_STUDENT_T
-#include "app/results_table.hpp"
+#include "results/student_t.hpp"
 #endif
 #include "base/cp437.hpp"
 #include "base/file_identity.hpp"
@@ -353,7 +354,7 @@ class IntervalQuantile {
     if (n < 2) return NAN;
     if (n >= quantiles_.size()) quantiles_.resize(n + 1, NAN);
 #if ECO_PLOT_HAS_STUDENT_T
-    if (std::isnan(quantiles_[n])) quantiles_[n] = velkstats::StudentQuantile(static_cast<double>(n - 1), level_);
+    if (std::isnan(quantiles_[n])) quantiles_[n] = velk::StudentQuantile(static_cast<double>(n - 1), level_);
 #endif
     return quantiles_[n];
   }
@@ -404,15 +405,19 @@ int Summarise(const std::vector<DataFile>& files, std::size_t panelCount, Band b
   std::optional<ecoplot::RunThinner> thinner;
   if (Thinned(rows, pixels)) thinner.emplace(pixels, shortest->low, shortest->high, series);
   std::vector<std::vector<ecoplot::Point>> kept(3 * slots);
+  // The values of each slot at the row's time, and whether a run has a gap
+  // there.
   struct Sum {
-    std::size_t n = 0;
-    double mean = 0, m2 = 0, low = INFINITY, high = -INFINITY;
+    std::vector<double> values;
     bool gap = false;
   };
   std::vector<Sum> sums(slots);
   std::vector<double> row(1 + 3 * slots);
   for (std::uint64_t i = 1; i <= rows; ++i) {
-    std::fill(sums.begin(), sums.end(), Sum{});
+    for (Sum& s : sums) {
+      s.values.clear();
+      s.gap = false;
+    }
     double x0 = 0;
     for (std::size_t j = 0; j < sides.size(); ++j) {
       Side& side = sides[j];
@@ -439,23 +444,19 @@ int Summarise(const std::vector<DataFile>& files, std::size_t panelCount, Band b
           s.gap = true;
           continue;
         }
-        // Welford's running mean and sum of squares.
-        ++s.n;
-        const double d = y - s.mean;
-        s.mean += d / static_cast<double>(s.n);
-        s.m2 += d * (y - s.mean);
-        s.low = std::min(s.low, y);
-        s.high = std::max(s.high, y);
+        s.values.push_back(y);
       }
     }
     row[0] = x0;
     for (std::size_t s = 0; s < slots; ++s) {
-      const Sum& sum = sums[s];
-      double mean = sum.gap || sum.n == 0 ? NAN : sum.mean, low = sum.low, high = sum.high;
+      // The mean and the spread as velk-stats works them out, so that the
+      // two agree on the same values.
+      const velk::Spread spread = velk::MeanAndSpread(sums[s].values);
+      double mean = sums[s].gap || spread.n == 0 ? NAN : *spread.mean;
+      double low = spread.min.value_or(NAN), high = spread.max.value_or(NAN);
       if (band == Band::kConfidence) {
         // The half-width as velk-stats gives it: t * sd / sqrt(n).
-        const double n = static_cast<double>(sum.n);
-        const double half = sum.n < 2 ? NAN : quantile(sum.n) * std::sqrt(sum.m2 / (n - 1)) / std::sqrt(n);
+        const double half = velk::HalfWidth(spread, quantile(spread.n)).value_or(NAN);
         low = mean - half;
         high = mean + half;
       }

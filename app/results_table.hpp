@@ -1,16 +1,22 @@
 // The data side of velk-stats: the reader of results files, the grouping of
-// their rows across replications and the statistics of each group.
+// their rows across replications, the statistics of each group, and the
+// paired comparison of groups that differ in one set field.
 //
-// A results file is CSV with one header row:
+// A results file is CSV with one header row (results/results_columns.hpp):
 //   program, run, seed, <set fields...>, kind, name, count, mean, sd, min, max, time
+// followed, in files written since, by bm_half_width, bm_batches, bm_lag1.
 // The set-field columns are those between "seed" and "kind", headed by the
 // field's name; a row's cell is the value text it was run with. The reader
 // takes the whole file and checks every row, so that a damaged file is
 // refused as a whole with "line: reason" (the line a record starts on, or
 // the line a fault of quoting is found on).
 //
-// The rows of all files are grouped by (program, the set fields' values,
-// kind, name); each group collects the runs' means, one per run number.
+// A replication is known by its seed and its run number together. The rows
+// of all files are grouped by (program, the factors' values, kind, name),
+// the factors being the set fields but those of run control (NumberOfRuns,
+// RunNumber: velk::IsRunControlField), so that the files of several seeds,
+// and a set extended later with --run, pool into one group. Each group
+// holds one mean per replication.
 #pragma once
 
 #include <cstddef>
@@ -22,12 +28,14 @@
 #include <tuple>
 #include <vector>
 
+#include "results/results_columns.hpp"
+
 namespace velkstats {
 
-enum class Kind { kTally, kTimeAverage, kRecorded };
+using Kind = velk::ResultKind;
 
 // The kind as the files and the output write it.
-std::string_view KindName(Kind kind);
+inline std::string_view KindName(Kind kind) { return velk::ResultKindName(kind); }
 
 // One row of a results file, with what grouping needs of it; the other
 // number columns are only checked.
@@ -35,6 +43,7 @@ struct ResultRow {
   std::uint64_t line = 0;  // the line the record starts on, counted from 1
   std::string program;
   std::uint64_t run = 0;
+  std::uint64_t seed = 0;
   std::vector<std::string> values;  // the set fields' cells, in the header's order
   Kind kind = Kind::kTally;
   std::string name;
@@ -55,7 +64,8 @@ ResultsFile ReadResults(std::string_view bytes);
 // characters written out, cut after 60 bytes.
 std::string Quoted(std::string_view text);
 
-// What a group's run means give.
+// What a group's run means give (velk::MeanAndSpread and the Student-t
+// half-width at a level).
 struct Summary {
   std::size_t n = 0;           // the runs with a mean
   std::optional<double> mean;  // none when n is 0
@@ -63,11 +73,6 @@ struct Summary {
   std::optional<double> half;  // the half-width of the interval; none when n < 2
   std::optional<double> min, max;
 };
-
-// The upper (1 - level) / 2 point of Student's t distribution with `freedom`
-// degrees of freedom (freedom >= 1, 0 < level < 1): a confidence interval's
-// half-width at `level` is this times sd / sqrt(n), with n - 1 degrees.
-double StudentQuantile(double freedom, double level);
 
 // The mean, sample standard deviation, min and max of `means`, and the
 // half-width t * sd / sqrt(n) of the two-sided Student-t confidence interval
@@ -85,47 +90,97 @@ struct GroupLine {
 };
 
 struct Table {
-  std::vector<std::string> setNames;  // every set field of every file, in first-seen order
+  std::vector<std::string> setNames;  // every factor of every file, in first-seen order
   std::vector<GroupLine> lines;
 };
 
-// Collects the rows of results files into groups. Within a group a run
-// number counts once: a second row of it is left out with a warning. A run
-// without a mean is left out with a warning too.
+// One line of a paired comparison: the statistic of a group whose compared
+// field holds `value`, against the group that differs from it in the
+// baseline value alone. Its summary is that of the differences (value
+// minus baseline) of the replications both have: n is the pairs.
+struct PairLine {
+  std::string program;
+  std::vector<std::optional<std::string>> values;  // per column of PairTable::setNames
+  std::string value;
+  Kind kind = Kind::kTally;
+  std::string name;
+  Summary summary;
+};
+
+struct PairTable {
+  std::vector<std::string> setNames;  // the factors but the compared one
+  std::string field, baseline;
+  std::vector<PairLine> lines;
+};
+
+// A comparison, or why there is none ("--compare: ...", one line).
+struct Paired {
+  PairTable table;
+  std::string error;
+};
+
+// Collects the rows of results files into groups. Within a group a
+// replication (seed and run) counts once: the first row of it counts, and
+// the rows that repeat it are left out, with one warning for the group. A
+// run without a mean is left out with a warning too.
 class Grouping {
  public:
   // Adds the rows of a file read without error; `file` names it in warnings.
   void Add(const ResultsFile& results, const std::string& file);
 
   // The groups in the output's order: by program (byte order), then by the
-  // set fields in the table's column order (not set first, numbers by value
+  // factors in the table's column order (not set first, numbers by value
   // and before other texts, texts in byte order), then by kind (tally,
   // time-average, recorded), then by name in the order names were first
   // seen. A group of one replication gets a warning.
   Table Finish(double level);
 
+  // Each group whose `field` holds a value other than the baseline against
+  // the group with the baseline and the same other factors, pairing their
+  // replications by seed and run. The baseline is the value given, or else
+  // the first of the field's values in the groups' order. A replication
+  // without its partner is left out (one warning a line, naming the first
+  // few), and so are the rows of files without the field's column (one
+  // warning a file). Refused: a field that is no factor of the files, a
+  // baseline no row holds, a field with one value alone.
+  Paired Compare(const std::string& field, const std::optional<std::string>& baseline, double level);
+
   // One line each, without the program's name or a line end, in the order found.
   const std::vector<std::string>& Warnings() const { return warnings_; }
 
  private:
-  struct Where {
-    std::string file;
+  struct Replication {
+    std::uint64_t seed = 0, run = 0;
+    auto operator<=>(const Replication&) const = default;
+  };
+  struct Entry {
+    std::string file;  // as messages show it
     std::uint64_t line = 0;
+    std::optional<double> mean;
   };
   struct Group {
     std::string program;
-    std::vector<std::pair<std::string, std::string>> set;  // sorted by name
+    std::vector<std::pair<std::string, std::string>> set;  // the factors, sorted by name
     Kind kind = Kind::kTally;
     std::string name;
     std::size_t nameOrder = 0;
-    std::map<std::uint64_t, Where> runs;
-    std::vector<double> means;
+    std::map<Replication, Entry> runs;  // the first row of each replication
+    std::size_t repeats = 0;            // the rows left out as repeats
+    std::string firstRepeat;            // the first of them, for the warning
   };
   using Key = std::tuple<std::string, std::vector<std::pair<std::string, std::string>>, Kind, std::string>;
 
   static std::string Describe(const Group& g);
+  static std::vector<double> Means(const Group& g);
+  // The value of a factor in a group; none where it is not set.
+  static std::optional<std::string> ValueOf(const Group& g, const std::string& name);
+  // The groups' indices in the output's order, and the warnings of repeats
+  // for each of them in that order.
+  std::vector<std::size_t> Order() const;
+  void WarnRepeats(const std::vector<std::size_t>& order);
 
-  std::vector<std::string> setNames_;
+  std::vector<std::string> setNames_;  // the factors, in first-seen order
+  std::vector<std::pair<std::string, std::vector<std::string>>> files_;  // each file and its set fields
   std::map<std::tuple<std::string, Kind, std::string>, std::size_t> nameOrder_;
   std::map<Key, std::size_t> index_;
   std::vector<Group> groups_;
@@ -140,5 +195,11 @@ std::string FormatText(const Table& table);
 // row and one row per group, numbers in their shortest exact form; a figure
 // that is none, and a set field that is not set, is an empty cell.
 std::string FormatCsv(const Table& table);
+
+// A comparison in the same two forms. Its columns: program, the other
+// factors, the compared field (its value), kind, name, pairs,
+// mean_difference, sd, half_width.
+std::string FormatText(const PairTable& table);
+std::string FormatCsv(const PairTable& table);
 
 }  // namespace velkstats

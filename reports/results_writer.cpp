@@ -1,7 +1,6 @@
 #include "reports/results_writer.hpp"
 
-#include <algorithm>
-#include <iterator>
+#include <optional>
 
 #include "base/cp437.hpp"
 #include "base/csv.hpp"
@@ -13,29 +12,20 @@ namespace velk {
 
 namespace {
 
-// The columns before and after the --set values.
-const char* const kLeading[] = {"program", "run", "seed"};
-const char* const kTrailing[] = {"kind", "name", "count", "mean", "sd", "min", "max", "time"};
-
 std::vector<std::string> Leading(const ResultsColumns& c, const SimCommon& s) {
   std::vector<std::string> row{c.program, std::to_string(s.RunNumber), std::to_string(c.seed)};
   for (const auto& field : c.set) row.push_back(field.second);
   return row;
 }
 
+std::string Whole(std::optional<long long> n) { return n ? std::to_string(*n) : ""; }
+
 }  // namespace
 
-bool IsResultsColumn(std::string_view name) {
-  const auto in = [name](const auto& columns) {
-    return std::find(std::begin(columns), std::end(columns), name) != std::end(columns);
-  };
-  return in(kLeading) || in(kTrailing);
-}
-
 std::string ResultsHeader(const ResultsColumns& c) {
-  std::vector<std::string> row(std::begin(kLeading), std::end(kLeading));
+  std::vector<std::string> row(kResultsLeading.begin(), kResultsLeading.end());
   for (const auto& field : c.set) row.push_back(field.first);
-  row.insert(row.end(), std::begin(kTrailing), std::end(kTrailing));
+  row.insert(row.end(), kResultsTrailing.begin(), kResultsTrailing.end());
   return CsvLine(row);
 }
 
@@ -43,23 +33,28 @@ void WriteRunResults(TextOut& out, const ResultsColumns& c, const SimCommon& s) 
   const std::vector<std::string> leading = Leading(c, s);
   ForEachStatistic([&](const StatisticView& v) {
     std::vector<std::string> row = leading;
-    row.push_back(v.kind == StatisticView::kTally ? "tally" : "time-average");
+    row.emplace_back(ResultKindName(v.kind == StatisticView::kTally ? ResultKind::kTally : ResultKind::kTimeAverage));
     row.push_back(v.name);
-    row.push_back(v.count ? std::to_string(*v.count) : "");
+    row.push_back(Whole(v.count));
     for (const auto& x : {v.mean, v.sd, v.min, v.max, v.timeCovered}) row.push_back(CsvNumber(x));
+    row.push_back(CsvNumber(v.bmHalfWidth));
+    row.push_back(Whole(v.bmBatches));
+    row.push_back(CsvNumber(v.bmLag1));
     out << CsvLine(row);
   });
-  // The recorded columns after the time, by their titles.
+  // The recorded columns after the time, by their titles; they have no
+  // count, sd, time covered or batch means.
   for (int i = 2; i <= s.NumRecorded; ++i) {
     const RecordedVarSpec& r = s.RecordedVars(i);
     const double value = RecordedValue(r);
     std::vector<std::string> row = leading;
-    row.push_back("recorded");
+    row.emplace_back(ResultKindName(ResultKind::kRecorded));
     row.push_back(std::string(TrimBlanks(Cp437ToUtf8(r.Title.str()))));
     row.push_back("");
     for (const auto& x : {std::optional<double>(value), std::optional<double>(), std::optional<double>(value),
                           std::optional<double>(value), std::optional<double>()})
       row.push_back(CsvNumber(x));
+    row.resize(row.size() + kResultsTrailing.size() - kResultsTrailingBefore);
     out << CsvLine(row);
   }
   out.Flush();

@@ -2,7 +2,8 @@
 // at each run's end one row per statistic the model keeps and one per
 // recorded column (its value at the run's end). Every row names the program,
 // the run and the seed, and carries the --set values, one column a field, so
-// that the files of a sweep or a job array can be read together.
+// that the files of a sweep or a job array can be read together. The
+// columns, their order and the kinds' names are results/results_columns.hpp.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/text_file.hpp"
+#include "results/results_columns.hpp"
 #include "sim/sim_common.hpp"
 
 namespace velk {
@@ -25,9 +27,6 @@ struct ResultsColumns {
   std::vector<std::pair<std::string, std::string>> set;
 };
 
-// Whether name heads one of the file's own columns (program, run, seed,
-// kind, name and the figures), which no --set field may head.
-bool IsResultsColumn(std::string_view name);
 // The header row.
 std::string ResultsHeader(const ResultsColumns& c);
 // The rows of the run that s describes, at its end.

@@ -827,13 +827,16 @@ TEST_F(EcoProgram, OneRunAloneIsThatRunOfTheWholeSetUp) {
 // --results: a header row, then at each run's end a row for each recorded
 // column with its value there, carrying the program, the run, the seed and
 // the --set values; a field given twice is one column with the later value.
+// A recorded column has no count, sd, time or batch means.
 TEST_F(EcoProgram, ResultsGiveARowForEachRecordedColumnOfEachRun) {
   const Result r =
       Eco("--batch --quiet --results R.csv --set EndTime=3 --set NumberOfRuns=2 --set 'UserName=a, \"b\"' "
           "--set EndTime=4 --seed 7");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string csv = ReadFile(run_ / "R.csv");
-  const std::string header = "program,run,seed,EndTime,NumberOfRuns,UserName,kind,name,count,mean,sd,min,max,time\r\n";
+  const std::string header =
+      "program,run,seed,EndTime,NumberOfRuns,UserName,kind,name,count,mean,sd,min,max,time,bm_half_width,bm_batches,"
+      "bm_lag1\r\n";
   ASSERT_EQ(csv.substr(0, header.size()), header);
   const auto data = Pieces(ReadFile(run_ / "ECO.DAT"), ";$HEADER");
   ASSERT_EQ(data.size(), 2u);
@@ -854,23 +857,24 @@ TEST_F(EcoProgram, ResultsGiveARowForEachRecordedColumnOfEachRun) {
       const std::string head = "eco," + std::to_string(run) + ",7,4,2,\"a, \"\"b\"\"\",recorded,";
       ASSERT_EQ(row.substr(0, head.size()), head) << row;
       std::istringstream rest(row.substr(head.size()));
-      std::string name, n, mean, sd, min, max, time;
-      for (std::string* f : {&name, &n, &mean, &sd, &min, &max}) std::getline(rest, *f, ',');
-      std::getline(rest, time);
+      std::string name, n, mean, sd, min, max, time, bmHalf, bmBatches, bmLag1;
+      for (std::string* f : {&name, &n, &mean, &sd, &min, &max, &time, &bmHalf, &bmBatches})
+        std::getline(rest, *f, ',');
+      std::getline(rest, bmLag1);
       EXPECT_EQ(name, title) << row;
-      EXPECT_EQ(n + sd, "") << row;
+      EXPECT_EQ(n + sd + time + bmHalf + bmBatches, "") << row;
       EXPECT_NEAR(std::stod(mean), v, 5e-7) << row;
       EXPECT_EQ(min, mean) << row;
       EXPECT_EQ(max, mean) << row;
-      EXPECT_EQ(time, "\r") << row;
+      EXPECT_EQ(bmLag1, "\r") << row;
     }
   }
   EXPECT_FALSE(std::getline(rows, row)) << row;
   EXPECT_EQ(count, 12);
-  // Python's csv module reads it as it stands: 13 rows of 14 fields.
+  // Python's csv module reads it as it stands: 13 rows of 17 fields.
   if (std::system("python3 -c '' 2>/dev/null") == 0) {
     const std::string check = "python3 -c 'import csv,sys; r=list(csv.reader(open(sys.argv[1],newline=\"\")));"
-                              " sys.exit(0 if len(r)==13 and all(len(x)==14 for x in r) and r[1][5]==\"a, \\\"b\\\"\" else 1)' '" +
+                              " sys.exit(0 if len(r)==13 and all(len(x)==17 for x in r) and r[1][5]==\"a, \\\"b\\\"\" else 1)' '" +
                               (run_ / "R.csv").string() + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << csv;
   }

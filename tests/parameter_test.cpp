@@ -71,22 +71,26 @@ TEST_F(ParameterProgram, FieldsListEachParameterAfterTheFieldsWithItsDefaultSlot
 // The tally adds Rate as the model reads it; the recorded column is XX(7),
 // Gap's slot. A parameter's column is headed by its name whichever way it
 // is given, and a later value of it wins; a slot no parameter has keeps its
-// XX name. The results file's lines end in CR LF.
+// XX name. The results file's lines end in CR LF; the batch-mean cells of
+// a tally of one observation and of a recorded column are empty.
 TEST_F(ParameterProgram, SetByNameOrSlotReachesTheRunAndHeadsTheColumnWithTheName) {
-  const std::string head = "program,run,seed,", tail = "kind,name,count,mean,sd,min,max,time\r\n";
+  const std::string head = "program,run,seed,",
+                    tail = "kind,name,count,mean,sd,min,max,time,bm_half_width,bm_batches,bm_lag1\r\n";
   const std::string row = "parameter_model,1,12345,";
   const struct {
     const char* args;
     std::string csv;
   } cases[] = {
-      {"", head + tail + row + "tally,Rate seen,1,0.5,,0.5,0.5,\r\n" + row + "recorded,Gap,,2.25,,2.25,2.25,\r\n"},
-      {"--set Rate=0.75 --set Gap=4", head + "Rate,Gap," + tail + row + "0.75,4,tally,Rate seen,1,0.75,,0.75,0.75,\r\n" +
-                                          row + "0.75,4,recorded,Gap,,4,,4,4,\r\n"},
-      {"--set 'XX(3)=0.625'", head + "Rate," + tail + row + "0.625,tally,Rate seen,1,0.625,,0.625,0.625,\r\n" + row +
-                                  "0.625,recorded,Gap,,2.25,,2.25,2.25,\r\n"},
+      {"", head + tail + row + "tally,Rate seen,1,0.5,,0.5,0.5,,,,\r\n" + row +
+               "recorded,Gap,,2.25,,2.25,2.25,,,,\r\n"},
+      {"--set Rate=0.75 --set Gap=4", head + "Rate,Gap," + tail + row +
+                                          "0.75,4,tally,Rate seen,1,0.75,,0.75,0.75,,,,\r\n" + row +
+                                          "0.75,4,recorded,Gap,,4,,4,4,,,,\r\n"},
+      {"--set 'XX(3)=0.625'", head + "Rate," + tail + row + "0.625,tally,Rate seen,1,0.625,,0.625,0.625,,,,\r\n" + row +
+                                  "0.625,recorded,Gap,,2.25,,2.25,2.25,,,,\r\n"},
       {"--set Rate=0.75 --set 'XX(7)=4' --set 'XX(3)=0.625' --set 'XX(4)=1'",
-       head + "Rate,Gap,XX(4)," + tail + row + "0.625,4,1,tally,Rate seen,1,0.625,,0.625,0.625,\r\n" + row +
-           "0.625,4,1,recorded,Gap,,4,,4,4,\r\n"},
+       head + "Rate,Gap,XX(4)," + tail + row + "0.625,4,1,tally,Rate seen,1,0.625,,0.625,0.625,,,,\r\n" + row +
+           "0.625,4,1,recorded,Gap,,4,,4,4,,,,\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -147,13 +151,13 @@ TEST_F(ParameterProgram, VelkStatsGroupsByTheParametersColumn) {
   const Result r = Run(VELK_STATS_BINARY, "--csv a.csv b.csv c.csv");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "program,NumberOfRuns,Rate,kind,name,runs,mean,sd,half_width,min,max\n"
-            "parameter_model,2,,tally,Rate seen,2,0.5,0,0,0.5,0.5\n"
-            "parameter_model,2,,recorded,Gap,2,2.25,0,0,2.25,2.25\n"
-            "parameter_model,2,0.625,tally,Rate seen,2,0.625,0,0,0.625,0.625\n"
-            "parameter_model,2,0.625,recorded,Gap,2,2.25,0,0,2.25,2.25\n"
-            "parameter_model,2,0.75,tally,Rate seen,2,0.75,0,0,0.75,0.75\n"
-            "parameter_model,2,0.75,recorded,Gap,2,2.25,0,0,2.25,2.25\n");
+            "program,Rate,kind,name,runs,mean,sd,half_width,min,max\n"
+            "parameter_model,,tally,Rate seen,2,0.5,0,0,0.5,0.5\n"
+            "parameter_model,,recorded,Gap,2,2.25,0,0,2.25,2.25\n"
+            "parameter_model,0.625,tally,Rate seen,2,0.625,0,0,0.625,0.625\n"
+            "parameter_model,0.625,recorded,Gap,2,2.25,0,0,2.25,2.25\n"
+            "parameter_model,0.75,tally,Rate seen,2,0.75,0,0,0.75,0.75\n"
+            "parameter_model,0.75,recorded,Gap,2,2.25,0,0,2.25,2.25\n");
 }
 
 }  // namespace
