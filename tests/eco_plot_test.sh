@@ -606,6 +606,25 @@ for level in 0.95 0.9; do
   check "confidence band at $level: the legend" \
     grep -qF "<text>$(awk -v l="$level" 'BEGIN { printf "%g%%", l * 100 }') confidence band of the mean</text>" "$case/S.svg"
 done
+# The mean at each time is velk-stats' mean of the same values, to the last
+# digit: equal values give the value itself and a band of no width (three
+# runs of 0.1, whose sum is not 0.3), and 0.1, 0.2 and 0.3 the mean
+# velk-stats gives them, with either band.
+newcase
+for k in 1 2 3; do run_block "U / P / 01/02/26 / $k" TIME,Level,Mix "$(table 3 t 0.1 "$k * 0.1")"; done >"$case/T.DAT"
+printf '%s\n' program,run,seed,kind,name,count,mean,sd,min,max,time m,1,1,tally,X,1,0.1,,,, m,2,1,tally,X,1,0.2,,,, \
+  m,3,1,tally,X,1,0.3,,,, >"$case/mix.csv"
+mix=$("$build/velk-stats" --csv "$case/mix.csv" | awk -F, 'NR == 2 { print $5 }')
+for band in minmax ci; do
+  scripted "$case" --summary --band "$band" T.DAT
+  check "summary of equal values ($band): plotted" rc_is 0
+  check "summary of equal values ($band): the mean is the value" \
+    test "$(dataset "$log.script" '$summary1' 0)" = "$(printf '%s\n' '0 0.1' '1 0.1' '2 0.1')"
+  check "summary of equal values ($band): a band of no width" \
+    test "$(dataset "$log.script" '$summary1' 1 | cut -d' ' -f2 | sort -u)" = 0.1
+  check "summary of 0.1, 0.2, 0.3 ($band): velk-stats' mean $mix" \
+    test "$(dataset "$log.script" '$summary1' 2 | cut -d' ' -f2 | sort -u)" = "$mix"
+done
 # Runs recorded at other times are refused; runs that end at different
 # times are summed up as far as every run goes, with a note.
 newcase
