@@ -1,4 +1,6 @@
-// The executive loop: one simulation run from TNOW until it passes EndTime.
+// The executive loop: one simulation run from TNOW until it passes EndTime,
+// with the set-up's warm-up (Sim.WarmUp): every statistic reset at that
+// time, after the events due then, without an event or a step of its own.
 #pragma once
 
 namespace velk {

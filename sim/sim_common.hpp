@@ -127,8 +127,8 @@ struct SimCommon {
   // Settings that no block holds, so that a configuration file keeps its
   // layout: the set-up (--set, the model's InitHook) gives them for each run.
   // The warm-up time: every statistic forgets what it collected when the
-  // run's clock gets there, after the events due then (executive/control.hpp);
-  // 0 for none.
+  // run's clock gets there, after the events due then (the executive's
+  // loop, executive/control.cpp, says how); 0 for none.
   Real WarmUp;
 };
 
