@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/results_table.hpp"
+#include "app/stats_plot.hpp"
 #include "base/cp437.hpp"
 
 namespace {
@@ -39,6 +40,7 @@ constexpr const char* kHelp =
     "baseline (--baseline VALUE, or else FIELD's first value) by seed and run, and\n"
     "prints per statistic the pairs, the mean difference, its sd and half-width.\n"
     "--csv writes CSV instead of a table.\n"
+    "--plot FIELD -o FILE.svg|FILE.png draws the means and intervals against FIELD.\n"
     "Exit status: 0 all well; 1 warnings given (the table is still written); 2 a usage\n"
     "error, a file unreadable or damaged (nothing is written), or output not written.\n";
 constexpr double kDefaultLevel = 0.95;
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
   bool options = true;
   std::optional<std::string> compare, baseline;
   std::vector<std::string> files;
+  statsplot::Options picture;  // --plot FIELD -o FILE [--name NAME]... [--reference FILE]...
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (!options || a.empty() || a[0] != '-' || a == "-") {
@@ -131,12 +134,17 @@ int main(int argc, char** argv) {
     } else if (IsOption(a, "--baseline")) {
       baseline = OptionValue("--baseline", i, argc, argv);
       if (!baseline) return Refuse("--baseline needs a value of the compared field (--baseline VALUE)");
+    } else if (const int taken = statsplot::TakeOption(argc, argv, i, picture); taken != 0) {
+      if (taken < 0) return 2;
     } else {
       return Usage("unknown option " + velkstats::Quoted(a));
     }
   }
   if (files.empty()) return Usage("no results file given");
   if (baseline && !compare) return Refuse("--baseline goes with --compare FIELD");
+  // --plot draws the groups instead of writing their table (app/stats_plot).
+  if (picture.Given())
+    return compare ? Refuse("--plot and --compare do not go together") : statsplot::Main(picture, files, level, csv);
 
   velkstats::Grouping grouping;
   bool damaged = false;

@@ -179,6 +179,7 @@ no -o;--plot|Rate|run-1-4.csv;--plot needs the picture's name
 unknown extension;--plot|Rate|-o|p.pdf|run-1-4.csv;the picture "p.pdf" must be a .svg or a .png file
 no extension;--plot|Rate|-o|svg|run-1-4.csv;the picture "svg" must be a .svg or a .png file
 with --csv;--plot|Rate|--csv|-o|p.svg|run-1-4.csv;--csv and --plot do not go together
+with --compare;--plot|Rate|--compare|Servers|-o|p.svg|run-1-4.csv;--plot and --compare do not go together
 -o alone;-o|p.svg|run-1-4.csv;-o, --name and --reference go with --plot
 --plot twice;--plot|Rate|--plot|Servers|-o|p.svg|run-1-4.csv;--plot is given twice
 --plot without a value;run-1-4.csv|--plot;--plot needs a value
