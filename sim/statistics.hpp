@@ -71,7 +71,7 @@ class BatchMeans {
 
  private:
   void Merge();
-  double slots_[kSlots];  // the first count_ are the complete batches, in order
+  double slots_[kSlots] = {};  // the first count_ are the complete batches, in order
   int count_ = 0;
 };
 
