@@ -2,10 +2,9 @@
 // at rho = lambda / mu = 0.8 the mean wait in the queue is
 // Wq = rho / (mu - lambda) = 4 and the mean queue length Lq = rho^2 / (1 -
 // rho) = 3.2. Each seed makes one long run after a warm-up; the 95% interval
-// of its batch means (mean +- half-width) should hold the formula's value in
-// about 95% of the seeds, and in at least 90% of them here. A run too short
-// for its batches shows it in their lag-1 correlation, and its intervals
-// miss more often.
+// of its batch means (mean +- half-width) must hold the formula's value in
+// at least 90% of the seeds. A run too short for its batches shows it in
+// their lag-1 correlation, and its intervals miss more often.
 #include <gtest/gtest.h>
 
 #include <chrono>
