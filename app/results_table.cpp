@@ -139,11 +139,6 @@ int CompareValues(const std::optional<std::string>& a, const std::optional<std::
   return a->compare(*b);
 }
 
-// The names of the output's columns, set fields aside.
-constexpr std::array<std::string_view, 3> kGroupColumns = {"program", "kind", "name"};
-constexpr std::array<std::string_view, 6> kFigureColumns = {"runs", "mean", "sd", "half_width", "min", "max"};
-constexpr std::array<std::string_view, 4> kPairColumns = {"pairs", "mean_difference", "sd", "half_width"};
-
 // The header of a table: program, the set fields, kind, name, the figures.
 template <std::size_t N>
 std::vector<std::string> HeaderCells(const std::vector<std::string>& setNames,

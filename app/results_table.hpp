@@ -19,6 +19,7 @@
 // holds one mean per replication.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -79,6 +80,12 @@ struct Summary {
 // at `level` (0 < level < 1) with n - 1 degrees of freedom. A figure beyond
 // the range of a double is none.
 Summary Summarise(const std::vector<double>& means, double level);
+
+// The names of the output's columns, set fields aside: program, the set
+// fields, kind, name, then the figures of a group or of a comparison.
+inline constexpr std::array<std::string_view, 3> kGroupColumns = {"program", "kind", "name"};
+inline constexpr std::array<std::string_view, 6> kFigureColumns = {"runs", "mean", "sd", "half_width", "min", "max"};
+inline constexpr std::array<std::string_view, 4> kPairColumns = {"pairs", "mean_difference", "sd", "half_width"};
 
 // One line of the output.
 struct GroupLine {
