@@ -446,6 +446,10 @@ Paired Grouping::Compare(const std::string& field, const std::optional<std::stri
                 " (its values: " + list() + ")";
     return out;
   }
+  if (values.empty()) {
+    out.error = "--compare: no row has a value of " + shownField + " (the files that have the column have no rows)";
+    return out;
+  }
   if (values.size() < 2) {
     out.error = "--compare: every row has " + velk::Printable(field) + "=" + velk::Printable(values[0]) +
                 "; there is no other value to compare with it";

@@ -366,6 +366,10 @@ TEST_F(Comparison, RefusesWhatItCannotCompare) {
            "lone.csv");
   EXPECT_EQ(lone.Compare("Service", std::nullopt, 0.95).error,
             "--compare: every row has Service=0; there is no other value to compare with it");
+  Grouping empty;
+  empty.Add(ReadResults("program,run,seed,Service,kind,name,count,mean,sd,min,max,time\n"), "empty.csv");
+  EXPECT_EQ(empty.Compare("Service", std::nullopt, 0.95).error,
+            "--compare: no row has a value of \"Service\" (the files that have the column have no rows)");
 }
 
 Table Example() {
