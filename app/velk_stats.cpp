@@ -28,7 +28,9 @@
 
 namespace {
 
-constexpr const char* kUsage = "Usage: velk-stats [--level P] [--csv] [--compare FIELD [--baseline VALUE]] FILE...\n";
+constexpr const char* kUsage =
+    "Usage: velk-stats [--level P] [--csv] [--compare FIELD [--baseline VALUE]] FILE...\n"
+    "       velk-stats --plot FIELD -o FILE.svg|FILE.png [--name NAME]... [--reference FILE.csv]... [--level P] FILE...\n";
 constexpr const char* kHelp =
     "Statistics across replications: groups the rows of results files by program,\n"
     "set fields (NumberOfRuns and RunNumber aside), kind and name, pooling the\n"

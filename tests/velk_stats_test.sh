@@ -253,6 +253,7 @@ for args in "" "--level" "--level 0 five.csv" "--level=1 five.csv" "--level 0.9x
   run $args
   check "usage '$args': status 2" rc_is 2
   check "usage '$args': the usage line" grep -qxF 'Usage: velk-stats [--level P] [--csv] [--compare FIELD [--baseline VALUE]] FILE...' err
+  check "usage '$args': the line of --plot" grep -qxF '       velk-stats --plot FIELD -o FILE.svg|FILE.png [--name NAME]... [--reference FILE.csv]... [--level P] FILE...' err
   check "usage '$args': no output" out_is ""
 done
 run --level 0 five.csv
