@@ -22,19 +22,22 @@
 #include "app/results_table.hpp"
 #include "base/cp437.hpp"
 #include "base/file_identity.hpp"
+#include "results/results_columns.hpp"
 
 namespace statsplot {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: velk-stats --plot FIELD -o FILE.svg|FILE.png [--name NAME]... [--reference FILE.csv]... [--level P] "
-    "FILE...\n";
-
-// The columns of velk-stats' CSV output after the set fields.
-constexpr std::array<std::string_view, 8> kSummaryTrailing = {"kind",       "name", "runs", "mean", "sd",
-                                                              "half_width", "min",  "max"};
-constexpr std::array<std::string_view, 3> kKinds = {"tally", "time-average", "recorded"};
+// The columns of velk-stats' CSV output after the set fields: the group's
+// kind and name, then its figures.
+constexpr auto kSummaryTrailing = [] {
+  std::array<std::string_view, 2 + velkstats::kFigureColumns.size()> c{};
+  c[0] = velkstats::kGroupColumns[1];
+  c[1] = velkstats::kGroupColumns[2];
+  for (std::size_t i = 0; i < velkstats::kFigureColumns.size(); ++i) c[2 + i] = velkstats::kFigureColumns[i];
+  return c;
+}();
+constexpr const auto& kKinds = velk::kResultKindNames;
 
 // A point of a line: x, the mean and the interval's ends.
 struct Point {
@@ -48,7 +51,7 @@ struct Reference {
 };
 
 int Usage(const std::string& why) {
-  std::fprintf(stderr, "velk-stats: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "velk-stats: %s\nUsage: %s\n", why.c_str(), kSynopsis);
   return 2;
 }
 

@@ -20,6 +20,10 @@
 
 namespace statsplot {
 
+// The usage line of --plot, after "Usage: " or its indent.
+inline constexpr const char* kSynopsis =
+    "velk-stats --plot FIELD -o FILE.svg|FILE.png [--name NAME]... [--reference FILE.csv]... [--level P] FILE...";
+
 // One group of replications summed up: a point of the picture.
 struct Row {
   std::string program;

@@ -28,9 +28,9 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: velk-stats [--level P] [--csv] [--compare FIELD [--baseline VALUE]] FILE...\n"
-    "       velk-stats --plot FIELD -o FILE.svg|FILE.png [--name NAME]... [--reference FILE.csv]... [--level P] FILE...\n";
+const std::string kUsage =
+    std::string("Usage: velk-stats [--level P] [--csv] [--compare FIELD [--baseline VALUE]] FILE...\n") + "       " +
+    statsplot::kSynopsis + "\n";
 constexpr const char* kHelp =
     "Statistics across replications: groups the rows of results files by program,\n"
     "set fields (NumberOfRuns and RunNumber aside), kind and name, pooling the\n"
@@ -80,7 +80,7 @@ std::optional<double> ParseLevel(std::string_view s) {
 }
 
 int Usage(const std::string& why) {
-  std::fprintf(stderr, "velk-stats: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "velk-stats: %s\n%s", why.c_str(), kUsage.c_str());
   return 2;
 }
 
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     } else if (a == "--") {
       options = false;
     } else if (a == "-h" || a == "--help") {
-      std::printf("%s%s", kUsage, kHelp);
+      std::printf("%s%s", kUsage.c_str(), kHelp);
       return 0;
     } else if (a == "--csv") {
       csv = true;
