@@ -1,7 +1,11 @@
 #include "app/results_table.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -592,6 +596,30 @@ std::string FormatCsv(const PairTable& table) {
   std::vector<std::vector<std::string>> rows{HeaderCells(PairNames(table), kPairColumns)};
   for (const PairLine& g : table.lines) rows.push_back(LineCells(g, Shortest));
   return CsvText(rows);
+}
+
+std::optional<std::string> ReadAll(const std::string& path, int& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = errno;
+      close(fd);
+      return std::nullopt;
+    }
+  }
+  close(fd);
+  return bytes;
 }
 
 }  // namespace velkstats

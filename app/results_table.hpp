@@ -209,4 +209,8 @@ std::string FormatCsv(const Table& table);
 std::string FormatText(const PairTable& table);
 std::string FormatCsv(const PairTable& table);
 
+// The whole contents of a file, or the error number that kept it from being
+// read (in error).
+std::optional<std::string> ReadAll(const std::string& path, int& error);
+
 }  // namespace velkstats

@@ -63,30 +63,6 @@ int Refuse(const std::string& why) {
 // A text from a file or the command line in a message.
 std::string Shown(std::string_view text) { return velkstats::Quoted(text); }
 
-// The whole contents of a file, or the error number that kept it from being read.
-std::optional<std::string> ReadAll(const std::string& path, int& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      error = errno;
-      close(fd);
-      return std::nullopt;
-    }
-  }
-  close(fd);
-  return bytes;
-}
 
 // The records of a CSV text as velk-stats writes and reads them (RFC 4180,
 // records ended by LF or CR LF): each with the line it starts on.
@@ -629,7 +605,7 @@ int Main(const Options& options, const std::vector<std::string>& files, double l
     const std::string& file = inputs[k];
     const std::string shown = velk::Printable(file);
     int error = 0;
-    const auto bytes = ReadAll(file, error);
+    const auto bytes = velkstats::ReadAll(file, error);
     if (!bytes) {
       std::fprintf(stderr, "velk-stats: cannot read %s: %s\n", shown.c_str(), std::strerror(error));
       damaged = true;

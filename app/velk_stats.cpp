@@ -47,30 +47,6 @@ constexpr const char* kHelp =
     "error, a file unreadable or damaged (nothing is written), or output not written.\n";
 constexpr double kDefaultLevel = 0.95;
 
-// The whole contents of a file, or the error number that kept it from being read.
-std::optional<std::string> ReadAll(const std::string& path, int& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      error = errno;
-      close(fd);
-      return std::nullopt;
-    }
-  }
-  close(fd);
-  return bytes;
-}
 
 std::optional<double> ParseLevel(std::string_view s) {
   double v = 0;
@@ -153,7 +129,7 @@ int main(int argc, char** argv) {
   for (const std::string& file : files) {
     const std::string shown = velk::Printable(file);
     int error = 0;
-    const auto bytes = ReadAll(file, error);
+    const auto bytes = velkstats::ReadAll(file, error);
     if (!bytes) {
       std::fprintf(stderr, "velk-stats: cannot read %s: %s\n", shown.c_str(), std::strerror(error));
       damaged = true;
