@@ -227,12 +227,23 @@ std::string Quoted(std::string_view text) {
   return "\"" + velk::Printable(text.substr(0, cut)) + "...\"";
 }
 
+std::string_view CsvText(std::string_view bytes) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
+  // The end of the text ends the last record as well as its line end does.
+  while (!bytes.empty() && bytes.back() == '\n') {
+    bytes.remove_suffix(1);
+    if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+  }
+  return bytes;
+}
+
 ResultsFile ReadResults(std::string_view bytes) {
   using velk::kResultsLeading;
   using velk::kResultsTrailing;
   using velk::kResultsTrailingBefore;
   ResultsFile out;
-  CsvReader csv(bytes);
+  CsvReader csv(CsvText(bytes));
   const auto fail = [&](std::uint64_t line, const std::string& why) {
     out.rows.clear();
     out.error = std::to_string(line) + ": " + why;

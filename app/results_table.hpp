@@ -61,6 +61,12 @@ struct ResultsFile {
 // Reads the bytes of a whole results file.
 ResultsFile ReadResults(std::string_view bytes);
 
+// The CSV text of a file as the readers take it: without a UTF-8 byte-order
+// mark at its start and without the line ends after its last record, which
+// editors and spreadsheet programs leave (a file saved as "UTF-8 with BOM",
+// a blank line at the end), so that such a file reads as the one written.
+std::string_view CsvText(std::string_view bytes);
+
 // A text from a file as a message shows it: in double quotes, its control
 // characters written out, cut after 60 bytes.
 std::string Quoted(std::string_view text);

@@ -72,7 +72,8 @@ struct Record {
 };
 
 // The records, or "line: reason" in `error` for a fault of quoting.
-std::vector<Record> CsvRecords(std::string_view bytes, std::string& error) {
+std::vector<Record> CsvRecords(std::string_view file, std::string& error) {
+  const std::string_view bytes = velkstats::CsvText(file);
   std::vector<Record> records;
   std::size_t at = 0;
   std::uint64_t line = 1;

@@ -68,6 +68,31 @@ TEST(ResultsReader, TakesFilesWithAndWithoutTheBatchMeanColumns) {
   }
 }
 
+// What editors and spreadsheet programs leave in a file they save: a UTF-8
+// byte-order mark before the header, line ends after the last row.
+TEST(ResultsReader, TakesAByteOrderMarkAndBlankLinesAtTheEnd) {
+  const std::string row = "eco,1,7,tally,Wait,3,1.5,0.5,1,2,";
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"a byte-order mark", "\xEF\xBB\xBF" + kHeader + row + "\n"},
+      {"a blank line at the end", kHeader + row + "\n\n"},
+      {"blank lines at the end, CR LF", kHeader + row + "\r\n\r\n\r\n"},
+      {"blank lines of both kinds", kHeader + row + "\r\n\n\r\n"},
+      {"both", "\xEF\xBB\xBF" + kHeader + row + "\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    const ResultsFile f = ReadResults(c.bytes);
+    ASSERT_TRUE(f.ok()) << c.what << ": " << f.error;
+    ASSERT_EQ(f.rows.size(), 1u) << c.what;
+    EXPECT_EQ(f.rows[0].line, 2u) << c.what;
+    EXPECT_EQ(f.rows[0].program, "eco") << c.what;
+    EXPECT_EQ(f.rows[0].mean, 1.5) << c.what;
+  }
+  EXPECT_EQ(ReadResults("\xEF\xBB\xBF\n\n").error, "1: no header row");
+}
+
 TEST(ResultsReader, RefusesDamageNamingTheLineAndWhy) {
   const std::string row = "eco,1,7,tally,Wait,3,1.5,0.5,1,2,\n";
   const std::string kOutOfOrder =
@@ -88,7 +113,8 @@ TEST(ResultsReader, RefusesDamageNamingTheLineAndWhy) {
        "1: column \"kind\" appears twice in the header"},
       {"program,run,seed,,kind,name,count,mean,sd,min,max,time\n", "1: a set-field column without a name"},
       {kHeader + row + "eco,1,7,tally,Wait,3,1.5,0.5,1,2\n", "3: 10 fields where the header has 11"},
-      {kHeader + "\n", "2: 1 field where the header has 11"},
+      {kHeader + "\n" + row, "2: 1 field where the header has 11"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" + kHeader.substr(1), "1: the header has no column \"program\""},
       {kHeader + "eco,1,7,tally,\"Wait,3,1.5,0.5,1,2,\n" + row, "2: a quoted field that is never closed"},
       {kHeader + "eco,1,7,tally,\"Wa\"it,3,1.5,0.5,1,2,\n", "2: text after the closing quote of a field"},
       {kHeader + "eco,1,7,tally,Wa\"it,3,1.5,0.5,1,2,\n", "2: a quote inside an unquoted field"},

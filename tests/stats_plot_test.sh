@@ -93,6 +93,17 @@ grep -v '^set output ' script >results.script
 plot --plot Rate -o again.svg summary.csv
 check "from velk-stats' output: the same script as from the results files" \
   cmp -s results.script <(grep -v '^set output ' script)
+# The same again once an editor has saved it: a byte-order mark, a blank
+# line at the end; and so for the results files.
+{ printf '\357\273\277'; cat summary.csv; printf '\r\n'; } >saved.csv
+plot --plot Rate -o again.svg saved.csv
+check "from velk-stats' output saved by an editor: the same script" \
+  bash -c "test \"\$(cat rc)\" = 0 && cmp -s results.script <(grep -v '^set output ' script)"
+saved=()
+for f in "${runs[@]}"; do { printf '\357\273\277'; cat "$f"; echo; } >"saved-$f"; saved+=("saved-$f"); done
+plot --plot Rate -o again.svg "${saved[@]}"
+check "from results files saved by an editor: the same script" \
+  bash -c "test \"\$(cat rc)\" = 0 && cmp -s results.script <(grep -v '^set output ' script)"
 
 # --name picks the statistics: one panel, its scenarios; a PNG by its name.
 plot --plot Rate --name Busy -o busy.png "${runs[@]}"

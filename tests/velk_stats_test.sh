@@ -50,6 +50,18 @@ eco      recorded      Plants            5  0.25   0           0  0.25  0.25
 EOF
 )"
 
+# A file saved by an editor or a spreadsheet program: a UTF-8 byte-order mark
+# before the header, blank lines after the last row (LF or CR LF): the same
+# table.
+run five.csv
+cp out five.table
+for ends in '\n' '\r\n\r\n' '\n\r\n'; do
+  { printf '\357\273\277'; cat five.csv; printf "$ends"; } >saved.csv
+  run saved.csv
+  check "byte-order mark and blank lines ($ends): status 0, no message" bash -c "test \"\$(cat rc)\" = 0 && test ! -s err"
+  check "byte-order mark and blank lines ($ends): the same table" cmp -s out five.table
+done
+
 run --level 0.9 five.csv
 check "level 0.9: t(0.95, 4) * 3 / sqrt(5)" grep -q '^eco      tally         Wait              5     5   3     2.86017 ' out
 
