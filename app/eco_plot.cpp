@@ -177,26 +177,44 @@ constexpr double kCharWidth = 8, kLabelGap = 16, kLabelHeight = 22;
 // Never more ticks than this on an axis, however long.
 constexpr int kMostTicks = 10;
 
+// The largest value an axis of the picture holds: gnuplot takes an axis whose
+// ends or span come near half the largest double for an overflow ("x range
+// is invalid"), and an axis that it extends to its ticks (y) may go a step
+// beyond its values; below this both stay far from that.
+constexpr double kAxisLimit = 1e307;
+
+// Whether the finite ends of a range (those that are not finite stand for
+// no value) lie within what an axis holds.
+bool Drawable(double low, double high) {
+  return !(std::isfinite(low) && std::fabs(low) > kAxisLimit) && !(std::isfinite(high) && std::fabs(high) > kAxisLimit);
+}
+
 // The step between ticks on an axis from low to high: the smallest 1, 2 or 5
 // times a power of ten whose labels (in gnuplot's %g) leave room between
 // them in `room` pixels, written side by side (`across`) or one above the
-// other. 0 leaves the ticks to gnuplot (an axis without a range).
+// other. 0 leaves the ticks to gnuplot (an axis without a range). The ends
+// lie within kAxisLimit. A step is never finer than 2^-48 of the ends' size
+// (16 units in the last place): ticks closer than that would fall on the
+// same doubles, and the tick numbers (first + k) stay exact below 2^53.
 double TickStep(double low, double high, double room, bool across) {
   if (!std::isfinite(low) || !std::isfinite(high) || !(high > low)) return 0;
   const double span = high - low;
+  const double finest = std::max(std::fabs(low), std::fabs(high)) * 0x1p-48;
   double decade = std::pow(10.0, std::floor(std::log10(span)) - 2);
-  for (int tries = 0; tries < 12; ++tries, decade *= 10) {
+  for (int tries = 0; tries < 12 && std::isfinite(decade); ++tries, decade *= 10) {
     for (const double m : {1.0, 2.0, 5.0}) {
       const double step = m * decade;
+      if (!std::isfinite(step) || step < finest) continue;
       // An axis that gnuplot extends to its ticks (y) may get one more at each end.
       const double first = across ? std::ceil(low / step) : std::floor(low / step);
       const double last = across ? std::floor(high / step) : std::ceil(high / step);
       const double count = last - first + 1;
       if (count > kMostTicks) continue;
+      if (!across && !Drawable(first * step, last * step)) continue;
       double taken = 0;
-      for (double k = first; k <= last; ++k) {
+      for (int k = 0; k < static_cast<int>(count); ++k) {
         char label[64];
-        const int len = std::snprintf(label, sizeof label, "%g", k * step);
+        const int len = std::snprintf(label, sizeof label, "%g", (first + k) * step);
         taken += across ? kCharWidth * len + kLabelGap : kLabelHeight;
       }
       if (taken <= room) return step;
@@ -798,6 +816,12 @@ int main(int argc, char** argv) {
       }
     }
   if (lines == 0) return Fail("eco-plot: %s: no run has data lines; nothing to plot\n", files[0].name);
+  for (const Panel& p : panels)
+    if (!Drawable(p.low, p.high) || !Drawable(p.yLow, p.yHigh)) {
+      std::fprintf(stderr, "eco-plot: %s of %s reach beyond %g, more than an axis of the picture holds; nothing is drawn\n",
+                   Drawable(p.low, p.high) ? "the values" : "the times", velk::Printable(p.title).c_str(), kAxisLimit);
+      return 2;
+    }
 
   // The groups of replications for --summary: each file's runs, or, when
   // every file holds one run (the tasks of a job array), all of them.
@@ -937,6 +961,11 @@ int main(int argc, char** argv) {
                   " using 1:2 with filledcurves closed fs transparent solid 0.25 noborder lc rgb \"" +
                   kColours[k % std::size(kColours)] + "\" notitle, ";
         plot += data + std::to_string(2 * g.slot[p]) + " using 1:2 with lines lw 2 " + LineStyle(k) + " notitle";
+      }
+      if (!Drawable(yLow, yHigh)) {
+        std::fprintf(stderr, "eco-plot: --summary: the band of %s reaches beyond %g, more than an axis of the picture holds; nothing is drawn\n",
+                     velk::Printable(panels[p].title).c_str(), kAxisLimit);
+        return 2;
       }
       std::fputs(PanelFrame(rects[p], width, height, panels[p].title, panels[p].low, panels[p].high, yLow, yHigh)
                      .c_str(),

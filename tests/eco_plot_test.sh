@@ -726,4 +726,45 @@ A.DAT A.DAT
 --summary --level 1 A.DAT
 END
 
+# Axes far from 0 or very wide: a narrow range at 1e15, where a tick step of
+# a thousandth falls between doubles, is drawn in bounded time with a finite
+# step that doubles can hold; a range beyond what gnuplot's axes take is
+# refused with one line and exit 2, and nothing is left.
+# axis_data FILE TIME...: a run of the base file's columns, a row at each
+# TIME, the values of a row its time (Y unset) or Y plus its time.
+axis_data() {
+  local out=$1
+  shift
+  { sed -n '1,/^;\$DATA/p' "$base"
+    for t in "$@"; do
+      if [ -z "${Y:-}" ]; then v=$t; else v=$(awk -v y="$Y" -v t="$t" 'BEGIN { printf "%.17g", y + t }'); fi
+      echo "  $t  $v  $v  $v  $v  $v  $v"
+    done; } >"$out"
+}
+fake "tee \"\$SCRIPT\" | '$gnuplot'"
+while IFS=';' read -r what y times rc says; do
+  newcase
+  read -ra ts <<<"$times"
+  Y=$y axis_data "$case/A.DAT" "${ts[@]}"
+  (cd "$case" && SCRIPT="$log.gp" PATH="$work/fakebin:$PATH" timeout 60 "$plot" A.DAT -o a.svg \
+    >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
+  check "axis $what: exit $rc" rc_is "$rc"
+  if [ "$rc" = 0 ]; then
+    check "axis $what: drawn" is_svg "$case/a.svg"
+    check "axis $what: finite tick steps no finer than the doubles there" awk -v lo="$(cut -d' ' -f1 <<<"$times")" '
+      /^set [xy]tics / { if ($3 == "autofreq") next; s = $3 + 0; a = lo < 0 ? -lo : lo
+        if (!(s > 0) || s > 1e307 || s * 2^48 < a) bad = 1 } END { exit bad }' "$log.gp"
+  else
+    check "axis $what: one line why" bash -c "test \"\$(wc -l <'$log.err')\" = 1 && grep -q '$says' '$log.err'"
+    check "axis $what: nothing left" only "$case" A.DAT
+  fi
+done <<'END'
+narrow time at 1e15;;1e15 1000000000000000.125 1000000000000000.25;0;
+narrow time at -1e15;;-1000000000000000.25 -1000000000000000.125 -1e15;0;
+narrow values at 1e15;1e15;0 0.125 0.25;0;
+wide but drawable;;-1e306 1e306;0;
+times beyond the axis;;-5e307 5e307;2;the times of .* reach beyond 1e+307
+values beyond the axis;1e308;0 1 2;2;the values of .* reach beyond 1e+307
+END
+
 finish
