@@ -115,10 +115,11 @@ std::optional<std::string> ParseOverride(const std::string& text, Override& out,
     const auto v = ParseReal(value);
     if (!v) return "--set " + name + ": '" + Printable(value) + "' is not " + InitialRange();
     const Real x = *v;
-    // The slot of a named parameter is that parameter, whichever way it is
-    // given: one results column, headed by its name.
+    // One field is one results column, however its index is written
+    // (SS(1), SS(01) and SS(001) are SS(1)): headed by the index without
+    // leading zeros, or by the name of the named parameter whose slot it is.
     const Parameter* p = a->array == &SimCommon::XX ? ParameterAtSlot(i) : nullptr;
-    out.name = p != nullptr ? p->Name() : name;
+    out.name = p != nullptr ? p->Name() : std::string(a->name) + "(" + std::to_string(i) + ")";
     out.value = value;
     out.apply = [array = a->array, i, x] { (Sim.*array)(i) = x; };
     return std::nullopt;

@@ -13,7 +13,7 @@
 namespace velk {
 
 struct Override {
-  std::string name;
+  std::string name;             // the field's own spelling: SS(1) for SS(01)
   std::string value;            // as given, after the '='
   std::function<void()> apply;  // stores the checked value into Sim
 };

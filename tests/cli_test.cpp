@@ -880,6 +880,31 @@ TEST_F(EcoProgram, ResultsGiveARowForEachRecordedColumnOfEachRun) {
   }
 }
 
+// A field is one results column whichever spelling of its index --set
+// takes, headed by its own spelling and holding the value the run used (the
+// later one): the file is byte for byte that of the field given once so.
+TEST_F(EcoProgram, ResultsGiveOneColumnForEachFieldHoweverItIsSpelt) {
+  const struct {
+    const char* args;
+    const char* once;
+    const char* columns;  // the header's set-field columns
+  } cases[] = {
+      {"--set 'SS(1)=2' --set 'SS(01)=4'", "--set 'SS(1)=4'", "SS(1),"},
+      {"--set 'SS(001)=4'", "--set 'SS(1)=4'", "SS(1),"},
+      {"--set 'DD(07)=1' --set EndTime=2 --set 'DD(7)=-1'", "--set 'DD(7)=-1' --set EndTime=2", "DD(7),EndTime,"},
+      {"--set 'XX(100)=1' --set 'XX(010)=3' --set 'XX(10)=5'", "--set 'XX(100)=1' --set 'XX(10)=5'", "XX(100),XX(10),"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    ASSERT_EQ(Eco(std::string("--batch --quiet --results ONCE.csv ") + c.once).status, 0);
+    const Result r = Eco(std::string("--batch --quiet --results R.csv ") + c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string csv = ReadFile(run_ / "R.csv");
+    EXPECT_EQ(csv.substr(0, csv.find("kind,")), std::string("program,run,seed,") + c.columns);
+    EXPECT_EQ(csv, ReadFile(run_ / "ONCE.csv"));
+  }
+}
+
 TEST_F(EcoProgram, SaveFollowsLinksAndTakesLongNames) {
   const Bytes expected = EcoSetUp([](velk::SimCommon&) {});
   const std::string longName(254, 'S');

@@ -91,6 +91,10 @@ TEST_F(ParameterProgram, SetByNameOrSlotReachesTheRunAndHeadsTheColumnWithTheNam
       {"--set Rate=0.75 --set 'XX(7)=4' --set 'XX(3)=0.625' --set 'XX(4)=1'",
        head + "Rate,Gap,XX(4)," + tail + row + "0.625,4,1,tally,Rate seen,1,0.625,,0.625,0.625,,,,\r\n" + row +
            "0.625,4,1,recorded,Gap,,4,,4,4,,,,\r\n"},
+      // Leading zeros name the same slot: XX(04) is XX(4), XX(003) is Rate.
+      {"--set 'XX(04)=1' --set 'XX(003)=0.625' --set 'XX(4)=2'",
+       head + "XX(4),Rate," + tail + row + "2,0.625,tally,Rate seen,1,0.625,,0.625,0.625,,,,\r\n" + row +
+           "2,0.625,recorded,Gap,,2.25,,2.25,2.25,,,,\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
