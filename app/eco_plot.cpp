@@ -1103,7 +1103,15 @@ int main(int argc, char** argv) {
   }
   std::fputs(LegendCommands(legend, strip, height).c_str(), script);
   std::fputs("unset multiplot\nunset output\n", script);
-  if (!picture.Finish()) return Fail("eco-plot: gnuplot failed to draw %s\n", output);
+  switch (picture.Finish(png ? ecoplot::PictureKind::kPng : ecoplot::PictureKind::kSvg)) {
+    case ecoplot::Drawn::kWhole:
+      break;
+    case ecoplot::Drawn::kFailed:
+      return Fail("eco-plot: gnuplot failed to draw %s\n", output);
+    case ecoplot::Drawn::kCutShort:
+      return Fail("eco-plot: the picture gnuplot drew for %s is cut short (is the disk full?); it is not written\n",
+                  output);
+  }
   if (const int e = picture.Publish(output); e != 0)
     return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(e));
   std::printf("%s\n", output.c_str());

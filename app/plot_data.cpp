@@ -489,8 +489,56 @@ int GnuplotPicture::Start() {
   return 0;
 }
 
-bool GnuplotPicture::Finish() {
-  if (script_ == nullptr) return false;
+bool PictureIsWhole(std::string_view bytes, PictureKind kind) {
+  if (kind == PictureKind::kPng) {
+    constexpr std::string_view kSignature = "\x89PNG\r\n\x1A\n";
+    // The IEND chunk: its length (0), its type and its CRC.
+    constexpr std::string_view kEnd{"\0\0\0\0IEND\xAE\x42\x60\x82", 12};
+    return bytes.size() >= kSignature.size() + kEnd.size() && bytes.substr(0, kSignature.size()) == kSignature &&
+           bytes.substr(bytes.size() - kEnd.size()) == kEnd;
+  }
+  constexpr std::string_view kClose = "</svg>";
+  while (!bytes.empty() && (IsBlank(bytes.back()) || bytes.back() == '\n')) bytes.remove_suffix(1);
+  return bytes.size() >= kClose.size() && bytes.substr(bytes.size() - kClose.size()) == kClose;
+}
+
+namespace {
+
+// The end of the picture at `path`, as much as PictureIsWhole needs of it:
+// its first bytes and its last ones, read from the file itself.
+bool FileIsWhole(const std::string& path, PictureKind kind) {
+  constexpr std::size_t kHead = 8, kTail = 4096;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::string bytes;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  if (ok) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    const std::size_t tail = std::min(size, kTail);
+    const std::size_t head = std::min(size - tail, kHead);
+    bytes.resize(head + tail);
+    const auto readAt = [&](std::size_t into, std::size_t n, std::size_t from) {
+      while (n > 0) {
+        const ssize_t got = pread(fd, bytes.data() + into, n, static_cast<off_t>(from));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        into += static_cast<std::size_t>(got);
+        from += static_cast<std::size_t>(got);
+        n -= static_cast<std::size_t>(got);
+      }
+      return true;
+    };
+    ok = readAt(0, head, 0) && readAt(head, tail, size - tail);
+  }
+  close(fd);
+  return ok && PictureIsWhole(bytes, kind);
+}
+
+}  // namespace
+
+Drawn GnuplotPicture::Finish(PictureKind kind) {
+  if (script_ == nullptr) return Drawn::kFailed;
   const bool written = std::ferror(script_) == 0;
   const bool closed = std::fclose(script_) == 0;
   script_ = nullptr;
@@ -501,8 +549,10 @@ bool GnuplotPicture::Finish() {
   }
   gGnuplotPid = 0;
   struct stat drawn {};
-  return w == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && written && closed &&
-         stat(tempPath_.c_str(), &drawn) == 0 && drawn.st_size > 0;
+  if (!(w == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && written && closed &&
+        stat(tempPath_.c_str(), &drawn) == 0 && drawn.st_size > 0))
+    return Drawn::kFailed;
+  return FileIsWhole(tempPath_, kind) ? Drawn::kWhole : Drawn::kCutShort;
 }
 
 int GnuplotPicture::Publish(const std::string& output) {

@@ -182,11 +182,28 @@ inline constexpr std::size_t kLineColourCount = std::size(kLineColours);
 // with another dash.
 std::string LineStyle(std::size_t k);
 
+// The kinds of picture gnuplot draws, by the output's extension.
+enum class PictureKind { kSvg, kPng };
+
+// How gnuplot's run on a picture ended.
+enum class Drawn {
+  kWhole,     // the picture is there, whole
+  kFailed,    // the script could not be written, or gnuplot failed or drew nothing
+  kCutShort,  // gnuplot exited well, but its picture stops before its end
+};
+
+// Whether `bytes`, a whole file, is a picture of that kind to its end: an
+// SVG ends with its closing </svg> element (blanks may follow), a PNG starts
+// with its signature and ends with its IEND chunk. gnuplot exits with status
+// 0 when a write fails (a full disk, a file size limit), leaving a picture
+// cut short; this is what tells it from a whole one.
+bool PictureIsWhole(std::string_view bytes, PictureKind kind);
+
 // gnuplot drawing one picture: it reads its script from a pipe, has its
 // standard output sent to /dev/null (it must never print a plot where the
 // user does not look for one), and writes into a temporary file beside the
 // output, which is renamed onto the output only once gnuplot has finished
-// well. From MakeTemporary on, a signal that ends the program (HUP, INT,
+// well and the picture is whole. From MakeTemporary on, a signal that ends the program (HUP, INT,
 // QUIT, TERM) first stops gnuplot and removes the temporary file; so does
 // the destructor, unless the picture was published. One at a time in a
 // program.
@@ -205,9 +222,9 @@ class GnuplotPicture {
   // input. 0 or the error number; Script() is the pipe when 0.
   int Start();
   FILE* Script() const { return script_; }
-  // Ends the script and waits for gnuplot: true when all of the script was
-  // written, gnuplot exited with status 0 and the picture is not empty.
-  bool Finish();
+  // Ends the script and waits for gnuplot: kWhole when all of the script
+  // was written, gnuplot exited with status 0 and the picture is whole.
+  Drawn Finish(PictureKind kind);
   // Renames the picture onto `output`: 0 or the error number.
   int Publish(const std::string& output);
 

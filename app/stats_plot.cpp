@@ -679,7 +679,15 @@ int Main(const Options& options, const std::vector<std::string>& files, double l
   script += "set output " + ecoplot::GnuplotString(picture.TemporaryPath()) + "\n";
   script += pic.body;
   std::fwrite(script.data(), 1, script.size(), picture.Script());
-  if (!picture.Finish()) return Refuse("gnuplot failed to draw " + velk::Printable(output));
+  switch (picture.Finish(png ? ecoplot::PictureKind::kPng : ecoplot::PictureKind::kSvg)) {
+    case ecoplot::Drawn::kWhole:
+      break;
+    case ecoplot::Drawn::kFailed:
+      return Refuse("gnuplot failed to draw " + velk::Printable(output));
+    case ecoplot::Drawn::kCutShort:
+      return Refuse("the picture gnuplot drew for " + velk::Printable(output) +
+                    " is cut short (is the disk full?); it is not written");
+  }
   if (const int e = picture.Publish(output); e != 0)
     return Refuse("cannot write " + velk::Printable(output) + ": " + std::strerror(e));
   std::printf("%s\n", output.c_str());

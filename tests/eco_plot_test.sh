@@ -294,6 +294,25 @@ for body in 'cat >/dev/null; exit 1' 'exit 3' 'cat >/dev/null' 'kill -9 $$'; do
     grep -q 'gnuplot failed to draw ECO.svg' '$log.err'"
   check "gnuplot that does '$body': nothing left" only "$case" ECO.DAT
 done
+# A picture cut short by a full disk: gnuplot exits with status 0 when its
+# writes fail, so a file size limit (its writes then fail with EFBIG, as
+# with ENOSPC on a full disk) cuts the picture the same way. eco-plot sees
+# it is not whole: the older picture stays, no temporary file is left, and
+# it says why.
+for ext in svg png; do
+  newcase
+  cp "$base" "$case/ECO.DAT"
+  plot_in "$case" ECO.DAT -o "whole.$ext"
+  check "$ext larger than the limit below" test "$(stat -c %s "$case/whole.$ext")" -gt 16384
+  rm "$case/whole.$ext"
+  echo old >"$case/pic.$ext"
+  (cd "$case" && trap '' XFSZ && ulimit -f 16 && "$plot" ECO.DAT -o "pic.$ext" >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
+  check "$ext cut short: failure reported" bash -c "test \"\$(cat '$log.rc')\" = 1 &&
+    test \"\$(cat '$log.err')\" = 'eco-plot: the picture gnuplot drew for pic.$ext is cut short (is the disk full?); it is not written'"
+  check "$ext cut short: the older picture stays" test "$(cat "$case/pic.$ext")" = old
+  check "$ext cut short: no temporary left" only "$case" ECO.DAT "pic.$ext"
+done
+
 # Stopped by a signal while gnuplot works: gnuplot is stopped, nothing left.
 newcase
 cp "$base" "$case/ECO.DAT"

@@ -223,4 +223,19 @@ for body in 'cat >/dev/null; exit 1' 'exit 3' 'cat >/dev/null' 'kill -9 $$'; do
   check "gnuplot that does '$body': nothing left" test -z "$(ls -A nognuplot)"
 done
 
+# A picture cut short by a full disk (here a file size limit, whose failed
+# writes gnuplot passes over as it does ENOSPC): status 2, one line, the
+# older picture stays and no temporary file is left.
+for ext in svg png; do
+  echo old >"nognuplot/p.$ext"
+  (cd nognuplot && trap '' XFSZ && ulimit -f 8 && "$stats" --plot Rate -o "p.$ext" "${runs[@]/#/../}" >../out 2>../err
+    echo $? >../rc)
+  check "$ext cut short: status 2" rc_is 2
+  check "$ext cut short: one line" test "$(cat err)" = \
+    "velk-stats: the picture gnuplot drew for p.$ext is cut short (is the disk full?); it is not written"
+  check "$ext cut short: the older picture stays" test "$(cat "nognuplot/p.$ext")" = old
+  check "$ext cut short: no temporary left" test "$(ls -A nognuplot)" = "p.$ext"
+  rm "nognuplot/p.$ext"
+done
+
 finish
