@@ -252,8 +252,14 @@ class Executive {
   Stage Thresholds() {
     SimCommon& s = Sim;
     overshoot_ = false;
-    if (s.NumStateEvents > 0) CHECKTHRESHOLDS(flags_, overshoot_);
-    if (overshoot_ && s.StepSize > 1.0E-9_r) return Redo(s.StepSize * 0.5);
+    if (s.NumStateEvents > 0) CHECKTHRESHOLDS(flags_, overshoot_, &passed_);
+    if (!overshoot_) return Stage::SavePoints;
+    if (s.StepSize > kShortestHalving) return Redo(s.StepSize * 0.5);
+    // Halved as far as it goes and still past the band: the crossing lies
+    // within this step, so it is released at the step's end rather than
+    // lost, with a note that its tolerance was not reached.
+    for (int j = 0; j < s.NumStateEvents; ++j)
+      if (passed_[j] != 0) flags_[j] = kUnlocated;
     return Stage::SavePoints;
   }
 
@@ -346,7 +352,7 @@ class Executive {
     // starts from what it left, with the derivative evaluated anew. Its
     // statistics count after a warm-up that the step has passed.
     warmUp_.Before(s.TNOW);
-    if (RELEASESEVENTS(flags_)) {
+    if (RELEASESEVENTS(flags_, &unlocated_)) {
       Call(Hooks.DerivHook);
       CopyToPrevious();
     }
@@ -439,6 +445,8 @@ class Executive {
   }
 
   ReleaseFlags flags_{};
+  ReleaseFlags passed_{};
+  UnlocatedNotes unlocated_;  // a fresh Executive for each run: each run notes anew
   bool overshoot_ = false;
   bool savePending_ = false;
   Real saveTol_;

@@ -1,5 +1,6 @@
 #include "executive/loop_lines.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "base/text_file.hpp"
@@ -15,7 +16,18 @@ void ConsoleAndReport(const std::string& line) {
   ReportFile << line << kEol;
 }
 
+WarningSink gWarningSink = nullptr;
+
 }  // namespace
+
+void SetWarningSink(WarningSink sink) { gWarningSink = sink; }
+
+void RunWarning(const std::string& line) {
+  if (gWarningSink != nullptr)
+    gWarningSink(line);
+  else
+    std::fprintf(stderr, "warning: %s\n", line.c_str());
+}
 
 void ReleaseLine(std::int16_t code) {
   const SimCommon& s = Sim;

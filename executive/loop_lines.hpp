@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "integration/integrator.hpp"
 
@@ -10,6 +11,14 @@ namespace velk {
 
 // " DISCRETE EVENT: " code " RELEASED AT " TNOW, when PrintDiscreteRelease.
 void ReleaseLine(std::int16_t code);
+
+// A warning of the run that goes to neither file: by default a line on
+// standard error; a front end may put its own sink in its place (the batch
+// mode's names the program and the run and keeps the progress line below
+// it). nullptr puts the default back.
+using WarningSink = void (*)(const std::string& line);
+void SetWarningSink(WarningSink sink);
+void RunWarning(const std::string& line);
 
 // The run ends because the save time cannot move on: RecordDelta is lost in
 // the rounding of NextSaveTime + RecordDelta.

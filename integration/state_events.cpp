@@ -35,9 +35,10 @@ double Threshold(const StateEventSpec& d) {
 
 }  // namespace
 
-void CHECKTHRESHOLDS(ReleaseFlags& flags, bool& overshoot) {
+void CHECKTHRESHOLDS(ReleaseFlags& flags, bool& overshoot, ReleaseFlags* passed) {
   const SimCommon& s = Sim;
   overshoot = false;
+  if (passed != nullptr) passed->fill(0);
   const int n = s.NumStateEvents;
   for (int j = 1; j <= n; ++j) {
     const StateEventSpec& d = s.StateEvents(j);
@@ -56,10 +57,12 @@ void CHECKTHRESHOLDS(ReleaseFlags& flags, bool& overshoot) {
     // A jump of an integrated or derivative variable past the band makes the
     // loop halve the step; a user value is marked on any crossing.
     auto beyond = [&] {
-      if (d.VarKind <= VarKind::SS)
+      if (d.VarKind <= VarKind::SS) {
         overshoot = true;
-      else
+        if (passed != nullptr) (*passed)[j - 1] = 1;
+      } else {
         flag = 1;
+      }
     };
     if (d.Direction == Direction::Rising || d.Direction == Direction::Either) {
       const Real u = t + w;

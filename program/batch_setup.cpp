@@ -15,6 +15,7 @@
 #include "calendar/event_calendar.hpp"
 #include "config/config_file.hpp"
 #include "config/setup_check.hpp"
+#include "executive/loop_lines.hpp"
 #include "executive/run_driver.hpp"
 #include "program/guarded_run.hpp"
 #include "program/progress_line.hpp"
@@ -48,6 +49,13 @@ BatchInput gBatch;
 void SayOnStandardError(const std::string& line) {
   EraseProgressLine();
   std::fprintf(stderr, "%s\n", Cp437ToUtf8(line).c_str());
+}
+
+// A warning of the run itself (a state event released without reaching its
+// tolerance), named with the program and the run.
+void RunWarningLine(const std::string& warning) {
+  SayOnStandardError(std::string(gBatch.programName) + ": run " + std::to_string(Sim.RunNumber) + ": warning: " +
+                     warning);
 }
 
 void ApplyBatchInput() {
@@ -114,6 +122,7 @@ void BatchSetup() {
   // that run left.
   const bool first = gBatch.firstRunPending;
   gBatch.firstRunPending = false;
+  SetWarningSink(RunWarningLine);
   if (first && gBatch.onlyRun <= 1)
     ApplyBatchInput();
   else if (first || Sim.Reinitialize)

@@ -18,6 +18,7 @@
 #include "calendar/event_calendar.hpp"
 #include "executive/control.hpp"
 #include "executive/event_release.hpp"
+#include "executive/loop_lines.hpp"
 #include "executive/run_driver.hpp"
 #include "integration/state_events.hpp"
 #include "program_end.hpp"
@@ -404,6 +405,72 @@ TEST_F(StateEvents, BouncingBallReversesAtTheFloor) {
   EXPECT_EQ(console_.find("THRESHOLD CROSSED"), std::string::npos);
   EXPECT_EQ(report.find("SPECIFIED LOCAL ERROR"), std::string::npos);
   EXPECT_EQ(Sim.StateEventsExecuted, 5);
+}
+
+
+// A tank that drains as h' = -k h from h0 reaches h1 at ln(h0 / h1) / k.
+constexpr double kDrain = 0.5, kFull = 8, kLowMark = 2;
+void DrainModel() { DD(1) = -kDrain * SS(1); }
+std::vector<std::string> gWarnings;
+void CollectWarning(const std::string& line) { gWarnings.push_back(line); }
+
+TEST_F(StateEvents, NarrowBandIsReleasedOnceNearTheClosedFormCrossing) {
+  // The crossing speed at h1 is k h1 = 1, so a band of W is W in time; a
+  // band the halving cannot land in (down to its shortest step of 1.0E-9,
+  // or narrower than the spacing of the stored level at 2, some 1.8E-12)
+  // is released at the end of the shortest step that crossed, with one
+  // warning and one report line.
+  struct Case {
+    double tolerance;
+    bool mustWarn;  // the band is out of the halving's reach
+  };
+  const Case cases[] = {{1.0E-6, false}, {1.0E-8, false}, {1.0E-9, false},
+                        {1.0E-10, true}, {1.0E-11, true}, {1.0E-12, true}};
+  const double crossing = std::log(kFull / kLowMark) / kDrain;
+  SetWarningSink(CollectWarning);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tolerance);
+    TearDown();  // each case in a scratch directory of its own
+    SetUp();
+    gWarnings.clear();
+    Hooks.DerivHook = DrainModel;
+    Sim.NumDD = 1;
+    Sim.NumEquations = 1;
+    Sim.SS(1) = kFull;
+    Sim.EndTime = 4;
+    Sim.RecordDelta = 10;
+    Sim.MaxStep = 0.1;
+    Sim.MinStep = 1.0E-6;
+    Sim.AbsError = 1.0E-12;
+    Sim.RelError = 1.0E-12;
+    Sim.NumStateEvents = 1;
+    Sim.StateEvents(1) = Definition(3, 1, 1, c.tolerance, kLowMark);
+    Sim.PrintStateRelease = false;
+    CONTROL();
+
+    ASSERT_EQ(gReleases.size(), 1u);
+    EXPECT_EQ(gReleases[0].code, 3);
+    // Released after the crossing, at most the band (or the shortest step)
+    // later; 1.0E-10 allows for the integration's and the store's error.
+    const double late = std::max(c.tolerance, kShortestHalving);
+    EXPECT_GE(gReleases[0].tnow, crossing - 1.0E-10);
+    EXPECT_LE(gReleases[0].tnow, crossing + late + 1.0E-10);
+    EXPECT_LE(gReleases[0].ss1, kLowMark);
+    EXPECT_EQ(Sim.StateEventsExecuted, 1);
+    const std::string report = Report();
+    const std::size_t noted = report.find(" THRESHOLD TOLERANCE NOT REACHED, S.EVENT TYPE(  3) AT ");
+    if (c.mustWarn) {
+      EXPECT_GT(gReleases[0].tnow, crossing + c.tolerance - 1.0E-10);
+      ASSERT_EQ(gWarnings.size(), 1u);
+      EXPECT_NE(gWarnings[0].find("state event 3 released at 2.77258"), std::string::npos) << gWarnings[0];
+      EXPECT_NE(gWarnings[0].find("tolerance "), std::string::npos) << gWarnings[0];
+      EXPECT_NE(noted, std::string::npos) << report;
+      EXPECT_LT(noted, report.find(" THRESHOLD CROSSED, S.EVENT TYPE(  3) RELEASED AT     2.77258"));
+    }
+    // A warning comes with its report line, and only then.
+    EXPECT_EQ(gWarnings.size(), noted == std::string::npos ? 0u : 1u);
+  }
+  SetWarningSink(nullptr);
 }
 
 }  // namespace
