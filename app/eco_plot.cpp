@@ -13,6 +13,7 @@
 // writes to a temporary file of ours that is renamed to the output once the
 // plot is whole.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -553,6 +554,32 @@ int OpenCopy(const std::string& folder) {
   return named;
 }
 
+// Every data file stays open from the first pass to the end, for the
+// summary reads the runs of a job array's files side by side; so the soft
+// limit of open files (often 1024) is raised to the hard one, as any
+// process may, before they are opened.
+void RaiseOpenFileLimit() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  const rlim_t soft = limit.rlim_cur;
+  limit.rlim_cur = limit.rlim_max;
+  if (setrlimit(RLIMIT_NOFILE, &limit) == 0) return;
+  // An unlimited hard limit may still be more than the system takes.
+  limit.rlim_cur = std::max<rlim_t>(soft, std::min<rlim_t>(limit.rlim_max, rlim_t{1} << 20));
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// What to do when the data files are more than may be open at once.
+std::string OpenFilesAdvice(std::size_t files) {
+  struct rlimit limit {};
+  const std::string most = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                               ? std::to_string(limit.rlim_cur)
+                               : std::string("the limit");
+  return std::to_string(files) + " data files are held open together and this process may open " + most +
+         " files; raise the limit (ulimit -n, up to the hard limit the system sets: nofile in "
+         "/etc/security/limits.conf) or draw fewer files at once";
+}
+
 int Fail(const char* fmt, const std::string& a, const std::string& b = "") {
   std::fprintf(stderr, fmt, a.c_str(), b.c_str());
   return 1;
@@ -582,6 +609,7 @@ void AppendPoints(std::string& out, const std::vector<ecoplot::Point>& points) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RaiseOpenFileLimit();
   std::vector<DataFile> files;
   const FilesGuard filesGuard{files};
   std::string output;
@@ -705,6 +733,9 @@ int main(int argc, char** argv) {
   std::vector<bool> streams;
   for (DataFile& f : files) {
     f.fd = open(f.name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (f.fd < 0 && (errno == EMFILE || errno == ENFILE))
+      return Fail("eco-plot: cannot open %s: %s\n", f.name, std::strerror(errno) + std::string(": ") +
+                                                             OpenFilesAdvice(files.size()));
     if (f.fd < 0) return Fail("eco-plot: cannot open %s: %s\n", f.name, std::strerror(errno));
     struct stat in {};
     if (fstat(f.fd, &in) != 0) return Fail("eco-plot: cannot read %s: %s\n", f.name, std::strerror(errno));
@@ -728,7 +759,10 @@ int main(int argc, char** argv) {
     if (!streams[k]) continue;
     files[k].copy = OpenCopy(folder);
     if (files[k].copy < 0)
-      return Fail("eco-plot: cannot make a temporary copy of %s: %s\n", files[k].name, std::strerror(errno));
+      return Fail("eco-plot: cannot make a temporary copy of %s: %s\n", files[k].name,
+                  errno == EMFILE || errno == ENFILE ? std::string(std::strerror(errno)) + ": " +
+                                                           OpenFilesAdvice(files.size())
+                                                     : std::string(std::strerror(errno)));
   }
 
   // The first pass: is each file whole, and which runs have rows?
@@ -900,12 +934,18 @@ int main(int argc, char** argv) {
 
   // gnuplot writes to a temporary file beside the output.
   ecoplot::GnuplotPicture picture;
+  // The data files hold descriptors up to the limit: the temporary file and
+  // gnuplot's pipe may find none left.
+  const auto outOfFiles = [&](int e) { return std::string(std::strerror(e)) + ": " + OpenFilesAdvice(files.size()); };
   if (const int e = picture.MakeTemporary(folder); e != 0)
-    return Fail("eco-plot: cannot write %s: %s\n", output, std::strerror(e));
+    return Fail("eco-plot: cannot write %s: %s\n", output,
+                e == EMFILE || e == ENFILE ? outOfFiles(e) : std::string(std::strerror(e)));
   const std::string tempPath = picture.TemporaryPath();
-  if (const int e = picture.Start(); e != 0)
+  const int started = picture.Start();
+  if (started == EMFILE || started == ENFILE) return Fail("eco-plot: cannot run gnuplot: %s\n", outOfFiles(started));
+  if (started != 0)
     return Fail("eco-plot: cannot run gnuplot (%s); install it, for example with: apt-get install gnuplot-nox\n",
-                std::strerror(e));
+                std::strerror(started));
   FILE* const script = picture.Script();
   std::fprintf(script, "set terminal %s size %.0f,%.0f\n", png ? "pngcairo" : "svg", width, height);
   std::fprintf(script, "set output %s\n", Quoted(tempPath).c_str());

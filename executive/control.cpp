@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "base/interrupt.hpp"
 #include "base/progress_tick.hpp"
+#include "base/runtime_error.hpp"
 #include "calendar/calendar_list.hpp"
 #include "calendar/event_calendar.hpp"
 #include "executive/event_release.hpp"
@@ -22,6 +25,8 @@
 namespace velk {
 
 namespace {
+
+long gReleasesAtOneTime = kDefaultReleasesAtOneTime;
 
 // The warm-up of the run (Sim.WarmUp as the run starts; 0 for none): every
 // statistic, the resources' included, forgets what it collected at that
@@ -421,6 +426,7 @@ class Executive {
   // routine, and then to the processes waiting for it.
   void Release(const ProcessRelease& p) {
     SimCommon& s = Sim;
+    CountRelease();
     ReleaseLine(code_);
     if (p.ours) {
       ResumeProcesses(p);
@@ -429,6 +435,26 @@ class Executive {
       CodeReleased(code_);
     }
     ++s.EventsExecuted;
+  }
+
+  // A clock that stays put while the calendar keeps releasing (an event
+  // that schedules itself at dt = 0) would never end the run: past the
+  // bound of releases at one time the run stops with a run-time error.
+  void CountRelease() {
+    const double now = Sim.TNOW;
+    if (burst_ == 0 || now != burstTime_) {
+      burstTime_ = now;
+      burst_ = 0;
+    }
+    if (++burst_ <= gReleasesAtOneTime) return;
+    throw RunTimeError("event " + std::to_string(code_) + " at time " + TrimmedNumber(now) + ": more than " +
+                       std::to_string(gReleasesAtOneTime) + " releases at one time; the clock does not move on");
+  }
+
+  static std::string TrimmedNumber(double t) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.11g", t);
+    return buf;
   }
 
   Stage AfterEvents() {
@@ -446,6 +472,8 @@ class Executive {
 
   ReleaseFlags flags_{};
   ReleaseFlags passed_{};
+  long burst_ = 0;  // releases at burstTime_ so far
+  double burstTime_ = 0;
   UnlocatedNotes unlocated_;  // a fresh Executive for each run: each run notes anew
   bool overshoot_ = false;
   bool savePending_ = false;
@@ -478,5 +506,8 @@ CatchUp CatchUpSaveTime(Real& nextSaveTime, double delta, double tol, double las
 }
 
 void CONTROL() { Executive().Run(); }
+
+void SetReleasesAtOneTime(long bound) { gReleasesAtOneTime = bound > 0 ? bound : kDefaultReleasesAtOneTime; }
+long ReleasesAtOneTime() { return gReleasesAtOneTime; }
 
 }  // namespace velk

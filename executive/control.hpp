@@ -7,6 +7,16 @@ namespace velk {
 
 void CONTROL();
 
+// The releases the calendar may make at one simulated time within a run
+// before the run stops with a run-time error naming the event code and the
+// time: a clock that cannot move on (an event that schedules itself again at
+// dt = 0) would otherwise loop for ever. A process resume counts as one
+// release however many processes it goes on with. Far above any model's
+// bursts by default; RunProgram sets it from the ModelDefinition.
+inline constexpr long kDefaultReleasesAtOneTime = 10'000'000;
+void SetReleasesAtOneTime(long bound);
+long ReleasesAtOneTime();
+
 class Real;
 
 // The catch-up of the save points when a step starts past them: while

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/memory_budget.hpp"
+#include "executive/control.hpp"
 #include "sim/model_hooks.hpp"
 #include "sim/run_files.hpp"
 
@@ -27,6 +28,12 @@ struct ModelDefinition {
   // the free-memory figures of the console and the reports count down from
   // it. --budget MIB on the command line overrides it.
   std::uint32_t memoryBudget = kMemoryBudget;
+  // The releases of the calendar at one simulated time before the run stops
+  // with a run-time error (exit status 1): a clock that cannot move on, such
+  // as an event that schedules itself again at dt = 0, would loop for ever.
+  // A process resume counts as one, however many processes it goes on with.
+  // 0 or below takes the default.
+  long releasesAtOneTime = kDefaultReleasesAtOneTime;
 };
 
 }  // namespace velk

@@ -166,6 +166,7 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
   Hooks.PreRunHook = m.PreRunHook;
   Hooks.EchoHook = m.EchoHook;
   Hooks.SummaryHook = m.SummaryHook;
+  SetReleasesAtOneTime(m.releasesAtOneTime);
   Hooks.MenuHook = o.batch ? BatchSetup : SetupMenu;
   if (o.batch) Hooks.RunEndHook = BatchRunEnd;
   if (o.batch && o.quiet) Console.Silence(true);

@@ -786,4 +786,30 @@ times beyond the axis;;-5e307 5e307;2;the times of .* reach beyond 1e+307
 values beyond the axis;1e308;0 1 2;2;the values of .* reach beyond 1e+307
 END
 
+# More data files than the soft limit of open files lets a process hold
+# (the tasks of a job array drawn together): eco-plot raises that limit to
+# the hard one and draws them; a hard limit below them ends with one line
+# that says what to do, and nothing is left.
+newcase
+names=()
+for k in $(seq 48); do cp "$base" "$case/t$k.dat"; names+=("t$k.dat"); done
+while read -r soft hard mode rc; do
+  rm -f "$case/many.svg"
+  (cd "$case" && ulimit -Sn "$soft" && ulimit -Hn "$hard" &&
+    timeout 120 "$plot" $mode "${names[@]}" -o many.svg >"$log.out" 2>"$log.err"; echo $? >"$log.rc")
+  what="48 files ($mode) under ulimit -Sn $soft -Hn $hard"
+  check "$what: exit $rc" rc_is "$rc"
+  if [ "$rc" = 0 ]; then
+    check "$what: drawn" is_svg "$case/many.svg"
+  else
+    check "$what: one line that says what to do" bash -c "test \"\$(wc -l <'$log.err')\" = 1 &&
+      grep -q 'Too many open files: 48 data files are held open together and this process may open 32 files; raise the limit (ulimit -n' '$log.err'"
+    check "$what: nothing left" test ! -e "$case/many.svg" -a -z "$(find "$case" -name '.eco-plot-*')"
+  fi
+done <<'END'
+32 64 --summary 0
+32 64 --separate 0
+32 32 --summary 1
+END
+
 finish
