@@ -91,7 +91,12 @@ int Conclude(const RunOutcome& r, bool batch, const ModelDefinition& m) {
   using K = RunOutcome::Kind;
   switch (r.kind) {
     case K::kDone: return kExitOk;
-    case K::kEnded: return r.status;
+    case K::kEnded:
+      // A signal leaves what Quit leaves: no file of this start's making
+      // that nothing was written to (a signal in the menu before any run).
+      if (r.status > 128)
+        for (TextFile* file : {&ReportFile, &DataFile, &Files.results}) file->RemoveIfUnwritten();
+      return r.status;
     case K::kEndedLeavingNoNew:
       for (TextFile* file : {&ReportFile, &DataFile, &Files.results}) file->RemoveIfUnwritten();
       RestoreTerminal();
