@@ -1,6 +1,8 @@
 #include "base/interrupt.hpp"
 
+#include <cerrno>
 #include <cstddef>
+#include <ctime>
 #include <iterator>
 
 namespace velk {
@@ -29,6 +31,22 @@ void ForEachSignal(F f) {
 }
 
 }  // namespace
+
+int PollUnlessSignalled(pollfd& p, int timeoutMs) noexcept {
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : kEndingSignals) sigaddset(&ending, sig);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  int ready = -1, error = EINTR;
+  if (gPendingSignal == 0) {
+    const timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+    ready = ::ppoll(&p, 1, timeoutMs < 0 ? nullptr : &limit, &before);
+    error = errno;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (ready < 0) errno = error;
+  return ready;
+}
 
 void InstallSignalHandlers() {
   if (!gInstalled) ForEachSignal([](int sig, struct sigaction& before) { sigaction(sig, nullptr, &before); });

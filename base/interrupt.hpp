@@ -7,6 +7,8 @@
 // failing write (EFBIG), a run-time error like a full disk.
 #pragma once
 
+#include <poll.h>
+
 #include <csignal>
 
 #include "base/runtime_error.hpp"
@@ -26,6 +28,13 @@ void RestoreSignalHandlers();
 
 // The name of a signal the handlers note ("SIGTERM"), "signal" for others.
 const char* SignalName(int sig);
+
+// poll of one descriptor (timeoutMs -1: no limit) that a signal ending the
+// program cuts short: -1 with errno EINTR when one is noted before or during
+// the wait. The wait is ppoll's, with those signals blocked everywhere else,
+// so that one coming after the look at the note is let in by ppoll and ends
+// the wait rather than going unseen until the wait is over.
+int PollUnlessSignalled(pollfd& p, int timeoutMs) noexcept;
 
 // The exit status after a signal: 128 + its number.
 inline void CheckInterrupt() {

@@ -108,4 +108,42 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"IntWithBothFiles", SIGINT, {"ECO.RPT", "ECO.DAT"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A signal that comes while the menu is busy drawing (its output held by
+// the test, as a terminal that is slow to take it holds it) ends eco as
+// soon as the drawing is done, without a key.
+TEST_F(SignalPane, ASignalWhileTheMenuIsBusyEndsItWithoutAKey) {
+  if (Shell("python3 -c 'import termios' 2>/dev/null").first != 0) GTEST_SKIP() << "python3 is not installed";
+  const std::string flow = "python3 -c 'import termios; termios.tcflow(1, termios.TCOO";
+  // eco reads the pane's terminal; beside it the script holds and lets go
+  // of the terminal's output when the test asks.
+  ASSERT_NO_FATAL_FAILURE(StartScript(
+      "exec 3<&0; ( sh -c 'echo $$ > eco.pid; exec \"$@\"' sh " + Eco("") +
+      " <&3 3<&-; echo $? > eco.status ) & "
+      "while [ ! -e eco.status ]; do "
+      "if [ -e hold ]; then rm -f hold; " + flow + "FF)'; : > held; fi; "
+      "if [ -e release ]; then rm -f release; " + flow + "N)'; : > released; fi; "
+      "sleep 0.02; done; echo EXIT=$(cat eco.status); exec sleep 120"));
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return p.Has("About Velk"); })) << Capture().All();
+  const pid_t pid = Pid();
+  ASSERT_GT(pid, 0);
+  WriteText(dir_ / "hold", "");
+  ASSERT_TRUE(PollUntil([&] { return fs::exists(dir_ / "held"); }));
+  // The reads eco has made: the key is read once their count grows.
+  auto reads = [&] {
+    const std::string io = ReadFile("/proc/" + std::to_string(pid) + "/io");
+    const std::size_t at = io.find("syscr: ");
+    return at == std::string::npos ? -1L : std::stol(io.substr(at + 7));
+  };
+  const long before = reads();
+  ASSERT_GE(before, 0);
+  Type("F");  // opens the File box: a drawing that the held terminal holds up
+  ASSERT_TRUE(PollUntil([&] { return reads() > before; }));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  WriteText(dir_ / "release", "");
+  EXPECT_EQ(Status(), "143\n") << "eco waited for a key after the signal";
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return p.Has("EXIT=143"); })) << Capture().All();
+  EXPECT_FALSE(fs::exists(dir_ / "ECO.RPT"));
+  EXPECT_FALSE(fs::exists(dir_ / "ECO.DAT"));
+}
+
 }  // namespace

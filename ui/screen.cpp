@@ -2,6 +2,7 @@
 #include "ui/screen.hpp"
 
 #include <curses.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,30 @@ bool gEightBit = false;  // a single-byte locale, where Alt can arrive as the ei
 short PairOf(std::uint8_t attr) {
   const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
   return static_cast<short>(1 + bg * 16 + (gBright16 ? fg : (fg & 7)));
+}
+
+// get_wch, whose wait for a key a noted signal ends. A key that ncurses
+// holds already (the rest of a sequence it has read) or that has come is
+// taken at once; otherwise the terminal is waited for by
+// PollUnlessSignalled, so that a signal noted while the menu was busy (a
+// refresh, a load, a save, the Execute check) or one that comes during the
+// wait ends the program at once rather than at the next key: CheckInterrupt
+// throws. What has come is then read as ever, a character's later bytes
+// too, in a read that a signal cuts short.
+int GetKeyUnlessSignalled(wint_t* wc) {
+  for (;;) {
+    CheckInterrupt();
+    timeout(0);
+    const int r = get_wch(wc);
+    timeout(-1);
+    if (r != ERR) return r;
+    // Interrupted by another signal (SIGWINCH): ncurses has its key for it.
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (PollUnlessSignalled(in, -1) > 0) {
+      CheckInterrupt();
+      return get_wch(wc);
+    }
+  }
 }
 
 }  // namespace
@@ -99,8 +124,8 @@ void Screen::WaitForSize() {
     mvaddstr(0, 0, "The terminal must be at least 80 columns by 25 rows.");
     mvaddstr(1, 0, "Make it larger, or press Esc to quit.");
     refresh();
-    const int c = getch();
-    if (c == 27) throw EndLeavingNoNewFile();
+    wint_t c = 0;
+    if (GetKeyUnlessSignalled(&c) == OK && c == 27) throw EndLeavingNoNewFile();
     CheckInterrupt();
   }
 }
@@ -181,7 +206,7 @@ Key Screen::ReadTerminalKey() {
 
 std::optional<Key> Screen::NextTerminalKey(char32_t& refused) {
   wint_t wc = 0;
-  const int r = get_wch(&wc);
+  const int r = GetKeyUnlessSignalled(&wc);
   CheckInterrupt();
   if (r == ERR) return std::nullopt;
   if (r == KEY_CODE_YES) {
