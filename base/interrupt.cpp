@@ -1,6 +1,12 @@
 #include "base/interrupt.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <ctime>
 #include <iterator>
@@ -30,6 +36,29 @@ void ForEachSignal(F f) {
   for (std::size_t i = 0; i < std::size(kIgnored); ++i) f(kIgnored[i], gBeforeIgnored[i]);
 }
 
+// One write to standard error that never waits: through a description of
+// its own, opened non-blocking, so that the flag is not set on the one the
+// program shares with the shell and the other programs writing there. Where
+// that cannot be opened (a socket), a write only when poll finds room now.
+// At most PIPE_BUF bytes, which a pipe takes whole or not at all.
+ssize_t WriteWithoutWaiting(std::string_view text) noexcept {
+  const std::size_t n = std::min<std::size_t>(text.size(), PIPE_BUF);
+  const int fd = ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    const ssize_t w = ::write(fd, text.data(), n);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return w;
+  }
+  pollfd p{STDERR_FILENO, POLLOUT, 0};
+  if (::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) {
+    errno = EAGAIN;
+    return -1;
+  }
+  return ::write(STDERR_FILENO, text.data(), n);
+}
+
 }  // namespace
 
 int PollUnlessSignalled(pollfd& p, int timeoutMs) noexcept {
@@ -46,6 +75,35 @@ int PollUnlessSignalled(pollfd& p, int timeoutMs) noexcept {
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (ready < 0) errno = error;
   return ready;
+}
+
+bool WriteToStandardError(std::string_view text) noexcept {
+  struct stat st {};
+  const bool regular = ::fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  while (!text.empty()) {
+    ssize_t w = 0;
+    if (regular) {
+      w = ::write(STDERR_FILENO, text.data(), text.size());
+      if (w < 0 && errno == EINTR) continue;
+    } else if (gPendingSignal == 0) {
+      // Room first, then at most PIPE_BUF bytes, which a pipe with room
+      // takes whole; a terminal that takes part and then waits is cut short
+      // by a signal (EINTR), after which nothing waits.
+      pollfd p{STDERR_FILENO, POLLOUT, 0};
+      if (PollUnlessSignalled(p, -1) < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      w = ::write(STDERR_FILENO, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
+      if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    } else {
+      w = WriteWithoutWaiting(text);
+    }
+    // A full pipe, a held terminal, a reader gone: the rest is given up.
+    if (w <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(w));
+  }
+  return true;
 }
 
 void InstallSignalHandlers() {

@@ -10,6 +10,7 @@
 #include <poll.h>
 
 #include <csignal>
+#include <string_view>
 
 #include "base/runtime_error.hpp"
 
@@ -35,6 +36,13 @@ const char* SignalName(int sig);
 // so that one coming after the look at the note is let in by ppoll and ends
 // the wait rather than going unseen until the wait is over.
 int PollUnlessSignalled(pollfd& p, int timeoutMs) noexcept;
+
+// Writes a text (whole lines) to standard error without holding off a
+// signal. A regular file takes it whole. A pipe, a terminal or a socket takes
+// it when it has room: before a signal is noted the text waits for room
+// until one is; once one is noted nothing waits, and what cannot be written
+// at once is given up. Whether all of it was written.
+bool WriteToStandardError(std::string_view text) noexcept;
 
 // The exit status after a signal: 128 + its number.
 inline void CheckInterrupt() {

@@ -80,7 +80,7 @@ int SaveBatchSetUp(const std::string& name, const ModelDefinition& m) {
 void RunTimeErrorLine(const ModelDefinition& m, const std::string& what) {
   RestoreTerminal();
   Console.Flush();
-  std::fprintf(stderr, "%s: run-time error: %s\n", m.programName, Printable(what).c_str());
+  ErrorLine(std::string(m.programName) + ": run-time error: " + Printable(what) + "\n");
 }
 
 // The exit status of a run's outcome, with what it owes the user: the error
@@ -100,7 +100,7 @@ int Conclude(const RunOutcome& r, bool batch, const ModelDefinition& m) {
     case K::kEndedLeavingNoNew:
       for (TextFile* file : {&ReportFile, &DataFile, &Files.results}) file->RemoveIfUnwritten();
       RestoreTerminal();
-      if (!r.text.empty()) std::fprintf(stderr, "%s: %s\n", m.programName, Printable(r.text).c_str());
+      if (!r.text.empty()) ErrorLine(std::string(m.programName) + ": " + Printable(r.text) + "\n");
       return r.status;
     case K::kRunTimeError:
       RunTimeErrorLine(m, r.text);
@@ -113,8 +113,8 @@ int Conclude(const RunOutcome& r, bool batch, const ModelDefinition& m) {
       if (report.kind == K::kRunTimeError) RunTimeErrorLine(m, report.text);
       if (report.kind == K::kEnded || report.kind == K::kEndedLeavingNoNew) return report.status;
       if (reported && batch)
-        std::fprintf(stderr, "%s: %s; the error report is in %s\n", m.programName,
-                     Cp437ToUtf8(ProcessorErrorMessage(r.code)).c_str(), Printable(ReportFile.name()).c_str());
+        ErrorLine(std::string(m.programName) + ": " + Cp437ToUtf8(ProcessorErrorMessage(r.code)) +
+                  "; the error report is in " + Printable(ReportFile.name()) + "\n");
       return kExitProcessorError;
     }
   }
@@ -206,8 +206,11 @@ int RunProgram(int argc, char** argv, const ModelDefinition& m) {
     }
   }
   Console.Flush();
+  // Given up rather than waited for when standard error takes nothing now
+  // (a full pipe, a terminal held by Ctrl-S): one signal ends the program.
   if (status > 128)
-    std::fprintf(stderr, "%s: stopped by signal %d (%s)\n", m.programName, status - 128, SignalName(status - 128));
+    ErrorLine(std::string(m.programName) + ": stopped by signal " + std::to_string(status - 128) + " (" +
+              SignalName(status - 128) + ")\n");
   RestoreSignalHandlers();
   Console.Silence(false);
   return status;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/interrupt.hpp"
 #include "base/progress_tick.hpp"
 #include "sim/sim_common.hpp"
 
@@ -44,6 +45,12 @@ struct LineState {
 };
 
 LineState gLine;
+// The line stood on the screen when the runs ended and its erase could not
+// be written: the next ErrorLine erases it.
+bool gStanding = false;
+
+// What takes the line off the screen: back to its first column, erased.
+constexpr std::string_view kErase = "\r\x1b[K";
 
 bool SameTerminal(int a, int b) {
   struct stat sa {}, sb {};
@@ -54,10 +61,11 @@ bool SameTerminal(int a, int b) {
 // Writes text to standard error when it can take it now; a terminal that
 // holds its output (a scroll lock, a stopped reader) skips the write, and
 // a part written is made good by the next line's carriage return and erase.
-void WriteIfReady(std::string_view text) {
+// Whether all of it was written.
+bool WriteIfReady(std::string_view text) {
   pollfd p{STDERR_FILENO, POLLOUT, 0};
-  if (::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) return;
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+  if (::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) return false;
+  return ::write(STDERR_FILENO, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 // A span of seconds as M:SS, or H:MM:SS from an hour on.
@@ -145,14 +153,20 @@ void StartProgressLine(const char* programName, int onlyRun) {
 
 void EraseProgressLine() {
   if (!gLine.shown) return;
-  WriteIfReady("\r\x1b[K");
+  WriteIfReady(kErase);
   gLine.shown = false;
 }
 
 void StopProgressLine() {
   SetProgressSlot(nullptr);
-  EraseProgressLine();
+  gStanding = gLine.shown && !WriteIfReady(kErase);
   gLine = LineState{};
+}
+
+void ErrorLine(std::string_view line) {
+  std::string text = gStanding ? std::string(kErase) : std::string();
+  text += line;
+  if (WriteToStandardError(text)) gStanding = false;
 }
 
 }  // namespace velk

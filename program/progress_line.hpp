@@ -7,6 +7,8 @@
 // one that would block is skipped, and none is retried.
 #pragma once
 
+#include <string_view>
+
 namespace velk {
 
 // Whether a batch run shows the line, with its console lines silenced
@@ -21,7 +23,15 @@ void StartProgressLine(const char* programName, int onlyRun);
 // place; the next draw puts it back.
 void EraseProgressLine();
 
-// Takes the line off the screen for good: the runs have ended.
+// Takes the line off the screen for good: the runs have ended. A terminal
+// that holds its output (Ctrl-S) is not waited for: the line then stays
+// until the next ErrorLine takes it off.
 void StopProgressLine();
+
+// A line of standard error on the program's way out (text with its line
+// end), written as WriteToStandardError writes it, so that no signal is held
+// off by it. A progress line that could not be erased when the runs ended
+// is erased in the same write, never left in front of the line.
+void ErrorLine(std::string_view line);
 
 }  // namespace velk

@@ -30,6 +30,85 @@ using velk::test_files::ReadFile;
 using velk::test_files::WriteText;
 
 // ---------------------------------------------------------------------------
+// Standard error a pipe: one that nobody reads and that is full holds off no
+// signal, and the line naming the signal is given up whole; one with room
+// takes the line whole.
+
+const std::string kStopped = "eco: stopped by signal 15 (SIGTERM)\n";
+
+// The report has its echo and ends with a whole line; the data file holds
+// whole data lines.
+void ExpectWholeFiles(const fs::path& dir) {
+  const std::string report = ReadFile(dir / "ECO.RPT"), data = ReadFile(dir / "ECO.DAT");
+  EXPECT_NE(report.find("V E L K   P R O C E S S   R E P O R T\r\n"), std::string::npos) << report;
+  ASSERT_GE(report.size(), 2u);
+  EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
+  ASSERT_NE(data.find(";$DATA\r\n"), std::string::npos);
+  EXPECT_EQ(data.substr(data.size() - 2), "\r\n");
+}
+
+struct PipeCase {
+  const char* name;
+  bool filled;
+  friend void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StandardErrorPipe : public velk::test_files::EcoRunDirs, public ::testing::WithParamInterface<PipeCase> {
+ protected:
+  StandardErrorPipe() : EcoRunDirs("velk_signal_pipe") {}
+};
+
+TEST_P(StandardErrorPipe, OneSignalEndsTheRun) {
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  // Filled to the brim by the test, which then reads nothing until eco has
+  // ended; eco gets it as it would from a shell, waiting writes and all.
+  std::string fill;
+  if (GetParam().filled) {
+    ASSERT_EQ(fcntl(err[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string block(4096, 'x');
+    for (ssize_t w; (w = write(err[1], block.data(), block.size())) > 0;) fill.append(block, 0, std::size_t(w));
+    ASSERT_EQ(fcntl(err[1], F_SETFL, 0), 0);
+  }
+  const std::string dir = run_.string(), out = (aside_ / "stdout").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(o, 1);
+    dup2(err[1], 2);
+    execl(ECO_BINARY, ECO_BINARY, "--batch", "--set", "EndTime=999999", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  close(err[1]);
+  const bool running = PollUntil([&] { return ReadFile(run_ / "ECO.DAT").find(";$DATA\r\n") != std::string::npos; });
+  kill(pid, SIGTERM);
+  int status = -1;
+  const bool ended = PollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(20));
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  std::string received;
+  char buf[65536];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) received.append(buf, std::size_t(n));
+  close(err[0]);
+  ASSERT_TRUE(running);
+  ASSERT_TRUE(ended) << "one SIGTERM did not end eco";
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  // A full pipe gets nothing of the line, not part of it.
+  EXPECT_EQ(received, fill + (GetParam().filled ? "" : kStopped));
+  ExpectWholeFiles(run_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipes, StandardErrorPipe,
+                         ::testing::Values(PipeCase{"Full", true}, PipeCase{"WithRoom", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------------------
 // eco in a tmux pane, started by a script of the test's, with the pane's
 // output logged.
 
@@ -65,6 +144,43 @@ class SignalPane : public TmuxSession {
   }
   std::size_t LogSize() const { return ReadFile(dir_ / "pane.log").size(); }
 };
+
+// A batch run with its progress line on a terminal that Ctrl-S holds: one
+// SIGTERM ends it, and after Ctrl-Q the screen never shows the line naming
+// the signal behind the progress line.
+TEST_F(SignalPane, ATerminalHeldByCtrlSHoldsOffNoSignal) {
+  ASSERT_NO_FATAL_FAILURE(StartScript(Eco("--batch --set EndTime=999999") +
+                                      " > out.txt & echo $! > eco.pid; wait $!; echo $? > eco.status; "
+                                      "echo EXIT=$(cat eco.status); exec sleep 120"));
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return p.Row(1).find("% of EndTime") != std::string::npos; }))
+      << Capture().All();
+  const pid_t pid = Pid();
+  ASSERT_GT(pid, 0);
+  Keys("C-s");
+  // Held: the line, drawn ten times a second, no longer reaches the pane.
+  std::size_t before = 0;
+  int still = 0;
+  ASSERT_TRUE(PollUntil([&] {
+    const std::size_t now = LogSize();
+    still = now == before ? still + 1 : 0;
+    before = now;
+    return still >= 15;
+  }));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  const std::string status = Status();
+  Keys("C-q");
+  ASSERT_EQ(status, "143\n") << "one SIGTERM did not end eco";
+  ASSERT_TRUE(WaitUntil([](const Pane& p) { return p.Has("EXIT=143"); })) << Capture().All();
+  const Pane p = Capture();
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = p.Row(row);
+    const std::size_t at = text.find("eco: stopped by signal");
+    if (at != std::string::npos) {
+      EXPECT_EQ(at, 0u) << p.All();
+    }
+  }
+  ExpectWholeFiles(dir_);
+}
 
 // ---------------------------------------------------------------------------
 // The menu: a signal ends it at once, whether it waits for a key or is busy
