@@ -187,4 +187,22 @@ std::optional<std::string> StepWarning(const SimCommon& s) {
   return "MinStep " + Number(s.MinStep) + " > MaxStep " + Number(s.MaxStep) + ": no step is error-controlled";
 }
 
+std::optional<std::string> SaveWarning(const SimCommon& s) {
+  if (!(s.RunSimulation && s.NumEquations > 0) || !(s.RecordDelta > 0) || !(s.EndTime < kNoEndTime))
+    return std::nullopt;
+  // The line at the start, and one at every save point on the way to EndTime.
+  const double from = std::max<double>(s.TNOW, s.NextSaveTime);
+  const double lines = std::floor((s.EndTime - from) / s.RecordDelta) + 1;
+  if (!(lines >= kManySaveLines)) return std::nullopt;
+  return "RecordDelta " + Number(s.RecordDelta) + " from " + Number(from) + " to EndTime " + Number(s.EndTime) + ": " +
+         Number(lines, 3) + " data lines";
+}
+
+std::vector<std::string> SetupWarnings(const SimCommon& s) {
+  std::vector<std::string> warnings;
+  for (auto warning : {StepWarning(s), SaveWarning(s)})
+    if (warning) warnings.push_back(*warning);
+  return warnings;
+}
+
 }  // namespace velk

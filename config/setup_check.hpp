@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/sim_common.hpp"
 
@@ -42,6 +43,21 @@ std::optional<std::string> CheckSetup(const SimCommon& s);
 // equal to MaxStep (fixed steps, each tested). The run goes as it is: this
 // is a warning, not a refusal.
 std::optional<std::string> StepWarning(const SimCommon& s);
+
+// The data lines at or above which a run's save points are warned of.
+inline constexpr double kManySaveLines = 1.0E9;
+
+// For a set-up the run can take: when the run has equations and an EndTime
+// (below 1.0E20, which stands for no end), the save points every RecordDelta
+// from the next save time (or TNOW, when later) to EndTime, each a data
+// line, number kManySaveLines or more. The line saying so, such as
+// "RecordDelta 1e-12 from 0 to EndTime 2: 2e+12 data lines"; empty
+// otherwise. The run goes as it is: a warning, not a refusal.
+std::optional<std::string> SaveWarning(const SimCommon& s);
+
+// The warnings of a set-up the run can take, StepWarning's first, then
+// SaveWarning's; empty when it has none.
+std::vector<std::string> SetupWarnings(const SimCommon& s);
 
 // The first text of the eight blocks (UserName, ProjectTitle, then the
 // titles of RecordedVars(1) to (50), counted in or not) that holds a control

@@ -136,11 +136,13 @@ void BatchSetup() {
     if (ReportFile.IsOpen()) ReportFile << line << kEol;
     throw ProgramEnd{kExitUsage};
   }
-  // Uncontrolled steps: the run goes as set, the line goes to standard
-  // error alone (with --quiet too; the files are as without it).
-  if (auto warning = StepWarning(Sim); warning && gBatch.stepWarnings.insert(*warning).second) {
+  // Uncontrolled steps, save points by the billion: the run goes as set,
+  // the line goes to standard error alone (with --quiet too; the files are
+  // as without it).
+  for (const std::string& warning : SetupWarnings(Sim)) {
+    if (!gBatch.stepWarnings.insert(warning).second) continue;
     const std::string line =
-        std::string(gBatch.programName) + ": run " + std::to_string(Sim.RunNumber) + ": warning: " + *warning;
+        std::string(gBatch.programName) + ": run " + std::to_string(Sim.RunNumber) + ": warning: " + warning;
     SayOnStandardError(line);
   }
 }

@@ -218,5 +218,81 @@ TEST_F(SetupCheckProgram, ALaterRunRefusedEndsTheReportWithTheSameLine) {
   EXPECT_NE(report.find("S U M M A R Y"), std::string::npos);  // run 1's summary before it
 }
 
+
+// Save points by the billion: a warning, not a refusal, for a run with
+// equations and an end; the set-up the check sees is the ball's with the
+// case's changes.
+TEST(SetupCheck, WarnsOfSavePointsByTheBillion) {
+  struct SaveCase {
+    const char* what;
+    std::function<void(SimCommon&)> change;
+    std::optional<std::string> warning;
+  };
+  const SaveCase cases[] = {
+      {"RecordDelta 1e-12 to 2: 2e12 lines", [](SimCommon& s) { s.RecordDelta = 1.0E-12_r; s.EndTime = 2; },
+       "RecordDelta 1e-12 from 0 to EndTime 2: 2e+12 data lines"},
+      {"2e9 lines", [](SimCommon& s) { s.RecordDelta = 1.0E-9_r; s.EndTime = 2; },
+       "RecordDelta 1e-09 from 0 to EndTime 2: 2e+09 data lines"},
+      {"8e8 lines are not warned of", [](SimCommon& s) { s.RecordDelta = 2.5E-9_r; s.EndTime = 2; }, std::nullopt},
+      {"counted from the clock", [](SimCommon& s) { s.RecordDelta = 1.0E-12_r; s.TNOW = 1; s.EndTime = 2; },
+       "RecordDelta 1e-12 from 1 to EndTime 2: 1e+12 data lines"},
+      {"no end", [](SimCommon& s) { s.RecordDelta = 1.0E-12_r; s.EndTime = 1.0E20_r; }, std::nullopt},
+      {"no equations", [](SimCommon& s) { s.RecordDelta = 1.0E-12_r; s.EndTime = 2; s.NumDD = 0; }, std::nullopt},
+      {"no simulation", [](SimCommon& s) { s.RecordDelta = 1.0E-12_r; s.EndTime = 2; s.RunSimulation = false; },
+       std::nullopt},
+      {"the ball as it is", [](SimCommon&) {}, std::nullopt},
+  };
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetCalendar();
+    ResetSimCommon();
+    SetProjectDefaults();
+    INITRUN();
+    BallSetUp();
+    c.change(Sim);
+    Sim.NumEquations = static_cast<std::int16_t>(Sim.NumDD + Sim.NumSS);
+    EXPECT_EQ(CheckSetup(Sim), std::nullopt);
+    EXPECT_EQ(SaveWarning(Sim), c.warning);
+  }
+  // With the step warning, that one first.
+  Sim.RecordDelta = 1.0E-12_r;
+  Sim.MinStep = 1;
+  EXPECT_EQ(SetupWarnings(Sim),
+            (std::vector<std::string>{"MinStep 1 > MaxStep 0.05: no step is error-controlled",
+                                      "RecordDelta 1e-12 from 0 to EndTime 1: 1e+12 data lines"}));
+  ResetCalendar();
+  ResetSimCommon();
+}
+
+// In batch mode the warning goes to standard error once, at the first run
+// that has it, and the runs go as set (here each ends on the StopFlag of an
+// event at its start, before any step).
+void ManyLinesSetUp() {
+  Sim.NumberOfRuns = 2;
+  BallSetUp();
+  Sim.RecordDelta = 1.0E-12_r;
+  Sim.EndTime = 2;
+  SCHEDUL(9, 0);
+}
+
+TEST_F(SetupCheckProgram, SavePointsByTheBillionAreWarnedOfOnceAndRun) {
+  ModelDefinition m;
+  m.programName = "ball";
+  m.InitHook = ManyLinesSetUp;
+  m.EventHook = [](std::int16_t) { Sim.StopFlag = true; };
+  m.reportFileName = "BALL.RPT";
+  m.dataFileName = "BALL.DAT";
+  char prog[] = "ball", batch[] = "--batch", quiet[] = "--quiet";
+  char* argv[] = {prog, batch, quiet, nullptr};
+  ::testing::internal::CaptureStderr();
+  const int status = RunProgram(3, argv, m);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, kExitOk) << err;
+  EXPECT_EQ(err, "ball: run 1: warning: RecordDelta 1e-12 from 0 to EndTime 2: 2e+12 data lines\n");
+  const std::string report = test_files::ReadFile(dir_ / "BALL.RPT");
+  EXPECT_EQ(report.find("data lines"), std::string::npos);
+  EXPECT_EQ(report.find("warning"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velk

@@ -156,16 +156,26 @@ bool Executes(std::string& warned) {
     ShowMessageLine(*why);
     return false;
   }
-  const auto warning = StepWarning(Sim);
-  if (!warning || *warning == warned) return true;
-  warned = *warning;
-  const std::string again = *warning + "; Execute again to run";
-  ShowMessageLine(static_cast<int>(again.size()) <= kScreenCols ? again : *warning);
+  // With several warnings, each Execute shows the next one: warned holds
+  // those shown so far, one a line, and once it holds all of them it runs.
+  const std::vector<std::string> warnings = SetupWarnings(Sim);
+  std::string shown;
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < warnings.size(); ++k) {
+    shown += (k > 0 ? "\n" : "") + warnings[k];
+    if (shown == warned) next = k + 1;
+  }
+  if (next == warnings.size()) return true;
+  warned.clear();
+  for (std::size_t k = 0; k <= next; ++k) warned += (k > 0 ? "\n" : "") + warnings[k];
+  const std::string& warning = warnings[next];
+  const std::string again = warning + "; Execute again to run";
+  ShowMessageLine(static_cast<int>(again.size()) <= kScreenCols ? again : warning);
   return false;
 }
 
-// Acts on a chosen key; false when the menu is to be left. warned is the
-// step warning last shown at Execute.
+// Acts on a chosen key; false when the menu is to be left. warned holds the
+// set-up warnings shown at Execute so far.
 bool Act(MenuKey key, std::string& warned) {
   if (const FieldDescriptor* f = FieldOfMenuKey(key)) {
     EditField(*f);
