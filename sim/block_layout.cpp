@@ -103,7 +103,7 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
       if (f->size > static_cast<int>(sizeof image)) throw std::logic_error(std::string("text field too long: ") + f->name);
       f->put(s, image);
       bad = text({}, f->name, image[0], static_cast<long>(f->runHigh));
-    } else {
+    } else if (!(f->zeroLoads && f->number(s) == 0)) {
       bad = range({}, f->name, static_cast<long>(f->number(s)), static_cast<long>(f->runLow), static_cast<long>(f->runHigh),
                   f->form == FormKind::Priority ? std::span<const char* const>(PriorityNames)
                                                 : std::span<const char* const>{});

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 
 namespace velk {
@@ -202,6 +203,8 @@ constexpr double kLongestTime = 999999;
 // initialisation gives 1.0E20 itself, and the set-up check refuses a step
 // that the rounding of the clock would swallow, however it came.
 constexpr double kLongestRunTime = kReal48Max;
+// The largest run number, and so the most runs a set-up makes.
+constexpr double kMostRuns = std::numeric_limits<decltype(SimCommon::RunNumber)>::max();
 
 constexpr FieldDescriptor kFields[] = {
     // The set-up fields, in the order --fields lists them.
@@ -217,7 +220,10 @@ constexpr FieldDescriptor kFields[] = {
         .Menu(K::Generator, 6, "Run simulation:   Yes", "Must be Yes to run simulation.  No, tests input conditions."),
     Field<&S::Reinitialize>("Reinitialize", 2, 35).Form(F::Switch, 0, 1)
         .Menu(K::Generator, 7, "Reinitialize:     Yes", "Reinitialize initial conditions before running subsequent simulations."),
-    Field<&S::NumberOfRuns>("NumberOfRuns", 1, 4).Form(F::Count, 1, 65535),
+    // As many runs as the run loop can number: RunNumber is a 16-bit signed
+    // count, and the runs end at its largest value. A file holding more is
+    // refused rather than cut short at 32767 runs.
+    Field<&S::NumberOfRuns>("NumberOfRuns", 1, 4).Form(F::Count, 1, kMostRuns).CheckedOnLoad().ZeroLoads(),
     Field<&S::StartTime>("StartTime", 3, 0).Form(F::Real, 0, kLongestTime).RunRange(0, kLongestRunTime)
         .Menu(K::Continuous, 1, "Start time:     999999.999999", "Simulation starts at this point along time-line."),
     Field<&S::EndTime>("EndTime", 3, 6).Form(F::Real, 0, kLongestTime).RunRange(0, kLongestRunTime)

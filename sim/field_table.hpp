@@ -54,8 +54,12 @@ struct FieldDescriptor {
   // (RunRange); the menu shows such a value in its own way, and keeps its
   // form's range for what is typed.
   double runLow = 0, runHigh = 0;
-  // A loaded image whose value lies outside runLow..runHigh is refused.
+  // A loaded image whose value lies outside runLow..runHigh is refused,
+  // save a stored 0 where zeroLoads: what an image that never set the field
+  // holds, which the run takes as it always has (a NumberOfRuns of 0 makes
+  // the one run).
   bool checkedOnLoad = false;
+  bool zeroLoads = false;
   // The run loop's own: the run's number and count, the simulated-time
   // state, the counters. A set-up applied again to a later run (or to the
   // one run of --run) leaves these as the loop has them.
@@ -96,6 +100,11 @@ struct FieldDescriptor {
   }
   constexpr FieldDescriptor CheckedOnLoad(double lo, double hi) const {
     return CheckedOnLoad().RunRange(lo, hi);
+  }
+  constexpr FieldDescriptor ZeroLoads() const {
+    FieldDescriptor f = *this;
+    f.zeroLoads = true;
+    return f;
   }
   constexpr FieldDescriptor Menu(MenuKey inBox, int at, const char* entry, const char* helpLine,
                                  const char* title = "") const {

@@ -824,6 +824,48 @@ TEST_F(EcoProgram, OneRunAloneIsThatRunOfTheWholeSetUp) {
   }
 }
 
+// NumberOfRuns goes as far as the run number counts, 32767 (a 16-bit signed
+// number): --fields says so, --set and a configuration file holding more
+// are refused before anything runs, and the last runs of the range are made.
+TEST_F(EcoProgram, NumberOfRunsGoesAsFarAsTheRunNumberCounts) {
+  EXPECT_NE(Eco("--fields").out.find("\nNumberOfRuns          1                a whole number from 1 to 32767\n"),
+            std::string::npos);
+  // A file of run 1 of that many runs, named by them.
+  auto file = [&](std::uint16_t runs) {
+    return Aside(std::to_string(runs) + ".CFG",
+                 Config({{kRunNumber, {1, 0}},
+                         {kNumberOfRuns, {static_cast<std::uint8_t>(runs), static_cast<std::uint8_t>(runs >> 8)}}}));
+  };
+  auto damaged = [&](const std::string& runs) {
+    return "eco: " + (aside_ / (runs + ".CFG")).string() + ": damaged configuration file: NumberOfRuns is " + runs +
+           ": 1 to 32767\n";
+  };
+  const std::pair<std::string, std::string> refused[] = {
+      {"--batch --set NumberOfRuns=32768", "eco: --set NumberOfRuns: '32768' is not a whole number from 1 to 32767\n"},
+      {"--batch --set NumberOfRuns=40000 --run 2",
+       "eco: --set NumberOfRuns: '40000' is not a whole number from 1 to 32767\n"},
+      {"--save S.CFG --set NumberOfRuns=65535",
+       "eco: --set NumberOfRuns: '65535' is not a whole number from 1 to 32767\n"},
+      {"--batch " + file(40000), damaged("40000")},
+      {"--save S.CFG " + file(32768), damaged("32768")},
+  };
+  for (const auto& [args, err] : refused) {
+    const Result r = Eco(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.err, err) << args;
+    EXPECT_TRUE(r.out.empty()) << args;
+    EXPECT_TRUE(RunFiles().empty()) << args;
+  }
+  // The last two runs of a file holding 32767 runs, and run 32767 alone.
+  const Bytes last = Config({{kRunNumber, {0xFE, 0x7F}}, {kNumberOfRuns, {0xFF, 0x7F}}});
+  const Result both = Eco("--batch " + Aside("LAST.CFG", last));
+  ASSERT_EQ(both.status, 0) << both.err;
+  ExpectTrace(both.out, 2);
+  const Result alone = Eco("--batch --quiet --set NumberOfRuns=32767 --run 32767");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_NE(ReadFile(run_ / "ECO.RPT").find("RUN NUMBER:32767"), std::string::npos);
+}
+
 // --results: a header row, then at each run's end a row for each recorded
 // column with its value there, carrying the program, the run, the seed and
 // the --set values; a field given twice is one column with the later value.
