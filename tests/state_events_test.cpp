@@ -20,6 +20,7 @@
 #include "executive/event_release.hpp"
 #include "executive/loop_lines.hpp"
 #include "executive/run_driver.hpp"
+#include "program/program_entry.hpp"
 #include "integration/state_events.hpp"
 #include "program_end.hpp"
 #include "report_fixture.hpp"
@@ -471,6 +472,60 @@ TEST_F(StateEvents, NarrowBandIsReleasedOnceNearTheClosedFormCrossing) {
     EXPECT_EQ(gWarnings.size(), noted == std::string::npos ? 0u : 1u);
   }
   SetWarningSink(nullptr);
+}
+
+// Through the program in batch mode: the tank refilled at each release, so
+// that each run of two crosses three times, all out of the halving's reach.
+// The warning comes once a run, named with the program and the run, and the
+// report line once a run before its first release line.
+void DrainSetUp() {
+  Sim.NumberOfRuns = 2;
+  Sim.NumDD = 1;
+  Sim.SS(1) = kFull;
+  Sim.EndTime = 3 * std::log(kFull / kLowMark) / kDrain + 0.5;
+  Sim.RecordDelta = 10;
+  Sim.MaxStep = 0.1_r;
+  Sim.MinStep = 1.0E-6_r;
+  Sim.AbsError = 1.0E-12_r;
+  Sim.RelError = 1.0E-12_r;
+  Sim.NumStateEvents = 1;
+  Sim.StateEvents(1) = Definition(3, 1, 1, 1.0E-12, kLowMark);
+}
+
+TEST_F(StateEvents, NarrowBandWarnsOnceARunInBatchMode) {
+  ModelDefinition m;
+  m.programName = "drain";
+  m.InitHook = DrainSetUp;
+  m.DerivHook = DrainModel;
+  m.EventHook = [](std::int16_t) { Sim.SS(1) = kFull; };
+  m.reportFileName = "DRAIN.RPT";
+  m.dataFileName = "DRAIN.DAT";
+  char prog[] = "drain", batch[] = "--batch", quiet[] = "--quiet";
+  char* argv[] = {prog, batch, quiet, nullptr};
+  // The program from its start, not from the fixture's run initialisation.
+  ResetAll();
+  SetClock(&clock_);
+  Console.CaptureInto(&console_);
+  ::testing::internal::CaptureStderr();
+  const int status = RunProgram(3, argv, m);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  SetWarningSink(nullptr);
+  EXPECT_EQ(status, kExitOk) << err;
+  const std::regex warning(
+      "drain: run ([12]): warning: state event 3 released at (2\\.77258[0-9]+) without reaching its tolerance "
+      "1e-12: the crossing is located to within a step of 1e-09\n");
+  std::vector<std::string> runs;
+  for (std::sregex_iterator i(err.begin(), err.end(), warning), end; i != end; ++i) runs.push_back((*i)[1]);
+  EXPECT_EQ(runs, (std::vector<std::string>{"1", "2"})) << err;
+  const std::string report = ReadFile("DRAIN.RPT");
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = report.find(what); at != std::string::npos; at = report.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(" THRESHOLD CROSSED, S.EVENT TYPE(  3) RELEASED AT "), 6u);
+  EXPECT_EQ(count(" THRESHOLD TOLERANCE NOT REACHED, S.EVENT TYPE(  3) AT     2.77258"), 2u);
+  EXPECT_EQ(count(", TOLERANCE  1.00000E-12\r\n THRESHOLD CROSSED"), 2u);
 }
 
 }  // namespace
