@@ -68,9 +68,41 @@ ssize_t WriteUnlessSignalled(int fd, const char* data, std::size_t n) noexcept {
   }
 }
 
+// The regular files open now, each locked (or on a file system without
+// locks), linked through their nextLocked_.
+TextFile* gLocked = nullptr;
+
 }  // namespace
 
 ConsoleOut Console;
+
+void CloseKeepingLocks(int fd) noexcept {
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0) {
+    for (TextFile* f = gLocked; f != nullptr; f = f->nextLocked_) {
+      struct stat held {};
+      if (f->fd_ >= 0 && ::fstat(f->fd_, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino) {
+        f->kept_.push_back(fd);
+        return;
+      }
+    }
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+void TextFile::LetGoOfLock() noexcept {
+  if (listed_) {
+    for (TextFile** at = &gLocked; *at != nullptr; at = &(*at)->nextLocked_)
+      if (*at == this) {
+        *at = nextLocked_;
+        break;
+      }
+    nextLocked_ = nullptr;
+    listed_ = false;
+  }
+  for (int fd : kept_) ::close(fd);
+  kept_.clear();
+}
 
 TextFile::~TextFile() { CloseQuietly(); }
 
@@ -90,7 +122,12 @@ bool TextFile::Create(const std::string& name) {
   emptied_ = failed_ = held_ = gather_ = false;
   written_ = whole_ = 0;
   line_.clear();
-  if (regular_) Lock();
+  if (regular_) {
+    Lock();
+    nextLocked_ = gLocked;
+    gLocked = this;
+    listed_ = true;
+  }
   return true;
 }
 
@@ -214,6 +251,7 @@ void TextFile::Close() {
     error = errno;
     what = "close";
   }
+  LetGoOfLock();
   if (error == 0) return;
   if (error == EINTR) CheckInterrupt();
   Fail(what, error);
@@ -227,6 +265,7 @@ void TextFile::CloseQuietly() noexcept {
   held_ = false;
   ::close(fd_);
   fd_ = -1;
+  LetGoOfLock();
 }
 
 void TextFile::RemoveIfUnwritten() noexcept {
@@ -239,6 +278,7 @@ void TextFile::RemoveIfUnwritten() noexcept {
     ::unlink(name_.c_str());
   ::close(fd_);
   fd_ = -1;
+  LetGoOfLock();
 }
 
 ConsoleOut::~ConsoleOut() { Flush(); }

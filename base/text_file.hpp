@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velk {
 
@@ -31,6 +32,13 @@ inline TextOut& operator<<(TextOut& out, std::string_view text) {
   out.Put(text);
   return out;
 }
+
+// Closes a descriptor that this program opened for a look at a file (a load,
+// a save's check). Record locks belong to the process, and any close of a
+// file lets go of them: when fd is a descriptor of a file that an open
+// TextFile has locked, that TextFile keeps it and closes it with its own, so
+// that the lock stays until the file is closed.
+void CloseKeepingLocks(int fd) noexcept;
 
 // A text file opened once and written sequentially. A regular file is
 // locked (an advisory write lock) from its opening to its closing, so that
@@ -89,6 +97,10 @@ class TextFile : public TextOut {
   void GiveUp() noexcept;
   void Lock();
   [[noreturn]] void Fail(const char* what, int error);
+  // Closes the descriptors kept for the lock (CloseKeepingLocks) and takes
+  // the file off the list of locked files; fd_ itself is the caller's.
+  void LetGoOfLock() noexcept;
+  friend void CloseKeepingLocks(int fd) noexcept;
 
   int fd_ = -1;
   bool regular_ = false;  // a regular file: emptied at the first write, writes never block
@@ -102,6 +114,12 @@ class TextFile : public TextOut {
   std::string line_;  // the unfinished line, after the lines held
   std::string name_;
   const char* role_;
+  // While a regular file is open: the other locked files (a list through
+  // every open one), and descriptors of this file opened elsewhere in the
+  // program, which are closed with fd_ so that the lock outlives them.
+  TextFile* nextLocked_ = nullptr;
+  bool listed_ = false;
+  std::vector<int> kept_;
 };
 
 // Standard output, or a replacement that tests install. Once a write to it

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/file_identity.hpp"
+#include "base/interrupt.hpp"
+#include "base/text_file.hpp"
 #include "config/setup_check.hpp"
 #include "sim/block_layout.hpp"
 
@@ -60,7 +62,7 @@ CfgRead ReadConfigFile(const std::string& path) {
   }
   // The name may have been given to something else since it was looked at.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+    CloseKeepingLocks(fd);
     r.error = KindOf(st.st_mode);
     return r;
   }
@@ -70,15 +72,16 @@ CfgRead ReadConfigFile(const std::string& path) {
     const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      close(fd);
+      CloseKeepingLocks(fd);
       r.error = std::string("cannot read the file: ") + std::strerror(errno);
       return r;
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  close(fd);
+  CloseKeepingLocks(fd);
   bytes.resize(got);
+  r.bytes = got;
   if (bytes.size() < kCfgSignature.size() ||
       std::memcmp(bytes.data(), kCfgSignature.data(), kCfgSignature.size()) != 0) {
     r.status = CfgRead::kNoSignature;
@@ -101,6 +104,12 @@ std::optional<std::string> CheckConfigImage(const std::vector<std::uint8_t>& ima
 
 void ApplyConfigImage(const std::vector<std::uint8_t>& image) { LoadFullImage(Sim, image.data(), image.size()); }
 
+std::optional<std::string> ShortFileNote(const CfgRead& r, const std::string& name) {
+  if (r.status != CfgRead::kOk || r.bytes >= static_cast<std::size_t>(kCfgFileBytes)) return std::nullopt;
+  return name + " holds " + std::to_string(r.bytes) + " of " + std::to_string(kCfgFileBytes) +
+         " bytes; the rest of the set-up keeps its values";
+}
+
 std::string ForceCfgExtension(const std::string& name) {
   const auto dot = name.find_last_of('.');
   const auto sep = name.find_last_of("\\/");
@@ -117,9 +126,58 @@ struct SaveTarget {
   bool exists = false;
   struct stat old {};
   std::optional<std::string> refused;
+  int held = -1;  // a descriptor of the old file, locked for the save when it could be
 };
 
 std::string Failed(const std::string& name, int error) { return "cannot save " + name + ": " + std::strerror(error); }
+
+// Lets go of what LookAtTarget took.
+void LetGo(SaveTarget& t) {
+  CloseKeepingLocks(t.held);
+  t.held = -1;
+}
+
+// A file that another process holds locked (a run writing it as its report
+// or data file, under whatever name) is no file to save over: the run would
+// go on writing into a file that no name leads to any more, or into the
+// middle of the set-up. The lock is taken for the save itself, so that no
+// run takes the file while it is being saved; a file this program may not
+// write to is only looked at.
+void HoldOff(const std::string& name, SaveTarget& t) {
+  constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  bool writable = true;
+  t.held = open(t.path.c_str(), O_WRONLY | kFlags);
+  if (t.held < 0) {
+    writable = false;
+    t.held = open(t.path.c_str(), O_RDONLY | kFlags);
+  }
+  if (t.held < 0) return;  // the save meets the same failure and names it
+  struct stat now {};
+  if (fstat(t.held, &now) != 0 || now.st_dev != t.old.st_dev || now.st_ino != t.old.st_ino) {
+    LetGo(t);
+    t.refused = Failed(name, EAGAIN);  // something else took the name meanwhile
+    return;
+  }
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  for (int tries = 0; tries < 10; ++tries) {
+    if (writable && fcntl(t.held, F_SETLK, &lock) == 0) return;
+    // A file system without locks has no holder to name.
+    if (writable && errno != EACCES && errno != EAGAIN) return;
+    struct flock holder = lock;
+    if (fcntl(t.held, F_GETLK, &holder) != 0) return;
+    if (holder.l_type == F_UNLCK) {
+      if (!writable) return;
+      continue;  // let go in between
+    }
+    LetGo(t);
+    t.refused = "cannot save " + name + ": it is in use: " +
+                (holder.l_pid > 0 ? "process " + std::to_string(holder.l_pid) : std::string("another process")) +
+                " holds its lock";
+    return;
+  }
+}
 
 SaveTarget LookAtTarget(const std::string& name) {
   SaveTarget t;
@@ -134,8 +192,10 @@ SaveTarget LookAtTarget(const std::string& name) {
   // A device, a pipe or a folder is no configuration file: writing to it, or
   // putting a file in its place, would spoil what it is.
   if (t.exists && !S_ISREG(t.old.st_mode)) t.refused = "cannot save " + name + ": " + KindOf(t.old.st_mode);
+  if (t.exists && !t.refused) HoldOff(name, t);
   return t;
 }
+
 
 // Writes all of bytes at the file's start; 0, or the error number.
 int WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
@@ -202,6 +262,9 @@ std::string ReplaceWhole(const std::string& name, const SaveTarget& t, const std
   }
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
+  // A signal noted meanwhile ends the program: the old file stays as it
+  // was, and the new one goes with the temporary name.
+  if (error == 0 && gPendingSignal != 0) error = EINTR;
   if (error == 0 && std::rename(temp.c_str(), t.path.c_str()) != 0) error = errno;
   if (error != 0) {
     unlink(temp.c_str());
@@ -212,14 +275,20 @@ std::string ReplaceWhole(const std::string& name, const SaveTarget& t, const std
 
 }  // namespace
 
-std::optional<std::string> SaveRefusal(const std::string& name) { return LookAtTarget(name).refused; }
+std::optional<std::string> SaveRefusal(const std::string& name) {
+  SaveTarget t = LookAtTarget(name);
+  LetGo(t);
+  return t.refused;
+}
 
 std::string WriteConfiguration(const std::string& name) {
-  const SaveTarget t = LookAtTarget(name);
+  SaveTarget t = LookAtTarget(name);
   if (t.refused) return *t.refused;
   const std::vector<std::uint8_t> bytes = ConfigFileBytes(Sim);
-  if (t.exists && t.old.st_nlink > 1) return RewriteInPlace(name, t, bytes);
-  return ReplaceWhole(name, t, bytes);
+  const std::string failed =
+      t.exists && t.old.st_nlink > 1 ? RewriteInPlace(name, t, bytes) : ReplaceWhole(name, t, bytes);
+  LetGo(t);
+  return failed;
 }
 
 }  // namespace velk

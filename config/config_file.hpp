@@ -2,6 +2,7 @@
 // SimCommon's eight blocks (6616 bytes in all).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,11 +35,20 @@ struct CfgRead {
   enum Status { kOk, kCannotRead, kNoSignature } status = kCannotRead;
   std::vector<std::uint8_t> image;  // the bytes after the signature (may be short)
   std::string error;                // why the file cannot be read
+  std::size_t bytes = 0;            // the bytes read, the signature's among them
 };
 
 // Reads a configuration file's signature and block images: at most
-// kCfgReadLimit bytes, and only from a regular file.
+// kCfgReadLimit bytes, and only from a regular file. A file that a run of
+// this program has open (its report or data file, under any name) keeps its
+// lock: the descriptor of the read is closed with the run's (CloseKeepingLocks).
 CfgRead ReadConfigFile(const std::string& path);
+
+// What a load of a file that ends before the whole set-up (a copy cut short)
+// says, so that a run on the set-up's other values is not taken for a run of
+// the file ("ECO.CFG holds 17 of 6616 bytes; the rest of the set-up keeps its
+// values"); nothing for a whole file, or one that was not read.
+std::optional<std::string> ShortFileNote(const CfgRead& r, const std::string& name);
 
 // Why path, when it names something, is not a regular file that a load may
 // read ("not a regular file (a directory)"); empty for a regular file or a
@@ -57,14 +67,19 @@ void ApplyConfigImage(const std::vector<std::uint8_t>& image);
 std::string ForceCfgExtension(const std::string& name);
 // Why a save to name is refused before anything is written: the name leads,
 // through its links, to something that is not a regular file (a device, a
-// pipe, a folder), or its links go round. Empty when the save may go ahead;
-// a name that names nothing is created.
+// pipe, a folder), its links go round, or the file is locked by another
+// process (a run writing it, through this name or any other: a link, a hard
+// link), which is named. Empty when the save may go ahead; a name that names
+// nothing is created.
 std::optional<std::string> SaveRefusal(const std::string& name);
 // Writes the configuration file of the current set-up. A symbolic link is
 // followed to the file it names, and the link stays. An old file keeps its
 // mode, owner and group: it is replaced only once the new one is complete,
-// or, when it has other names (hard links), rewritten where it is. Empty on
-// success, else why it was refused (SaveRefusal) or failed.
+// or, when it has other names (hard links), rewritten where it is. The old
+// file is locked while it is saved, so that no run takes it meanwhile. A
+// signal noted before the new file takes the old one's place (gPendingSignal)
+// leaves the old file as it was and no temporary behind. Empty on success,
+// else why it was refused (SaveRefusal) or failed.
 std::string WriteConfiguration(const std::string& name);
 
 }  // namespace velk

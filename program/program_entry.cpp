@@ -53,18 +53,30 @@ std::optional<std::vector<std::uint8_t>> ReadBatchFile(const std::string& name, 
                  Cp437ToUtf8(*bad).c_str());
     return std::nullopt;
   }
+  // A file cut short still loads, as far as it goes; the user is told.
+  if (auto note = ShortFileNote(r, Printable(name))) std::fprintf(stderr, "%s: %s\n", m.programName, note->c_str());
   return std::move(r.image);
 }
 
 // --save: the set-up of the first batch run, saved and not run; never over
-// a device, a pipe or a folder.
+// a device, a pipe or a folder, nor over a file another run holds. A signal
+// is noted, as in a run: the save stops before its new file takes the old
+// one's place, and its temporary file goes.
 int SaveBatchSetUp(const std::string& name, const ModelDefinition& m) {
   if (auto refused = SaveRefusal(name)) {
     std::fprintf(stderr, "%s: %s\n", m.programName, Printable(*refused).c_str());
     return kExitUsage;
   }
+  InstallSignalHandlers();
   std::string failed;
-  if (auto why = CheckFirstBatchRun(m, &name, &failed)) {
+  const std::optional<std::string> why = CheckFirstBatchRun(m, &name, &failed);
+  const int sig = gPendingSignal;
+  RestoreSignalHandlers();
+  if (sig != 0) {
+    std::fprintf(stderr, "%s: stopped by signal %d (%s)\n", m.programName, sig, SignalName(sig));
+    return 128 + sig;
+  }
+  if (why) {
     std::fprintf(stderr, "%s: %s\n", m.programName, Cp437ToUtf8(*why).c_str());
     return kExitUsage;
   }

@@ -779,11 +779,17 @@ TEST_F(ConfigFile, SaveAndLoadThroughTheDialogue) {
   EXPECT_TRUE(FullImage(Sim) == saved);
   EXPECT_EQ(CfgFileName.str(), In("SETUP.CFG"));
 
-  // A text file loads nothing but becomes the name offered next.
+  // A text file loads nothing, says so on the bottom row, and becomes the
+  // name offered next.
   WriteText(dir_ / "NOTES.TXT", "not a set-up\r\n");
   Sim.UserName = "Changed";
   const Bytes changed = FullImage(Sim);
   keys.Type(In("NOTES.TXT")).Press(keys::kEnter);
+  keys.Then([&] {
+        EXPECT_EQ(ScreenRow(25),
+                  ("not loaded: " + In("NOTES.TXT") + " is not a configuration file" + std::string(80, ' ')).substr(0, 80));
+      })
+      .Press(Key{'x', false});
   LoadConfiguration();
   EXPECT_TRUE(FullImage(Sim) == changed);
   EXPECT_EQ(CfgFileName.str(), In("NOTES.TXT"));

@@ -3,7 +3,9 @@
 // its own tmux server and its own directory, so the tests run in parallel.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -959,6 +961,42 @@ TEST_F(FileDialogue, ALoadWhoseTextsHoldControlCharactersKeepsTheSetUp) {
   ASSERT_TRUE(WaitForAt(3, 14, kShade)) << Capture().All();
   ASSERT_NO_FATAL_FAILURE(save("AFTER"));
   EXPECT_EQ(ReadFile(dir_ / "AFTER.CFG"), ReadFile(dir_ / "BEFORE.CFG"));
+  Keys("M-x");
+  EXPECT_EQ(Finished().back(), "EXIT=0");
+}
+
+// Load says what it did not take: a file without the signature (the run's
+// own report and data files among them) is named as no configuration file,
+// and a file cut short by how much of the set-up it holds. The run's files
+// stay locked whatever was loaded: a second run on them is refused.
+TEST_F(FileDialogue, ALoadSaysWhatItDidNotTakeAndTheRunsFilesStayHeld) {
+  velk::test_files::WriteText(dir_ / "NOTE.TXT", "a note\r\n");
+  velk::test_files::WriteText(dir_ / "CUT.CFG", std::string(velk::kCfgSignature));
+  Start();
+  const std::pair<const char*, std::string> loads[] = {
+      {"NOTE.TXT", "not loaded: NOTE.TXT is not a configuration file"},
+      {"ECO.RPT", "not loaded: ECO.RPT is not a configuration file"},
+      {"ECO.DAT", "not loaded: ECO.DAT is not a configuration file"},
+      {"CUT.CFG", "CUT.CFG holds 17 of 6616 bytes; the rest of the set-up keeps its values"},
+  };
+  for (const auto& [file, message] : loads) {
+    SCOPED_TRACE(file);
+    ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
+    Type(file);
+    Keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(ExpectMessageLine(message));
+    ASSERT_NO_FATAL_FAILURE(DismissMessageLine(message));
+    Keys("Escape");
+    ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
+  }
+  const std::string second = "cd " + Quote(dir_.string()) + " && " + Quote(ECO_BINARY) +
+                             " --batch --quiet </dev/null >/dev/null 2>" + Quote((dir_ / "second").string());
+  const int rc = std::system(second.c_str());
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << rc;
+  EXPECT_NE(ReadFile(dir_ / "second").find("eco: the report file \"ECO.RPT\" is in use: process "), std::string::npos)
+      << ReadFile(dir_ / "second");
+  EXPECT_EQ(ReadFile(dir_ / "ECO.RPT"), "");
+  EXPECT_EQ(ReadFile(dir_ / "ECO.DAT"), "");
   Keys("M-x");
   EXPECT_EQ(Finished().back(), "EXIT=0");
 }

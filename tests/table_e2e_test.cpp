@@ -239,8 +239,16 @@ TEST_F(TableSession, EditedRowsComeBackFromTheSavedFile) {
   AwaitGone("Variables to Record");
   CloseBox("Edit record variables");
 
-  // A text file without the signature loads nothing, but is offered next.
-  Load("NOTES.TXT");
+  // A text file without the signature loads nothing and says so on the
+  // bottom row, but is offered next.
+  OpenBox("F", "Execute");
+  Keys("L");
+  Await("Load File Name");
+  Type("NOTES.TXT"), Keys("Enter");
+  AwaitAt(25, 1, "not loaded: NOTES.TXT is not a configuration file");
+  Keys("x");
+  AwaitGone("not loaded: NOTES.TXT");
+  CloseBox("Execute");
   OpenBox("G", "User name: Tester");
   CloseBox("User name:");
   OpenBox("F", "Execute");

@@ -73,12 +73,16 @@ bool AskCfgFileName(int row, const std::string& defaultName, std::string& name, 
   return AskName(row, defaultName, " Load File Name ", "not loaded", name, isNew);
 }
 
-std::string ReadConfiguration(const std::string& name) {
+std::string ReadConfiguration(const std::string& name, std::string* note) {
   const CfgRead r = ReadConfigFile(Cp437ToUtf8(name));
-  if (r.status == CfgRead::kNoSignature) return "";
+  if (r.status == CfgRead::kNoSignature) {
+    if (note != nullptr) *note = "not loaded: " + name + " is not a configuration file";
+    return "";
+  }
   if (r.status != CfgRead::kOk) return "cannot load " + name + ": " + r.error;
   if (auto bad = CheckConfigImage(r.image)) return "not loaded, damaged configuration file: " + *bad;
   ApplyConfigImage(r.image);
+  if (auto cut = ShortFileNote(r, name); cut && note != nullptr) *note = *cut;
   return "";
 }
 
@@ -113,8 +117,12 @@ void LoadConfiguration() {
     return;
   }
   CfgFileName = name;
-  const std::string why = ReadConfiguration(name);
-  if (!why.empty()) ShowMessageLine(why);
+  std::string note;
+  const std::string why = ReadConfiguration(name, &note);
+  if (!why.empty())
+    ShowMessageLine(why);
+  else if (!note.empty())
+    ShowMessageLine(note);
 }
 
 }  // namespace velk

@@ -20,7 +20,10 @@ void LoadConfiguration();
 // taken. Empty on success or when nothing was loaded, else why not. What the
 // set-up then gives a run is checked when it is executed (CheckSetup): a
 // set-up saved half edited, with a row counted but not yet filled in, still
-// loads.
-std::string ReadConfiguration(const std::string& name);
+// loads. note, when given, gets what the user is told though nothing was
+// refused: that a file without the signature is no configuration file, or
+// that a file cut short filled only part of the set-up. Reading the run's own
+// report or data file leaves their locks held.
+std::string ReadConfiguration(const std::string& name, std::string* note = nullptr);
 
 }  // namespace velk
