@@ -624,13 +624,14 @@ INSTANTIATE_TEST_SUITE_P(
 // file found by its name alone, a set-up saved without running, quiet runs.
 
 // The configuration file stands anywhere among the options, and NAME finds
-// NAME.CFG; every form runs the same set-up.
+// NAME.CFG; every form runs the same set-up. The clock is pinned, so that the
+// data files' header times agree across a turn of the minute.
 TEST_F(EcoProgram, TheConfigurationFileStandsAnywhereAndIsFoundWithoutItsExtension) {
   WriteBytes(run_ / "MYRUN.CFG", EcoSetUp([](velk::SimCommon& s) { s.EndTime = 0.5; }));
   std::string first;
   for (const char* args : {"--batch MYRUN.CFG --set RelError=1e-6", "--set RelError=1e-6 --batch MYRUN.CFG",
                            "--batch --set RelError=1e-6 MYRUN.CFG", "MYRUN --set RelError=1e-6 --batch"}) {
-    const Result r = Eco(args);
+    const Result r = Eco(args, "SOURCE_DATE_EPOCH=951868770");
     ASSERT_EQ(r.status, 0) << args << "\n" << r.err;
     const std::string report = ReadFile(run_ / "ECO.RPT");
     EXPECT_NE(report.find("ENDING TIME OF SIMULATION:              0.500000"), std::string::npos) << args;
