@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace velk_bench {
@@ -56,6 +58,33 @@ void RegisterCalendarBenchmarks();
 // The work-precision figure of the non-stiff test problems, and its line.
 void RegisterDetestBenchmarks();
 std::string DetestWorkPrecisionLine();
+
+// A program run with fork and exec in dir, standard input and error on
+// /dev/null: its exit status, its peak resident set (wait4) and, when
+// output is given, its standard output (memory_check.cpp).
+struct ChildResult {
+  bool ok = false;
+  long peakKiB = 0;
+  int status = 0;
+  std::string why;
+};
+ChildResult RunChild(const std::vector<std::string>& args, const std::string& dir, std::string* output);
+
+// Runs made in the scratch directory, where the programs make their files;
+// the working directory is put back when the object goes.
+class InScratchDir {
+ public:
+  InScratchDir() : back_(std::filesystem::current_path()) { std::filesystem::current_path(ScratchDir()); }
+  ~InScratchDir() {
+    std::error_code ec;
+    std::filesystem::current_path(back_, ec);
+  }
+  InScratchDir(const InScratchDir&) = delete;
+  InScratchDir& operator=(const InScratchDir&) = delete;
+
+ private:
+  std::filesystem::path back_;
+};
 
 // Target 9, the processes waiting for a resource (process_bench.cpp): the
 // figures of the probe's runs, and a verdict line for each count.

@@ -64,23 +64,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The benchmarks run in the scratch directory, where the program makes its
-// files under the names the model gives them; the working directory is put
-// back when one ends.
-class InScratchDir {
- public:
-  InScratchDir() : back_(std::filesystem::current_path()) { std::filesystem::current_path(ScratchDir()); }
-  ~InScratchDir() {
-    std::error_code ec;
-    std::filesystem::current_path(back_, ec);
-  }
-  InScratchDir(const InScratchDir&) = delete;
-  InScratchDir& operator=(const InScratchDir&) = delete;
-
- private:
-  std::filesystem::path back_;
-};
-
 // Every run writes new files (the program makes them only when they do not
 // exist): the old ones go first, with the clock stopped.
 void RemoveFiles(const char* report, const char* data) {

@@ -35,59 +35,7 @@ namespace {
 constexpr int kRssRuns = 3;
 constexpr long kResidentEntries[] = {1000000, 10000000};
 
-struct ChildResult {
-  bool ok = false;
-  long peakKiB = 0;
-  int status = 0;
-  std::string why;
-};
 
-// Runs argv with fork and exec; returns its standard output (through a pipe)
-// and its own peak resident set from wait4.
-ChildResult RunChild(const std::vector<std::string>& args, const std::string& dir, std::string* output) {
-  ChildResult r;
-  int fds[2];
-  if (pipe(fds) != 0) {
-    r.why = "pipe failed";
-    return r;
-  }
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    r.why = "fork failed";
-    close(fds[0]);
-    close(fds[1]);
-    return r;
-  }
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(output != nullptr ? fds[1] : null, 1);
-    dup2(null, 2);
-    close(fds[0]);
-    close(fds[1]);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[256];
-  ssize_t got;
-  while ((got = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(got));
-  close(fds[0]);
-  rusage ru{};
-  if (wait4(pid, &r.status, 0, &ru) != pid) {
-    r.why = "wait4 failed";
-    return r;
-  }
-  r.peakKiB = ru.ru_maxrss;
-  r.ok = true;
-  if (output != nullptr) *output = out;
-  return r;
-}
 
 std::string StatusText(int status) {
   if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
@@ -231,6 +179,51 @@ MemoryFigures MeasureMemory() {
   for (const long entries : kResidentEntries) m.residents.push_back(MeasureResidentEntry(entries));
   m.large = MeasureLargeCalendar();
   return m;
+}
+
+ChildResult RunChild(const std::vector<std::string>& args, const std::string& dir, std::string* output) {
+  ChildResult r;
+  int fds[2];
+  if (pipe(fds) != 0) {
+    r.why = "pipe failed";
+    return r;
+  }
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    r.why = "fork failed";
+    close(fds[0]);
+    close(fds[1]);
+    return r;
+  }
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(output != nullptr ? fds[1] : null, 1);
+    dup2(null, 2);
+    close(fds[0]);
+    close(fds[1]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[256];
+  ssize_t got;
+  while ((got = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(got));
+  close(fds[0]);
+  rusage ru{};
+  if (wait4(pid, &r.status, 0, &ru) != pid) {
+    r.why = "wait4 failed";
+    return r;
+  }
+  r.peakKiB = ru.ru_maxrss;
+  r.ok = true;
+  if (output != nullptr) *output = out;
+  return r;
 }
 
 }  // namespace velk_bench

@@ -215,23 +215,6 @@ struct RunFigures {
   long long releases = 0;
 };
 
-// The runs are made in the scratch directory, where the program makes its
-// files; they go before each run (the program makes them only when they do
-// not exist), with the working directory put back after it.
-class InScratchDir {
- public:
-  InScratchDir() : back_(std::filesystem::current_path()) { std::filesystem::current_path(ScratchDir()); }
-  ~InScratchDir() {
-    std::error_code ec;
-    std::filesystem::current_path(back_, ec);
-  }
-  InScratchDir(const InScratchDir&) = delete;
-  InScratchDir& operator=(const InScratchDir&) = delete;
-
- private:
-  std::filesystem::path back_;
-};
-
 // One style's run, with its objects made before and gone after; timed by
 // the caller between Begin and End.
 class Mm1Run {
@@ -438,47 +421,21 @@ void BM_Mm1(benchmark::State& state, Style style) {
 // Programs run with a fixed argument list: fork and exec, the output read
 // through a pipe.
 
+// A program of the figures run as the other figures' programs are, its
+// standard output kept.
 struct ChildRun {
-  bool ran = false;
-  int status = 0;
+  ChildResult result;
   std::string out;
 };
-
 ChildRun RunProgramArgs(const std::vector<std::string>& args) {
   ChildRun r;
-  int fds[2];
-  if (pipe(fds) != 0) return r;
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return r;
-  }
-  if (pid == 0) {
-    if (chdir(ScratchDir().c_str()) != 0) _exit(126);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(fds[1], 1);
-    dup2(null, 2);
-    close(fds[0]);
-    close(fds[1]);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[256];
-  ssize_t got;
-  while ((got = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<std::size_t>(got));
-  close(fds[0]);
-  if (waitpid(pid, &r.status, 0) != pid) return r;
-  r.ran = true;
+  r.result = RunChild(args, ScratchDir(), &r.out);
   return r;
 }
 
-bool ExitedWith(const ChildRun& r, int code) { return r.ran && WIFEXITED(r.status) && WEXITSTATUS(r.status) == code; }
+bool ExitedWith(const ChildRun& r, int code) {
+  return r.result.ok && WIFEXITED(r.result.status) && WEXITSTATUS(r.result.status) == code;
+}
 
 // Why SimPy cannot be run (and the figure is skipped), or empty; the
 // version is taken once.
