@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
   RegisterRecordingBenchmarks();
   RegisterCalendarBenchmarks();
   RegisterDetestBenchmarks();
+  RegisterProgramBenchmarks();
 
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -224,9 +225,29 @@ int main(int argc, char** argv) {
     }
     std::printf("  %-20s   velk %s per %s, reference %s per %s, ratio %.3f\n", "", TimeText(velkTime).c_str(),
                 c.unit.c_str(), TimeText(peerTime).c_str(), c.unit.c_str(), ratio);
-    std::snprintf(line, sizeof line, "%s: ratio %.2f (goal %.3g) %s", c.label.c_str(), ratio, c.goal,
-                  ratio <= c.goal ? "met" : "missed");
+    double goal = c.goal;
+    if (!c.boundName.empty()) {
+      int boundReps = 0;
+      const double boundTime = reporter.PerUnit(c.boundName, &boundReps);
+      if (boundTime < 0) {
+        std::printf("  %-20s   bound not measured\n", "");
+        std::snprintf(line, sizeof line, "%s: ratio %.2f, bound not measured (goal %.3g x bound) missed",
+                      c.label.c_str(), ratio, c.goal);
+        verdicts.emplace_back(line);
+        continue;
+      }
+      const double bound = 1 + c.boundCount * boundTime / peerTime;
+      goal = c.goal * bound;
+      std::printf("  %-20s   bound 1 + %g x %s / %s = %.3f\n", "", c.boundCount, TimeText(boundTime).c_str(),
+                  TimeText(peerTime).c_str(), bound);
+      std::snprintf(line, sizeof line, "%s: ratio %.2f, bound %.3f (goal %.3g x bound = %.3f) %s", c.label.c_str(),
+                    ratio, bound, c.goal, goal, ratio <= goal ? "met" : "missed");
+    } else {
+      std::snprintf(line, sizeof line, "%s: ratio %.2f (goal %.3g) %s", c.label.c_str(), ratio, c.goal,
+                    ratio <= goal ? "met" : "missed");
+    }
     verdicts.emplace_back(line);
+    if (ratio > goal && !c.missNote.empty()) verdicts.push_back("  bounded by: " + c.missNote);
   }
   {
     // The calendar alone at ten million entries, measured by the calendar

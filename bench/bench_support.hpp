@@ -26,6 +26,12 @@ struct Comparison {
   // Shown with the raw figures only, as a breakdown of a target's cost; no
   // verdict line.
   bool breakdown = false;
+  // A ratio with a floor of its own: the goal is `goal` times the bound
+  // 1 + boundCount * t(boundName) / t(peer), measured in the same run.
+  std::string boundName{};
+  double boundCount = 0;
+  // Printed under a missed verdict: what bounds the ratio, from the profile.
+  std::string missNote{};
 };
 
 void AddComparison(Comparison c);
@@ -57,6 +63,8 @@ void RegisterRecordingBenchmarks();
 void RegisterCalendarBenchmarks();
 // The work-precision figure of the non-stiff test problems, and its line.
 void RegisterDetestBenchmarks();
+// Whole programs as processes of their own (program_bench.cpp).
+void RegisterProgramBenchmarks();
 std::string DetestWorkPrecisionLine();
 
 // A program run with fork and exec in dir, standard input and error on
