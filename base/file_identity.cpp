@@ -39,10 +39,12 @@ std::string FolderOf(const std::string& name) {
 FollowedName FollowLinks(const std::string& name) {
   FollowedName f{name, 0};
   for (int links = 0;; ++links) {
-    struct stat st {};
-    if (lstat(f.path.c_str(), &st) != 0) {
+    struct stat& st = f.st;
+    f.found = lstat(f.path.c_str(), &st) == 0;
+    if (!f.found) {
       // A folder on the way that loops; any other failure leaves a name that
       // writing would create, or fail to.
+      f.lookError = errno;
       if (errno == ELOOP) f.error = ELOOP;
       return f;
     }
@@ -52,7 +54,10 @@ FollowedName FollowLinks(const std::string& name) {
       return f;
     }
     std::string target;
-    if (!ReadLink(f.path, target) || target.empty()) return f;
+    if (!ReadLink(f.path, target) || target.empty()) {
+      // A link that cannot be read is what the name leads to.
+      return f;
+    }
     f.path = target.front() == '/' ? target : FolderOf(f.path) + target;
   }
 }
@@ -64,17 +69,14 @@ FileId IdentifyFile(const std::string& name) {
     id.kind = FileId::kLoop;
     return id;
   }
-  struct stat st {};
-  if (lstat(f.path.c_str(), &st) == 0) {
+  // The end of the chain was looked at already.
+  if (f.found) {
     id.kind = FileId::kExisting;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
+    id.device = f.st.st_dev;
+    id.inode = f.st.st_ino;
     return id;
   }
-  if (errno == ELOOP) {
-    id.kind = FileId::kLoop;
-    return id;
-  }
+  struct stat st {};
   const std::string folder = FolderOf(f.path);
   if (stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     id.kind = FileId::kToCreate;

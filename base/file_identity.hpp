@@ -4,6 +4,7 @@
 // kept apart by it, and a save is kept off the files a run writes.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -14,10 +15,14 @@ namespace velk {
 // replaced by what it holds (a relative one read in the link's own folder)
 // until a name that is no link, whether or not it exists. error is 0, or
 // ELOOP when the chain goes round (or is longer than the system follows);
-// path is then the name reached so far.
+// path is then the name reached so far. found tells whether the name at the
+// end exists (what lstat said of it, kept in st), lookError why not.
 struct FollowedName {
   std::string path;
   int error = 0;
+  bool found = false;
+  struct stat st {};
+  int lookError = 0;
 };
 FollowedName FollowLinks(const std::string& name);
 

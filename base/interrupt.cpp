@@ -107,20 +107,24 @@ bool WriteToStandardError(std::string_view text) noexcept {
 }
 
 void InstallSignalHandlers() {
-  if (!gInstalled) ForEachSignal([](int sig, struct sigaction& before) { sigaction(sig, nullptr, &before); });
-  gInstalled = true;
-  gPendingSignal = 0;
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   // No restart: a read of the keyboard or a write to a stalled pipe returns
   // with EINTR, and the caller looks at the note.
   sa.sa_flags = 0;
-  for (int sig : kEndingSignals) sigaction(sig, &sa, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  for (int sig : kIgnored) sigaction(sig, &ignore, nullptr);
+  // The first installation keeps what each disposition was, in the same
+  // call that sets the new one; a second one leaves that record alone.
+  const bool first = !gInstalled;
+  gInstalled = true;
+  gPendingSignal = 0;
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+    sigaction(kEndingSignals[i], &sa, first ? &gBeforeEnding[i] : nullptr);
+  for (std::size_t i = 0; i < std::size(kIgnored); ++i)
+    sigaction(kIgnored[i], &ignore, first ? &gBeforeIgnored[i] : nullptr);
 }
 
 void RestoreSignalHandlers() {

@@ -26,13 +26,16 @@ constexpr std::uint64_t kExpAllOnes = std::uint64_t(0x7FF) << 52;
 // Magnitudes below 2^-128 give 0; magnitudes at or above 2^127 (and
 // infinities) are clamped to the largest value of the format. A NaN stays a
 // NaN (it encodes as zero).
-constexpr double Round48(double x) {
+//
+// Round48Lanes gives the same value as Round48 for every double. It is the
+// form for loops of stores (the integrator's stages): written without
+// branches and with its tests as compares of doubles, so that such a loop
+// vectorises even with SSE2, which has 64-bit adds and masks but no 64-bit
+// integer compares.
+constexpr double Round48Lanes(double x) {
   using namespace real48_detail;
-  // Every store of a real goes through here, so it is written without
-  // branches and with its tests as compares of doubles: a loop of stores then
-  // vectorises even with SSE2, which has 64-bit adds and masks but no 64-bit
-  // integer compares. The rounding adds half a unit of the last kept bit to
-  // the bit pattern and drops the bits below: the sign bit is left alone, and
+  // The rounding adds half a unit of the last kept bit to the bit pattern
+  // and drops the bits below: the sign bit is left alone, and
   // a carry out of the fraction moves the exponent up, as it should. Since
   // non-negative doubles are ordered as their bit patterns, each compare of
   // the magnitude below decides what an integer compare of it would.
@@ -45,6 +48,17 @@ constexpr double Round48(double x) {
           : std::bit_cast<double>((b & kSignMask) | kMaxBits);
   r = m < std::bit_cast<double>(kMinBits) ? 0.0 : r;  // a positive zero
   return x != x ? x : r;  // a NaN, its sign and payload kept
+}
+
+// A single store: a magnitude in the format's range (nearly every one) is
+// rounded in one test of its bit pattern; the rest take the full form.
+constexpr double Round48(double x) {
+  using namespace real48_detail;
+  constexpr std::uint64_t kHalf = std::uint64_t(1) << (kDropBits - 1);
+  const std::uint64_t b = std::bit_cast<std::uint64_t>(x);
+  if ((b & ~kSignMask) - kMinBits < (kMaxBits + kHalf) - kMinBits)
+    return std::bit_cast<double>((b + kHalf) & ~((std::uint64_t(1) << kDropBits) - 1));
+  return Round48Lanes(x);
 }
 
 // The largest magnitude a 6-byte real can hold.
@@ -70,6 +84,8 @@ class Real {
   // The stored double itself, for bulk stores of values already exact
   // (such as zero).
   double& value_ref() { return v_; }
+  // A store from a loop that is to vectorise (see Round48Lanes).
+  void StoreLanes(double x) { v_ = Round48Lanes(x); }
   constexpr Real& operator+=(double x) { return *this = v_ + x; }
   constexpr Real& operator-=(double x) { return *this = v_ - x; }
   constexpr Real& operator*=(double x) { return *this = v_ * x; }

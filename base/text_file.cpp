@@ -160,8 +160,9 @@ int TextFile::WriteAll(const char* data, std::size_t n) noexcept {
   if (!emptied_) {
     // Devices and pipes have no contents to cut off, nor has an empty file:
     // cutting a file to nothing makes some file systems (ext4) write its
-    // data out at the close, which a file that was empty need not pay.
-    if (regular_) {
+    // data out at the close, which a file that was empty need not pay. A
+    // file this opening made new held nothing to cut off.
+    if (regular_ && !created_) {
       struct stat st {};
       if (::fstat(fd_, &st) != 0) return errno;
       if (st.st_size > 0 && ::ftruncate(fd_, 0) != 0) return errno;

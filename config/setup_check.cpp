@@ -34,6 +34,15 @@ std::string Row(const char* table, int i, const char* field) {
   return std::string(table) + "(" + std::to_string(i) + ")." + field;
 }
 
+// A field of a table row, named only when a message needs it: every row is
+// looked at before each run, and most are fine.
+struct RowField {
+  const char* table;
+  int i;
+  const char* field;
+  std::string Name() const { return Row(table, i, field); }
+};
+
 std::string OutOfRange(const std::string& field, long v, long low, long high) {
   return field + " is " + std::to_string(v) + ": " + std::to_string(low) + " to " + std::to_string(high);
 }
@@ -51,9 +60,9 @@ std::optional<std::string> Moves(const char* field, double value, const char* wh
 // NumEquations (NumDD + NumSS): the integrator and the commits of the loop
 // go no further, so a variable past them is never computed and, watched,
 // never crosses. XX, the model's own values, go to 100 whatever the count.
-std::optional<std::string> AmongEquations(const std::string& field, std::uint8_t kind, long index, long equations) {
+std::optional<std::string> AmongEquations(const RowField& field, std::uint8_t kind, long index, long equations) {
   if (kind > VarKind::SS || index <= equations) return std::nullopt;
-  return field + " is " + std::to_string(index) + ": 1 to " + std::to_string(equations) + " (NumEquations) for " +
+  return field.Name() + " is " + std::to_string(index) + ": 1 to " + std::to_string(equations) + " (NumEquations) for " +
          KindNames[kind];
 }
 
@@ -65,11 +74,11 @@ std::optional<std::string> CheckStateEvents(const SimCommon& s) {
     // error, with its report; such a row reads no variable index.
     if (e.VarKind <= VarKind::XX && (e.VarIndex < 1 || e.VarIndex > kMaxEquations))
       return OutOfRange(Row("StateEvents", i, "VarIndex"), e.VarIndex, 1, kMaxEquations);
-    if (auto bad = AmongEquations(Row("StateEvents", i, "VarIndex"), e.VarKind, e.VarIndex, s.NumEquations))
+    if (auto bad = AmongEquations({"StateEvents", i, "VarIndex"}, e.VarKind, e.VarIndex, s.NumEquations))
       return bad;
     if (e.ThresholdKind < ThresholdKind::Constant && (e.ThresholdIndex() < 1 || e.ThresholdIndex() > kMaxEquations))
       return OutOfRange(Row("StateEvents", i, "ThresholdIndex"), e.ThresholdIndex(), 1, kMaxEquations);
-    if (auto bad = AmongEquations(Row("StateEvents", i, "ThresholdIndex"), e.ThresholdKind, e.ThresholdIndex(),
+    if (auto bad = AmongEquations({"StateEvents", i, "ThresholdIndex"}, e.ThresholdKind, e.ThresholdIndex(),
                                   s.NumEquations))
       return bad;
     // The band of a DD or SS crossing; an XX crossing always takes 1.0E-6.
@@ -88,7 +97,7 @@ std::optional<std::string> CheckRecorded(const SimCommon& s) {
       return OutOfRange(Row("RecordedVars", i, "VarIndex"), r.VarIndex, 1, kMaxEquations);
     // Without equations SS and DD are the model's to use as it likes.
     if (s.NumEquations > 0)
-      if (auto bad = AmongEquations(Row("RecordedVars", i, "VarIndex"), r.VarKind, r.VarIndex, s.NumEquations))
+      if (auto bad = AmongEquations({"RecordedVars", i, "VarIndex"}, r.VarKind, r.VarIndex, s.NumEquations))
         return bad;
   }
   return std::nullopt;
@@ -147,15 +156,16 @@ std::string SmallestMove(double t) {
 }
 
 std::optional<std::string> CheckTexts(const SimCommon& s) {
-  auto text = [](const std::string& field, std::string_view value) -> std::optional<std::string> {
+  auto text = [](std::string_view value, auto fieldName) -> std::optional<std::string> {
     if (!HoldsControl(value)) return std::nullopt;
-    return field + " is '" + Printable(value) + "': a text without control characters";
+    return fieldName() + " is '" + Printable(value) + "': a text without control characters";
   };
   for (const FieldDescriptor* f : StoredFields())
     if (f->text)
-      if (auto bad = text(f->name, f->text(s))) return bad;
+      if (auto bad = text(f->text(s), [f] { return std::string(f->name); })) return bad;
   for (int i = 1; i <= kMaxRecorded; ++i)
-    if (auto bad = text(Row("RecordedVars", i, "Title"), s.RecordedVars(i).Title.view())) return bad;
+    if (auto bad = text(s.RecordedVars(i).Title.view(), [i] { return RowField{"RecordedVars", i, "Title"}.Name(); }))
+      return bad;
   return std::nullopt;
 }
 

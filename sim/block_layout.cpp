@@ -64,12 +64,22 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
   // Each message names the field as the model's code writes it, its value
   // and what is allowed: the range, or for a coded field with its codes
   // named, "0 (DD), 1 (SS) or 2 (XX)".
-  // A field of a table row is named by the row's prefix and its own name;
-  // the message is made only for a value that is refused.
-  auto range = [wording](std::string_view prefix, std::string_view name, long v, long lo, long hi,
-                         std::span<const char* const> codes = {}) -> std::optional<std::string> {
+  // A field of a table row is named by the row ("RecordedVars(3).") and its
+  // own name; the name, like the message, is made only for a value that is
+  // refused, since every row of both tables is looked at before each run.
+  struct Row {
+    const char* table = nullptr;  // none for a scalar field
+    int index = 0;
+  };
+  auto fieldName = [](Row row, std::string_view name) {
+    std::string field;
+    if (row.table != nullptr) field = std::string(row.table) + "(" + std::to_string(row.index) + ").";
+    return field + std::string(name);
+  };
+  auto range = [wording, &fieldName](Row row, std::string_view name, long v, long lo, long hi,
+                                     std::span<const char* const> codes = {}) -> std::optional<std::string> {
     if (v >= lo && v <= hi) return std::nullopt;
-    const std::string field = std::string(prefix) + std::string(name);
+    const std::string field = fieldName(row, name);
     std::string allowed = std::to_string(lo) + " to " + std::to_string(hi);
     if (wording == CodeWording::kNamedCodes && codes.size() > 0) {
       allowed.clear();
@@ -87,9 +97,9 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
   // The words of the codes that have no shared name table.
   static constexpr std::array<const char*, 3> kDirectionWords{"either", "falling", "rising"};
   static constexpr std::array<const char*, 4> kThresholdWords{"DD", "SS", "XX", "Constant"};
-  auto text = [](std::string_view prefix, std::string_view name, int length, long most) -> std::optional<std::string> {
+  auto text = [&fieldName](Row row, std::string_view name, int length, long most) -> std::optional<std::string> {
     if (length <= most) return std::nullopt;
-    return std::string(prefix) + std::string(name) + " is " + std::to_string(length) + " characters long: at most " + std::to_string(most);
+    return fieldName(row, name) + " is " + std::to_string(length) + " characters long: at most " + std::to_string(most);
   };
   std::optional<std::string> bad;
   // The checked scalars first, in block order: a table's rows are looked at
@@ -112,8 +122,7 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
   }
   for (int i = 1; i <= s.NumStateEvents; ++i) {
     const StateEventSpec& e = s.StateEvents(i);
-    char at[32];
-    std::snprintf(at, sizeof at, "StateEvents(%d).", i);
+    const Row at{"StateEvents", i};
     // Index 0 is what an untouched row holds: a set-up saved with such rows
     // still loads, and the check before a run (CheckSetup) refuses it there.
     // A watched kind may be any kind that has a name, the constant's too:
@@ -128,8 +137,7 @@ std::optional<std::string> CheckImageRanges(const SimCommon& s, CodeWording word
   }
   for (int i = 2; i <= kMaxRecorded; ++i) {
     const RecordedVarSpec& r = s.RecordedVars(i);
-    char at[32];
-    std::snprintf(at, sizeof at, "RecordedVars(%d).", i);
+    const Row at{"RecordedVars", i};
     if ((bad = text(at, "Title", r.Title.RawLength(), r.Title.kMax))) return bad;
     if (i > s.NumRecorded) continue;
     if ((bad = range(at, "VarKind", r.VarKind, 0, VarKind::XX, kinds)) ||

@@ -2,11 +2,13 @@
 // range.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <ostream>
 #include <random>
+#include <vector>
 
 #include "base/real48.hpp"
 #include "real48_reference.hpp"
@@ -142,6 +144,34 @@ TEST(Real48, MagnitudesBelow2ToMinus128GiveZero) {
     EXPECT_EQ(Real(tiny).value(), 0.0);
     EXPECT_EQ(Real(-tiny).value(), 0.0);
   }
+}
+
+// The single store and the loop form are two writings of one rounding: they
+// must agree bit for bit on every double, the edges of the range, the
+// halves, zeros, infinities and NaNs included.
+TEST(Real48, SingleStoreAndLoopFormAgreeOnEveryKindOfDouble) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double half = 0x1p-40;  // half the spacing near 1
+  std::vector<double> values = {0.0, -0.0, 1.0, 1.0 + half, 1.0 - half / 2, 2.0 - half / 2, 0x1p-128,
+                                std::nextafter(0x1p-128, 0.0), 0x1p-128 * (1 - 0x1p-41), kReal48Max,
+                                std::ldexp(2.0 - 0x1p-40, 126), std::ldexp(2.0 - 0x1p-41, 126),
+                                std::nextafter(std::ldexp(2.0 - 0x1p-40, 126), 0.0), 0x1p127, inf,
+                                std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::max()};
+  std::mt19937_64 bits(20270105);
+  for (int i = 0; i < 200000; ++i) {
+    // Any bit pattern, and then exponents near the format's range.
+    const std::uint64_t b = bits();
+    values.push_back(std::bit_cast<double>(b));
+    const std::uint64_t near = (b & 0x800FFFFFFFFFFFFFull) | (std::uint64_t(1023 - 140 + (b >> 40) % 280) << 52);
+    values.push_back(std::bit_cast<double>(near));
+  }
+  for (double v : values)
+    for (double x : {v, -v}) {
+      const std::uint64_t single = std::bit_cast<std::uint64_t>(Round48(x));
+      const std::uint64_t lanes = std::bit_cast<std::uint64_t>(Round48Lanes(x));
+      ASSERT_EQ(single, lanes) << std::hexfloat << x;
+    }
 }
 
 }  // namespace
