@@ -81,22 +81,6 @@ CalendarEntry* CalendarEntry::Successor() const {
   return OnList() ? static_cast<CalendarEntry*>(EventCalendar::EntryAt(next_)) : nullptr;
 }
 
-namespace {
-
-std::uint64_t PackedAt(const std::uint32_t* nodes, std::uint32_t k) {
-  std::uint16_t w[3];
-  std::memcpy(w, reinterpret_cast<const std::uint16_t*>(nodes) + 3 * k, sizeof w);
-  return std::uint64_t(w[0]) | (std::uint64_t(w[1]) << 16) | (std::uint64_t(w[2]) << 32);
-}
-
-void PutPacked(std::uint32_t* nodes, std::uint32_t k, std::uint64_t p) {
-  const std::uint16_t w[3] = {static_cast<std::uint16_t>(p), static_cast<std::uint16_t>(p >> 16),
-                              static_cast<std::uint16_t>(p >> 32)};
-  std::memcpy(reinterpret_cast<std::uint16_t*>(nodes) + 3 * k, w, sizeof w);
-}
-
-}  // namespace
-
 double CalendarEntry::NodeValue(std::uint32_t k) const {
   switch (kind()) {
     case kOneNode: {
@@ -105,7 +89,7 @@ double CalendarEntry::NodeValue(std::uint32_t k) const {
       return v;
     }
     case kTwoAfter:
-    case kTwoSwapped: return packed_real::Unpack(PackedAt(nodes_, k));
+    case kTwoSwapped: return packed_real::UnpackNumber(k == 0 ? FirstOfTwo() : SecondOfTwo());
     case kOutside: return outside()->values[k];
     case kNoNodes: break;
   }
@@ -128,8 +112,7 @@ void CalendarEntry::AddNode(double value, std::uint32_t place) {
         const bool inRow = first == after && place == after + kAttributeBytes;
         const bool swapped = first == after + kAttributeBytes && place == after;
         if ((inRow || swapped) && !std::isnan(v0) && !std::isnan(value)) {
-          PutPacked(nodes_, 0, packed_real::Pack(v0));
-          PutPacked(nodes_, 1, packed_real::Pack(value));
+          PutTwo(packed_real::PackNumber(v0), packed_real::PackNumber(value));
           SetKind(inRow ? kTwoAfter : kTwoSwapped);
           return;
         }
@@ -162,7 +145,13 @@ void CalendarEntry::AddNode(double value, std::uint32_t place) {
   SetKind(kOutside);
 }
 
-Real AttributeList::Value(std::uint32_t node) const { return Real(e_->NodeValue(node)); }
+// Every node holds a 6-byte real already (or a NaN, which rounding leaves
+// as it is): the value is given as it is kept, not rounded again.
+Real AttributeList::Value(std::uint32_t node) const {
+  Real r;
+  r.value_ref() = e_->NodeValue(node);
+  return r;
+}
 
 // ---------------------------------------------------------------------------
 // The list.

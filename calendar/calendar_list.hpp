@@ -20,6 +20,7 @@
 // their own.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,6 +48,10 @@ class AttributeList {
   inline std::uint32_t Count() const;
   bool empty() const { return Count() == 0; }
   Real Value(std::uint32_t node) const;
+  // Whether the list is two nodes kept inside the entry, and then their
+  // values, the first node's first.
+  inline bool TwoInside() const;
+  inline void TwoValues(double& first, double& second) const;
   friend bool operator==(const AttributeList& a, std::nullptr_t) { return a.empty(); }
 
  private:
@@ -88,6 +93,11 @@ class CalendarEntry {
   // Puts a node at the end of the attribute list, charged kAttributeBytes;
   // false when they do not fit (the list is then unchanged).
   bool AppendAttribute(double value);
+  // AppendAttribute(first) and then AppendAttribute(second), the budget's
+  // places taken in that order, in one step; false when the second does
+  // not fit (the list then ends with the first) or the first does not (the
+  // list is then unchanged).
+  inline bool AppendTwoAttributes(double first, double second);
 
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size);
@@ -129,6 +139,15 @@ class CalendarEntry {
   std::uint32_t NodePlace(std::uint32_t k) const;
   // Adds a node whose budget place is already taken.
   void AddNode(double value, std::uint32_t place);
+  // The two values kept inside the entry, as kTwoAfter and kTwoSwapped keep
+  // them: 48 bits each in the 96 bits of nodes_, the first node's low.
+  void PutTwo(std::uint64_t first, std::uint64_t second) {
+    nodes_[0] = static_cast<std::uint32_t>(first);
+    nodes_[1] = static_cast<std::uint32_t>((first >> 32) | (second << 16));
+    nodes_[2] = static_cast<std::uint32_t>(second >> 16);
+  }
+  std::uint64_t FirstOfTwo() const { return nodes_[0] | (std::uint64_t(nodes_[1] & 0xFFFFu) << 32); }
+  std::uint64_t SecondOfTwo() const { return (nodes_[1] >> 16) | (std::uint64_t(nodes_[2]) << 16); }
   void ReleasePlaces();
   void ReleaseOutside();
 
@@ -272,6 +291,16 @@ class EventCalendar : public Accounted {
 
 inline std::uint32_t AttributeList::Count() const { return e_->NodeCount(); }
 
+inline bool AttributeList::TwoInside() const {
+  const unsigned k = e_->kind();
+  return k - CalendarEntry::kTwoAfter <= CalendarEntry::kTwoSwapped - CalendarEntry::kTwoAfter;
+}
+
+inline void AttributeList::TwoValues(double& first, double& second) const {
+  first = packed_real::UnpackNumber(e_->FirstOfTwo());
+  second = packed_real::UnpackNumber(e_->SecondOfTwo());
+}
+
 // ---------------------------------------------------------------------------
 // The operations of every event, inline.
 
@@ -288,7 +317,13 @@ inline std::uint32_t CalendarEntry::NodePlace(std::uint32_t k) const {
 
 inline void CalendarEntry::ReleasePlaces() {
   const Kind k = kind();
-  if (k == kOutside) {
+  if (k == kTwoAfter || k == kTwoSwapped) {
+    // The two places after the entry's, the first node's first.
+    const std::uint32_t after = place_ + kEntryBytes;
+    const std::uint32_t first = k == kTwoAfter ? after : after + kAttributeBytes;
+    Heap.Release(first, kAttributeBytes);
+    Heap.Release(2 * after + kAttributeBytes - first, kAttributeBytes);
+  } else if (k == kOutside) {
     ReleaseOutside();
   } else {
     const std::uint32_t n = NodeCount();
@@ -300,6 +335,33 @@ inline void CalendarEntry::ReleasePlaces() {
 }
 
 inline CalendarEntry::~CalendarEntry() { ReleasePlaces(); }
+
+inline bool CalendarEntry::AppendTwoAttributes(double first, double second) {
+  const std::uint32_t at0 = Heap.Take(kAttributeBytes);
+  if (at0 == MemoryBudget::kNoRoom) return false;
+  const std::uint32_t at1 = Heap.Take(kAttributeBytes);
+  const double v0 = Round48(first);
+  if (at1 == MemoryBudget::kNoRoom) {
+    AddNode(v0, at0);
+    return false;
+  }
+  const double v1 = Round48(second);
+  // Kept inside the entry, as AddNode would keep them one after the other,
+  // when the list was empty and the places are the two after the entry's.
+  if (kind() == kNoNodes && place_ != kNoPlace && !std::isnan(v0) && !std::isnan(v1)) {
+    const std::uint32_t after = place_ + kEntryBytes;
+    const bool inRow = at0 == after && at1 == after + kAttributeBytes;
+    const bool swapped = at0 == after + kAttributeBytes && at1 == after;
+    if (inRow || swapped) {
+      PutTwo(packed_real::PackNumber(v0), packed_real::PackNumber(v1));
+      SetKind(inRow ? kTwoAfter : kTwoSwapped);
+      return true;
+    }
+  }
+  AddNode(v0, at0);
+  AddNode(v1, at1);
+  return true;
+}
 
 inline std::uint32_t EventCalendar::MakeEntry() {
   const std::uint32_t i = entry_pool::Take();

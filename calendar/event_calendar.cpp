@@ -63,11 +63,19 @@ std::uint32_t ScheduleEntry(std::int16_t code, double dt, std::span<const double
   const double xTime = Round48(now + dt);
   e->XTime.Set(packed_real::Pack(xTime));
   e->STime = now;
-  // The first node holds the highest-numbered attribute.
-  for (std::size_t k = attributes.size(); k-- > 0;) {
-    if (!e->AppendAttribute(Real(attributes[k]))) {
+  // The first node holds the highest-numbered attribute. Two attributes,
+  // the common case, are put on in one step.
+  if (attributes.size() == 2) {
+    if (!e->AppendTwoAttributes(attributes[1], attributes[0])) {
       EventCalendar::DestroyEntry(i);
       ERRORREPORT(kErrNoRoomForAttributes);
+    }
+  } else {
+    for (std::size_t k = attributes.size(); k-- > 0;) {
+      if (!e->AppendAttribute(attributes[k])) {
+        EventCalendar::DestroyEntry(i);
+        ERRORREPORT(kErrNoRoomForAttributes);
+      }
     }
   }
   Calendar().AppendIndex(i, xTime);
@@ -208,6 +216,16 @@ void REMOVE(CalendarEntry* e, std::int16_t& code, AttributeArray& attributes, in
 
 void RECOVERATTRIBUTES(const AttributeList& list, AttributeArray& attributes) {
   int a = Sim.NumAttributes;
+  // Two nodes inside the entry, both wanted: unpacked together, into places
+  // a and a - 1, which lie within the array.
+  if (list.TwoInside() && a >= 2 && a <= kMaxAttributes) {
+    double first, second;
+    list.TwoValues(first, second);
+    Real* p = attributes.data() + (a - AttributeArray::kLow);
+    p[0].value_ref() = first;
+    p[-1].value_ref() = second;
+    return;
+  }
   const std::uint32_t n = list.Count();
   std::uint32_t k = 0;
   for (; k < n && a > 0; ++k, --a) attributes(a) = list.Value(k);

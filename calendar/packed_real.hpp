@@ -41,6 +41,23 @@ constexpr double Unpack(std::uint64_t p) {
   return std::bit_cast<double>(sign | ((e + (1023 - 129)) << 52) | ((p & kFracMask) << 13));
 }
 
+// Pack and Unpack for a value that is a 6-byte real already and not a NaN,
+// as the two attribute values an entry keeps itself are: a zero is the only
+// value with exponent byte 0, and there is no NaN to tell apart, so both
+// come down to a shift of the exponent and the fraction and one select.
+constexpr std::uint64_t PackNumber(double r) {
+  const std::uint64_t b = std::bit_cast<std::uint64_t>(r);
+  const std::uint64_t e = (b >> 52) & 0x7FF;
+  const std::uint64_t p = ((b >> 63) << 47) | ((e - (1023 - 129)) << kFracBits) | ((b >> 13) & kFracMask);
+  return e != 0 ? p : 0;
+}
+
+constexpr double UnpackNumber(std::uint64_t p) {
+  const std::uint64_t e = (p >> kFracBits) & 0xFF;
+  const std::uint64_t b = ((p & kSign48) << 16) | ((e + (1023 - 129)) << 52) | ((p & kFracMask) << 13);
+  return std::bit_cast<double>(e != 0 ? b : 0);
+}
+
 }  // namespace packed_real
 
 class PackedReal {
