@@ -1,9 +1,11 @@
 #include "base/text_format.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/clock.hpp"
@@ -395,31 +397,96 @@ inline std::uint64_t FastScaled(std::uint64_t magBits) {
   return ((high >> (kZ - e - 2)) + 1) >> 1;
 }
 
+// The bits of 10^k as a double (exact for every k here).
+constexpr auto kPow10Bits = [] {
+  std::array<std::uint64_t, 12> t{};
+  for (std::size_t k = 0; k < t.size(); ++k) t[k] = std::bit_cast<std::uint64_t>(static_cast<double>(kPow10[k]));
+  return t;
+}();
+
+// Fix with D decimals for 10^k <= |x| < 10^(k+1), 11 - D <= k <= 10: the
+// eleventh significant digit is the P-th decimal, P = 10 - k < D. The text
+// is the fast path's with P decimals (|x| < 10^(11-P), so |x| * 10^P is
+// rounded half up exactly, a carry into one more digit included) in the
+// field less the tail, then the tail: the decimals past the P-th, zeros
+// (after the point when P is 0).
+template <int D, int P>
+char* ShortField(char* out, std::uint64_t magBits, bool neg, int w) {
+  constexpr int kTail = P > 0 ? D - P : D + 1;
+  static constexpr char kTailText[] = ".00000000000";
+  static_assert(P < D && D <= 11);
+  char* const end = WordField<P>(out, FastScaled<P>(magBits), neg, w - kTail);
+  std::memcpy(end, kTailText + (P > 0 ? 1 : 0), kTail);
+  return end + kTail;
+}
+
+using ShortFieldFn = char* (*)(char*, std::uint64_t, bool, int);
+
+template <int D, std::size_t... P>
+constexpr std::array<ShortFieldFn, D> ShortFields(std::index_sequence<P...>) {
+  return {&ShortField<D, static_cast<int>(P)>...};
+}
+
+// ShortField for 10^(11-D) <= |x| < 10^11 (magBits the bits of |x|), P found
+// from the exponent: 2^e <= |x| < 2^(e+1) puts k at floor(e * log10(2)) or
+// one above, told apart by 10^(k+1) itself.
+template <int D>
+[[gnu::noinline]] char* ShortDecimals(char* out, std::uint64_t magBits, bool neg, int w) {
+  static constexpr std::array<ShortFieldFn, D> kFields = ShortFields<D>(std::make_index_sequence<D>{});
+  const int e = static_cast<int>(magBits >> 52) - 1023;
+  int k = (e * 1233) >> 12;
+  if (magBits >= kPow10Bits[static_cast<std::size_t>(k + 1)]) ++k;
+  return kFields[static_cast<std::size_t>(10 - k)](out, magBits, neg, w);
+}
+
 // Fix with D decimals. The common case: below 10^(11-D) every decimal
 // written is a significant digit, and |x| * 10^D is rounded half up exactly
-// (FastScaled).
+// (FastScaled); up to 10^11 the last significant digit is an earlier
+// decimal (ShortDecimals). Beyond, the exact path.
 template <int D>
 char* FixField(char* out, double x, int w) {
   constexpr double kLimit = static_cast<double>(kPow10[11 - D]);
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   const std::uint64_t magBits = bits & ~(std::uint64_t(1) << 63);
+  const bool neg = ((bits >> 63) & (magBits != 0 ? 1u : 0u)) != 0;
   // Non-negative doubles are ordered as their bits; infinities and NaNs lie
-  // above the limit.
-  if (magBits >= std::bit_cast<std::uint64_t>(kLimit)) return ExactFixTo(out, x, w, D);
-  return WordField<D>(out, FastScaled<D>(magBits), ((bits >> 63) & (magBits != 0 ? 1u : 0u)) != 0, w);
+  // above the limits.
+  if (magBits >= std::bit_cast<std::uint64_t>(kLimit)) {
+    if constexpr (D > 0) {
+      if (magBits < kPow10Bits[11]) return ShortDecimals<D>(out, magBits, neg, w);
+    }
+    return ExactFixTo(out, x, w, D);
+  }
+  return WordField<D>(out, FastScaled<D>(magBits), neg, w);
 }
 
 // The data file's column, two blanks and a 13.6 field, when it is 15
 // characters: |x| below 10^5 that does not round up to 10^5 (a sign and
-// five digits at most before the point). The eight characters up to the
-// units digit, with at least two blanks in front, then the point and six
-// decimals; one byte past the column is written too (the next column's
-// first). False, and nothing written, for any other x.
+// five digits at most before the point), and x from 10^5 up to what rounds
+// to 10^6. The eight characters up to the units digit, with at least two
+// blanks in front, then the point and six decimals; one byte past the
+// column is written too (the next column's first). False, and nothing
+// written, for any other x.
 inline bool DataColumn(char* out, double x) {
   constexpr int D = 6;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   const std::uint64_t magBits = bits & ~(std::uint64_t(1) << 63);
-  if (magBits >= std::bit_cast<std::uint64_t>(1.0E5)) return false;
+  if (magBits >= std::bit_cast<std::uint64_t>(1.0E5)) {
+    // 10^5 <= x < 10^6 that does not round up to 10^6 fills the field: six
+    // digits, the point, five decimals (the eleventh significant digit is
+    // the fifth decimal) and a zero. Negative numbers (their bits lie above
+    // 10^6's) are a character longer.
+    if (bits >= kPow10Bits[6]) return false;
+    const std::uint64_t scaled = FastScaled<5>(bits);
+    if (scaled >= kPow10[11]) return false;
+    std::uint64_t a, b;
+    TwelveDigitValues(scaled, a, b);
+    // Digit 0 of the twelve is a zero, digit 1 not: two blanks, digits 1..6;
+    // then the point, digits 7..11 and the zero.
+    Store<8>(out, (a << 8) + kAsciiZeros - 0x1010u);
+    Store<8>(out + 8, '.' | (((a >> 56) | (b << 8)) + kAsciiZeros) << 8);
+    return true;
+  }
   const std::uint64_t scaled = FastScaled<D>(magBits);
   if (scaled >= kPow10[11]) return false;
   std::uint64_t a, b;

@@ -21,14 +21,20 @@
 
 namespace {
 
+// x with d decimals from the C library's exact expansion of |x|, rounded
+// half up by hand at the eleventh significant digit or the d-th decimal,
+// whichever comes first; the positions past it are zeros.
 std::string Reference(double x, int d) {
-  char buf[256];
+  char buf[512];
   std::snprintf(buf, sizeof buf, "%.120f", std::fabs(x));  // exact for these magnitudes
-  std::string s = buf;
-  const auto point = s.find('.');
-  std::string digits = s.substr(0, point) + s.substr(point + 1, d);
-  const bool up = s[point + 1 + d] >= '5';
-  if (up) {
+  const std::string s = buf;
+  const auto point = static_cast<long>(s.find('.'));
+  const std::string all = s.substr(0, point) + s.substr(point + 1);  // |x| = all / 10^120
+  const auto lead = static_cast<long>(all.find_first_not_of('0'));
+  // The decimals kept (below 0: whole digits dropped).
+  const long p = lead < 0 ? d : std::min<long>(d, 10 - (point - 1 - lead));
+  std::string digits = all.substr(0, point + p);
+  if (all[point + p] >= '5') {
     int i = static_cast<int>(digits.size()) - 1;
     while (i >= 0 && digits[i] == '9') digits[i--] = '0';
     if (i < 0)
@@ -36,10 +42,13 @@ std::string Reference(double x, int d) {
     else
       ++digits[i];
   }
-  std::string intPart = digits.substr(0, digits.size() - d);
+  if (p < 0) digits += std::string(-p, '0');
+  const long kept = std::max(p, 0L);
+  std::string intPart = digits.substr(0, digits.size() - kept);
   while (intPart.size() > 1 && intPart[0] == '0') intPart.erase(0, 1);
+  if (intPart.empty()) intPart = "0";
   std::string out = (std::signbit(x) && x != 0 ? "-" : "") + intPart;
-  if (d > 0) out += "." + digits.substr(digits.size() - d);
+  if (d > 0) out += "." + digits.substr(digits.size() - kept) + std::string(d - kept, '0');
   return out;
 }
 
@@ -60,6 +69,107 @@ TEST(FixedWriter, AgreesWithExactHalfUpRounding) {
   EXPECT_EQ(velk::Fix(-2.5, 0, 0), "-3");
   EXPECT_EQ(velk::Fix(0.125, 0, 2), "0.13");
   EXPECT_EQ(velk::Fix(1.0 / 1024, 0, 10), "0.0009765625");
+}
+
+// From 10^(11-d) up the eleventh significant digit comes before the d-th
+// decimal: the text is rounded half up there and zeros follow. Hard cases
+// written out (where rounding ties to even, as the C library's and
+// std::to_chars' fixed formats do, would give another last digit), then
+// values of every magnitude of that range, with their halves and
+// neighbours, against the hand-rounded expansion and the exact path.
+TEST(FixedWriter, RoundsAtTheEleventhDigitLikeTheExactPath) {
+  const struct {
+    double x;
+    int w, d;
+    const char* text;
+  } cases[] = {
+      // The data file's 13.6 above 10^5: five decimals and a zero; exact
+      // halves at the fifth decimal (odd multiples of 2^-6) go up.
+      {100000.015625, 13, 6, "100000.015630"},
+      {std::nextafter(100000.015625, 0.0), 13, 6, "100000.015620"},
+      {-123456.015625, 13, 6, "-123456.015630"},
+      {654321.5, 13, 6, "654321.500000"},
+      // Around 10^5: below it six decimals, a carry to it included.
+      {1.0E5, 13, 6, "100000.000000"},
+      {std::nextafter(1.0E5, 0.0), 13, 6, "100000.000000"},
+      {std::nextafter(1.0E5, 1.0E6), 13, 6, "100000.000000"},
+      {99999.999999499996, 13, 6, " 99999.999999"},
+      {12345.0078125, 13, 6, " 12345.007813"},
+      {0.0078125, 13, 6, "     0.007813"},
+      // The field's end: what rounds below 10^6 fills it, what rounds to 10^6
+      // is one character more.
+      {999999.99999499996, 13, 6, "999999.999990"},
+      {std::nextafter(999999.99999499996, 1.0E6), 13, 6, "1000000.000000"},
+      {std::nextafter(1.0E6, 0.0), 13, 6, "1000000.000000"},
+      {1.0E6, 13, 6, "1000000.000000"},
+      {-999999.99999499996, 13, 6, "-999999.999990"},
+      {-0.0, 13, 6, "     0.000000"},
+      // Other formats of the report and the data file.
+      {1234567.03125, 16, 6, "  1234567.031300"},
+      {123456789.125, 19, 9, "123456789.130000000"},
+      {98765432.0625, 14, 5, "98765432.06300"},
+      {3.14159265358979, 13, 11, "3.14159265360"},
+      {-9.999999999951, 13, 11, "-10.00000000000"},
+      {1234.56789, 12, 4, "   1234.5679"},
+      {1.0E9, 12, 4, "1000000000.0000"},
+      // No decimal left: rounded to a whole number, the point and zeros
+      // after it; then 10^11 and past, the exact path's.
+      {12345678901.5, 0, 6, "12345678902.000000"},
+      {std::nextafter(12345678901.5, 0.0), 0, 6, "12345678901.000000"},
+      {99999999999.5, 0, 1, "100000000000.0"},
+      {-68719476736.0, 22, 3, "      -68719476736.000"},
+      {1.0E11, 0, 6, "100000000000.000000"},
+      {123456789015.0, 0, 2, "123456789020.00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(velk::Fix(c.x, c.w, c.d), c.text) << c.x << " in " << c.w << ":" << c.d;
+    EXPECT_EQ(velk::FixExact(c.x, c.w, c.d), c.text) << c.x << " in " << c.w << ":" << c.d;
+    EXPECT_EQ(velk::TrimBlanks(c.text), Reference(c.x, c.d)) << c.x << " in " << c.w << ":" << c.d;
+    if (c.w == 13 && c.d == 6) {
+      char room[3 * (2 + velk::kMaxFixChars)];
+      const double row[] = {c.x, c.x, 1.0};
+      const std::string text = std::string("  ") + c.text;
+      EXPECT_EQ(std::string(room, velk::FixColumnsTo(room, row, 3, 13, 6)), text + text + "       1.000000")
+          << c.x;
+    }
+  }
+
+  std::mt19937_64 rng(5091877);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int mismatches = 0;
+  const auto check = [&](double x, int d) {
+    const std::string want = Reference(x, d);
+    const std::string fix = velk::Fix(x, 0, d), exact = velk::FixExact(x, 0, d);
+    if ((fix == want && exact == want) || ++mismatches > 10) return;
+    ADD_FAILURE() << std::hexfloat << x << " d=" << d << ": by hand \"" << want << "\", Fix \"" << fix
+                  << "\", exact \"" << exact << "\"";
+  };
+  for (int d = 1; d <= 11; ++d) {
+    for (int k = 11 - d; k <= 10; ++k) {
+      const int p = 10 - k;  // the decimal of the eleventh digit
+      for (int n = 0; n < 4000; ++n) {
+        const double sign = (rng() & 1) ? -1.0 : 1.0;
+        // Spread over the decade, and an exact half at the p-th decimal
+        // (an odd multiple of 2^-(p+1)) with its neighbours.
+        const double x = sign * std::pow(10.0, k + unit(rng));
+        check(x, d);
+        check(velk::Round48(x), d);
+        const double half = std::ldexp(std::floor(std::ldexp(x, p + 1) / 2) * 2 + 1, -(p + 1));
+        check(half, d);
+        check(std::nextafter(half, 0.0), d);
+        check(std::nextafter(half, 2 * half), d);
+      }
+      // The decade's ends and what rounds up to the next power of ten.
+      const double top = std::pow(10.0, k + 1), bottom = std::pow(10.0, k);
+      const double belowHalf = top - std::pow(10.0, -p) / 2;
+      for (double v : {bottom, std::nextafter(bottom, 0.0), std::nextafter(bottom, top), std::nextafter(top, 0.0),
+                       belowHalf, std::nextafter(belowHalf, 0.0), std::nextafter(belowHalf, top)}) {
+        check(v, d);
+        check(-v, d);
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 // Checks Fix, AppendFix and FixTo on x with d decimals against the exact
