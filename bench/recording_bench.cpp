@@ -1,7 +1,8 @@
 // Recording: one RECORDDATA(RecordMode::Line) data line of 50 columns (the
 // time and 49 values of SS, DD and XX), against writing the same bytes,
-// built once, with one write(2) per line; and the fixed-point writer alone
-// on the line's 50 numbers, in time per number.
+// built once, with one write(2) per line; the same line with every value
+// above 10^5, against the line of small values; and the fixed-point writer
+// alone on the line's 50 numbers, in time per number.
 //
 // Both files are started afresh every kLinesPerFile lines, and the console
 // sink cleared, with the clock stopped: the reference's file is emptied, the
@@ -34,18 +35,26 @@ using namespace velk;
 constexpr int kColumns = 50;
 constexpr int kLinesPerFile = 4096;
 
-// Values of every size the 13.6 columns hold: signs, small and large.
+// Values of every size the 13.6 columns hold below 10^5: signs, small and
+// large.
 double ColumnValue(int i) { return std::sin(1.7 * i) * std::pow(10.0, (i % 8) - 3); }
 
-void SetUpRecording() {
+// Values above 10^5 that the 13.6 columns hold (below 10^6): from 1.5E5 to
+// 9.5E5, with all their digits.
+double LargeColumnValue(int i) { return 1.0E5 * (5.5 + 4 * std::sin(1.7 * i)); }
+
+enum class Values { Small, Large };
+
+void SetUpRecording(Values kind = Values::Small) {
   FreshProgram();
   SimCommon& s = Sim;
+  const bool large = kind == Values::Large;
   for (int i = 1; i <= kMaxEquations; ++i) {
-    s.SS(i) = ColumnValue(i);
-    s.DD(i) = -ColumnValue(i + 3);
-    s.XX(i) = ColumnValue(2 * i + 1) * 7;
+    s.SS(i) = large ? LargeColumnValue(i) : ColumnValue(i);
+    s.DD(i) = large ? LargeColumnValue(i + 3) : -ColumnValue(i + 3);
+    s.XX(i) = large ? LargeColumnValue(2 * i + 1) : ColumnValue(2 * i + 1) * 7;
   }
-  s.TNOW = 1.234567;
+  s.TNOW = large ? 123456.789012 : 1.234567;
   s.NumRecorded = kColumns;
   for (int c = 2; c <= kColumns; ++c) {
     RecordedVarSpec& r = s.RecordedVars(c);
@@ -57,16 +66,17 @@ void SetUpRecording() {
   }
 }
 
-// The line RECORDDATA writes for the set-up above, built the same way.
+// The line RECORDDATA writes for the set-up above, from the exact decimal
+// expansion of each value.
 std::string ExpectedLine() {
   const SimCommon& s = Sim;
-  std::string line = "  " + Fix(s.TNOW, 13, 6);
+  std::string line = "  " + FixExact(s.TNOW, 13, 6);
   for (int c = 2; c <= kColumns; ++c) {
     const RecordedVarSpec& r = s.RecordedVars(c);
     const double v = r.VarKind == 0 ? double(s.DD(r.VarIndex)) : r.VarKind == 1 ? double(s.SS(r.VarIndex))
                                                                                  : double(s.XX(r.VarIndex));
     line += "  ";
-    line += Fix(v, 13, 6);
+    line += FixExact(v, 13, 6);
   }
   line += "\r\n";
   return line;
@@ -77,9 +87,9 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void BM_VelkRecordData(benchmark::State& state) {
-  SetUpRecording();
-  const std::string path = ScratchFile("REC_VELK.DAT");
+void VelkRecordData(benchmark::State& state, Values kind, const char* file) {
+  SetUpRecording(kind);
+  const std::string path = ScratchFile(file);
   DataFileName = path;
   std::string& sink = ConsoleSink();
   // The line must be the reference's bytes.
@@ -115,6 +125,11 @@ void BM_VelkRecordData(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(ExpectedLine().size()));
 }
+
+void BM_VelkRecordData(benchmark::State& state) { VelkRecordData(state, Values::Small, "REC_VELK.DAT"); }
+
+// The same 50 columns, every value from 1.5E5 to 9.5E5.
+void BM_VelkRecordDataLarge(benchmark::State& state) { VelkRecordData(state, Values::Large, "REC_LARGE.DAT"); }
 
 void BM_WriteLine(benchmark::State& state) {
   SetUpRecording();
@@ -211,8 +226,19 @@ void RegisterRecordingBenchmarks() {
   benchmark::RegisterBenchmark("3_record/write_prebuilt_line", BM_WriteLine)
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(0.2);
-  AddComparison({"target 3", "RECORDDATA(1), 50 columns vs one write(2) of the same pre-built line",
-                 "3_record/velk_RECORDDATA", "3_record/write_prebuilt_line", "line", 1.2});
+  // The line costs at least the write and its 50 numbers: the goal is
+  // relative to 1 + 50 x (time per number) / (time per write).
+  Comparison line{"target 3", "RECORDDATA(1), 50 columns vs one write(2) of the same pre-built line",
+                  "3_record/velk_RECORDDATA", "3_record/write_prebuilt_line", "line", 1.05};
+  line.boundName = "3_record/fix_per_number";
+  line.boundCount = kColumns;
+  AddComparison(line);
+  benchmark::RegisterBenchmark("3_record/velk_RECORDDATA_large_values", BM_VelkRecordDataLarge)
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.2);
+  AddComparison({"target 3 (large values)",
+                 "RECORDDATA(1), 50 columns of values in (1e5, 1e6) vs the same line of small values",
+                 "3_record/velk_RECORDDATA_large_values", "3_record/velk_RECORDDATA", "line", 1.1});
   benchmark::RegisterBenchmark("3_record/format_line_only", BM_FormatLineOnly)
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(0.2);
