@@ -59,10 +59,11 @@ std::uint32_t ScheduleEntry(std::int16_t code, double dt, std::span<const double
   }
   e->EventCode = code;
   // The time as the entry keeps it (a 6-byte real, never a NaN here), so
-  // that the index gets it without reading it back.
+  // that the index gets it without reading it back. TNOW, a Real, is a
+  // 6-byte real already and no NaN either.
   const double xTime = Round48(now + dt);
-  e->XTime.Set(packed_real::Pack(xTime));
-  e->STime = now;
+  e->XTime.Set(packed_real::PackNumber(xTime));
+  e->STime.Set(packed_real::PackNumber(now));
   // The first node holds the highest-numbered attribute. Two attributes,
   // the common case, are put on in one step.
   if (attributes.size() == 2) {
@@ -92,6 +93,17 @@ void SCHEDUL(std::int16_t code, double dt, std::initializer_list<double> attribu
 }
 
 namespace {
+
+// Two nodes kept inside the entry into places a and a - 1 (2 <= a <= 100).
+void RecoverTwo(const AttributeList& list, AttributeArray& attributes, int a) {
+  double first, second;
+  list.TwoValues(first, second);
+  Real* p = attributes.data() + (a - AttributeArray::kLow);
+  p[0].value_ref() = first;
+  p[-1].value_ref() = second;
+}
+
+bool TwoWanted(const AttributeList& list, int a) { return list.TwoInside() && a >= 2 && a <= kMaxAttributes; }
 
 bool gUseIndex = true;
 
@@ -204,7 +216,11 @@ void REMOVE(CalendarEntry* e, std::int16_t& code, AttributeArray& attributes, in
   code = e->EventCode;
   written = 0;
   const AttributeList list = e->AttrList();
-  if (!list.empty()) {
+  const int a = Sim.NumAttributes;
+  if (TwoWanted(list, a)) {
+    RecoverTwo(list, attributes, a);
+    written = a;
+  } else if (!list.empty()) {
     RECOVERATTRIBUTES(list, attributes);
     written = std::min<int>(Sim.NumAttributes, kMaxAttributes);
   }
@@ -218,12 +234,8 @@ void RECOVERATTRIBUTES(const AttributeList& list, AttributeArray& attributes) {
   int a = Sim.NumAttributes;
   // Two nodes inside the entry, both wanted: unpacked together, into places
   // a and a - 1, which lie within the array.
-  if (list.TwoInside() && a >= 2 && a <= kMaxAttributes) {
-    double first, second;
-    list.TwoValues(first, second);
-    Real* p = attributes.data() + (a - AttributeArray::kLow);
-    p[0].value_ref() = first;
-    p[-1].value_ref() = second;
+  if (TwoWanted(list, a)) {
+    RecoverTwo(list, attributes, a);
     return;
   }
   const std::uint32_t n = list.Count();
