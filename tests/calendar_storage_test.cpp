@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -171,6 +172,50 @@ TEST_F(EntryStorage, TakingOffInListOrderLeavesTheIndexRightAndTiesInOrder) {
     }
   }
   EXPECT_EQ(released, want);
+}
+
+// Schedules and releases of entries with 0 to 3 attributes, taken off in
+// an order of their own: each entry is where a budget that is given the
+// places back as the calendar gives them (the nodes first to last, then the
+// entry) puts it, FreeMemory follows that budget at every step, and at the
+// end both hand out the same places in the same order.
+TEST_F(EntryStorage, PlacesAndFreeMemoryFollowTheBudgetThroughSchedulesAndReleases) {
+  struct Pending {
+    CalendarEntry* entry;
+    std::uint32_t entryAt;
+    std::vector<std::uint32_t> nodeAt;  // in list order
+  };
+  MemoryBudget shadow = Heap;
+  std::vector<Pending> pending;
+  std::uint32_t state = 1;
+  auto draw = [&](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  AttributeArray got{"got"};
+  std::int16_t code = 0;
+  Sim.NumAttributes = 3;
+  for (int step = 0; step < 600; ++step) {
+    if (pending.empty() || (pending.size() < 8 && draw(3) != 0)) {
+      std::vector<double> values(draw(4));
+      for (std::size_t k = 0; k < values.size(); ++k) values[k] = step + 0.25 * double(k);
+      Pending p{nullptr, *shadow.Allocate(kEntryBytes), {}};
+      for (std::size_t k = 0; k < values.size(); ++k) p.nodeAt.push_back(*shadow.Allocate(kAttributeBytes));
+      p.entry = EventCalendar::EntryAt(ScheduleEntry(1, 1.0 + draw(5), std::span<const double>(values)));
+      ASSERT_EQ(p.entry->Address(), kHeapOrigin + p.entryAt) << "step " << step;
+      pending.push_back(p);
+    } else {
+      const std::size_t j = draw(static_cast<std::uint32_t>(pending.size()));
+      const Pending p = pending[j];
+      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(j));
+      REMOVE(p.entry, code, got);
+      for (std::uint32_t at : p.nodeAt) shadow.Release(at, kAttributeBytes);
+      shadow.Release(p.entryAt, kEntryBytes);
+    }
+    ASSERT_EQ(FreeMemory(), shadow.Free()) << "step " << step;
+  }
+  for (int k = 0; k < 24; ++k) EXPECT_EQ(Heap.Allocate(kAttributeBytes), shadow.Allocate(kAttributeBytes)) << k;
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(Heap.Allocate(kEntryBytes), shadow.Allocate(kEntryBytes)) << k;
 }
 
 TEST_F(EntryStorage, RemoveClearsOnlyThePlacesItMayHaveWritten) {

@@ -3,8 +3,13 @@
 // attributes, the calendar dump, and the scheduling operation's failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -403,6 +408,72 @@ INSTANTIATE_TEST_SUITE_P(
                       RemoveCase{"fewer_fill_the_top", 5, {7, 8}, {0, 0, 0, 8, 7}, false},
                       RemoveCase{"none_wanted", 0, {7}, {}, true},
                       RemoveCase{"no_list", 4, {}, {}, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// SCHEDUL's attributes as REMOVE gives them back, bit for bit: each value
+// rounded to a 6-byte real once (a zero of either sign is +0, magnitudes
+// beyond the format's the largest or 0), attribute j of n at place
+// NumAttributes - n + j, every other place 0, and what REMOVE noted it may
+// have written. Two attributes are the ones kept inside the entry.
+struct ScheduledCase {
+  const char* name;
+  int numAttributes;
+  std::vector<double> scheduled;  // attributes 1..n
+  std::vector<double> want;       // places 1, 2, ...; the rest 0
+  bool notice;
+};
+
+class CalendarScheduled : public Calendar, public ::testing::WithParamInterface<ScheduledCase> {};
+
+TEST_P(CalendarScheduled, AttributesComeBackExactlyInTheirPlaces) {
+  const ScheduledCase& c = GetParam();
+  Sim.NumAttributes = std::uint16_t(c.numAttributes);
+  SCHEDUL(1, 1.0, {9.0, 9.0});  // an entry before, so that this one is not the first
+  SCHEDUL(7, 2.0, std::span<const double>(c.scheduled));
+  CalendarEntry* e = Entries().at(1);
+  AttributeArray got{"got"};
+  got.Fill(99.0);
+  std::int16_t code = 0;
+  int written = kMaxAttributes;
+  const std::uint32_t freeBefore = FreeMemory();
+  REMOVE(e, code, got, written);
+  EXPECT_EQ(code, 7);
+  for (int i = 1; i <= kMaxAttributes; ++i) {
+    const double want = i <= int(c.want.size()) ? c.want[i - 1] : 0.0;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(double(got(i))), std::bit_cast<std::uint64_t>(want))
+        << "attribute " << i << ": " << double(got(i)) << " for " << want;
+  }
+  EXPECT_EQ(written, c.scheduled.empty() ? 0 : std::min(c.numAttributes, kMaxAttributes));
+  EXPECT_EQ(console_, c.notice ? kNotice7 : "");
+  EXPECT_EQ(FreeMemory(), freeBefore + kEntryBytes + kAttributeBytes * c.scheduled.size());
+  ASSERT_EQ(Entries().size(), 1u);
+}
+
+const double kTenth = Real(0.1);
+const double kSmallest = std::ldexp(1.0, -128);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CalendarScheduled,
+    ::testing::Values(ScheduledCase{"none", 2, {}, {}, false},
+                      ScheduledCase{"one_to_the_top_place", 2, {0.1}, {0.0, kTenth}, false},
+                      ScheduledCase{"two_as_many", 2, {0.1, -3.75}, {kTenth, -3.75}, false},
+                      ScheduledCase{"two_zeros_of_both_signs", 2, {-0.0, 0.0}, {0.0, 0.0}, false},
+                      ScheduledCase{"two_beyond_the_range", 2, {1e300, -1e-300}, {kReal48Max, 0.0}, false},
+                      ScheduledCase{"two_at_the_ends_of_the_range", 2, {-kSmallest, kReal48Max}, {-kSmallest, kReal48Max},
+                                    false},
+                      ScheduledCase{"two_to_higher_places", 5, {1.5, 2.5}, {0, 0, 0, 1.5, 2.5}, false},
+                      ScheduledCase{"two_to_the_last_places", 100, {1.5, 2.5},
+                                    [] {
+                                      std::vector<double> v(100, 0.0);
+                                      v[98] = 1.5;
+                                      v[99] = 2.5;
+                                      return v;
+                                    }(),
+                                    false},
+                      ScheduledCase{"two_one_wanted", 1, {1.5, 2.5}, {2.5}, true},
+                      ScheduledCase{"two_none_wanted", 0, {1.5, 2.5}, {}, true},
+                      ScheduledCase{"three", 3, {1.0, -2.0, 0.1}, {1.0, -2.0, kTenth}, false},
+                      ScheduledCase{"three_two_wanted", 2, {1.0, -2.0, 0.1}, {-2.0, kTenth}, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Calendar, AttributesComeBackInTheOrderTheyWereScheduled) {
