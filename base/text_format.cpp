@@ -493,15 +493,17 @@ inline bool DataColumn(char* out, double x) {
   TwelveDigitValues(scaled, a, b);
   // The integer part is digits 0..5 of the twelve, below 10^5: the head's
   // first three bytes are zeros. Its leading zeros, the units digit kept,
-  // become blanks, the last of them a minus sign for a negative number:
-  // found without a table, from the high bit of each non-zero byte.
+  // become blanks, the last of them a minus sign for a negative non-zero
+  // number, found without a table: the lowest set bit of the head (the
+  // units digit's bit 0 set too) lies in bits 0..3 of the first digit
+  // written, so bit 4 of each byte below it marks a blank ('0' - 0x10), and
+  // the highest of those the minus sign (' ' + 13).
   const std::uint64_t head = a << 16;
-  const std::uint64_t nonZero = ((head + 0x7F7F7F7F7F7F7F7Fu) & 0x8080808080808080u) | (std::uint64_t(0x80) << 56);
-  const std::uint64_t first = nonZero & (0 - nonZero);  // bit 7 of the first digit written
-  const std::uint64_t blanks = (first >> 7) - 1;       // the bytes before it
-  const std::uint64_t neg = (bits >> 63) & (magBits != 0 ? 1u : 0u);
-  const std::uint64_t text = head + kAsciiZeros - (blanks & 0x1010101010101010u) +
-                             ((first >> 15) * std::uint64_t('-' - ' ') & (0 - neg));
+  const std::uint64_t marked = head | (std::uint64_t(1) << 56);
+  const std::uint64_t blanks = ((marked & (0 - marked)) - 1) & 0x1010101010101010u;
+  const std::uint64_t neg = bits > (std::uint64_t(1) << 63) ? 1u : 0u;  // -0 has no sign
+  const std::uint64_t minus = ((blanks ^ (blanks >> 8)) >> 4) * (std::uint64_t('-' - ' ') * neg);
+  const std::uint64_t text = head + kAsciiZeros - blanks + minus;
   const std::uint64_t decimals = (a >> 48) | (b << 16);
   Store<8>(out, text);
   Store<8>(out + 8, '.' | ((decimals + kAsciiZeros) << 8));
