@@ -232,6 +232,9 @@ void RegisterRecordingBenchmarks() {
                   "3_record/velk_RECORDDATA", "3_record/write_prebuilt_line", "line", 1.05};
   line.boundName = "3_record/fix_per_number";
   line.boundCount = kColumns;
+  line.missNote =
+      "profile of the line: write(2) 78%, the 50 columns 15%, the rest 6%: the line's copy into the data file's "
+      "buffer 2%, the console's time line 1%, gathering the 49 values 2%";
   AddComparison(line);
   benchmark::RegisterBenchmark("3_record/velk_RECORDDATA_large_values", BM_VelkRecordDataLarge)
       ->Unit(benchmark::kMicrosecond)
