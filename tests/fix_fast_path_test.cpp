@@ -129,8 +129,7 @@ TEST(FixedWriter, RoundsAtTheEleventhDigitLikeTheExactPath) {
       char room[3 * (2 + velk::kMaxFixChars)];
       const double row[] = {c.x, c.x, 1.0};
       const std::string text = std::string("  ") + c.text;
-      EXPECT_EQ(std::string(room, velk::FixColumnsTo(room, row, 3, 13, 6)), text + text + "       1.000000")
-          << c.x;
+      EXPECT_EQ(std::string(room, velk::FixColumnsTo(room, row, 3, 13, 6)), text + text + "       1.000000") << c.x;
     }
   }
 
@@ -141,8 +140,8 @@ TEST(FixedWriter, RoundsAtTheEleventhDigitLikeTheExactPath) {
     const std::string want = Reference(x, d);
     const std::string fix = velk::Fix(x, 0, d), exact = velk::FixExact(x, 0, d);
     if ((fix == want && exact == want) || ++mismatches > 10) return;
-    ADD_FAILURE() << std::hexfloat << x << " d=" << d << ": by hand \"" << want << "\", Fix \"" << fix
-                  << "\", exact \"" << exact << "\"";
+    ADD_FAILURE() << std::hexfloat << x << " d=" << d << ": by hand \"" << want << "\", Fix \"" << fix << "\", exact \""
+                  << exact << "\"";
   };
   for (int d = 1; d <= 11; ++d) {
     for (int k = 11 - d; k <= 10; ++k) {
