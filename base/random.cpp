@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -32,6 +33,11 @@ std::map<int, RandomStream>& Streams() {
   static std::map<int, RandomStream> streams;
   return streams;
 }
+
+// The first streams' places in the map, so that a draw from one of them
+// (nearly every draw) takes no search.
+constexpr int kQuickStreams = 64;
+RandomStream* gQuick[kQuickStreams] = {};
 
 RandomStream StreamAtStart(int k) {
   return RandomStream(gSeed, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(gRun));
@@ -207,10 +213,12 @@ long RandomStream::Poisson(double mean) {
 // The numbered streams
 
 RandomStream& Stream(int k) {
+  if (k >= 1 && k < kQuickStreams && gQuick[k] != nullptr) return *gQuick[k];
   if (k < 1) BadParameter("a stream number", "1 or more", k);
   auto& streams = Streams();
   auto at = streams.find(k);
   if (at == streams.end()) at = streams.emplace(k, StreamAtStart(k)).first;
+  if (k < kQuickStreams) gQuick[k] = &at->second;
   return at->second;
 }
 
@@ -232,6 +240,7 @@ void ResetRandomStreams() {
   gSeed = kDefaultSeed;
   gRun = 1;
   Streams().clear();
+  std::fill(std::begin(gQuick), std::end(gQuick), nullptr);
 }
 
 }  // namespace velk
