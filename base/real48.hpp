@@ -28,7 +28,8 @@ constexpr std::uint64_t kExpAllOnes = std::uint64_t(0x7FF) << 52;
 // NaN (it encodes as zero).
 //
 // Round48Lanes gives the same value as Round48 for every double. It is the
-// form for loops of stores (the integrator's stages): written without
+// form for loops of stores (the integrator's stages, a model's equations,
+// every store to a Real): written without
 // branches and with its tests as compares of doubles, so that such a loop
 // vectorises even with SSE2, which has 64-bit adds and masks but no 64-bit
 // integer compares.
@@ -50,8 +51,9 @@ constexpr double Round48Lanes(double x) {
   return x != x ? x : r;  // a NaN, its sign and payload kept
 }
 
-// A single store: a magnitude in the format's range (nearly every one) is
-// rounded in one test of its bit pattern; the rest take the full form.
+// A single rounding outside any loop (an event time, a step's end): a
+// magnitude in the format's range (nearly every one) is rounded in one test
+// of its bit pattern; the rest take the full form.
 constexpr double Round48(double x) {
   using namespace real48_detail;
   constexpr std::uint64_t kHalf = std::uint64_t(1) << (kDropBits - 1);
@@ -74,9 +76,11 @@ inline double DecodeReal48(const Real48Bytes& b) { return DecodeReal48(b.data())
 class Real {
  public:
   constexpr Real() = default;
-  constexpr Real(double x) : v_(Round48(x)) {}  // NOLINT: implicit by design
+  // A store may stand in a model's loop over its equations, which is to
+  // vectorise: it takes the branchless form.
+  constexpr Real(double x) : v_(Round48Lanes(x)) {}  // NOLINT: implicit by design
   constexpr Real& operator=(double x) {
-    v_ = Round48(x);
+    v_ = Round48Lanes(x);
     return *this;
   }
   constexpr operator double() const { return v_; }  // NOLINT
@@ -84,8 +88,6 @@ class Real {
   // The stored double itself, for bulk stores of values already exact
   // (such as zero).
   double& value_ref() { return v_; }
-  // A store from a loop that is to vectorise (see Round48Lanes).
-  void StoreLanes(double x) { v_ = Round48Lanes(x); }
   constexpr Real& operator+=(double x) { return *this = v_ + x; }
   constexpr Real& operator-=(double x) { return *this = v_ - x; }
   constexpr Real& operator*=(double x) { return *this = v_ * x; }

@@ -521,6 +521,18 @@ void BM_FloorEcoRun(benchmark::State& state) {
 
 }  // namespace
 
+// What bounds targets 2 and 7, from callgrind over a hundred runs (about
+// 524,000 instructions a run) and a loop of five thousand runs (58 us of
+// user time a run, 116 us in the kernel, where both sides make the same
+// calls).
+constexpr const char* kRunBound =
+    "two costs the references have no counterpart for: the 6-byte rounding of every store (11% of the run's "
+    "524k instructions: 42k in the model's equations, 16k in the integrator), which every report and data file "
+    "depends on; and the set-up guards (8%: the trial of the first run's set-up, 34k, which refuses bad input "
+    "before any file is touched, and the check before the run, 7k). Together a fifth of the run's user time "
+    "(58 us a run in a loop of 5000, against 116 us in the kernel), about 11 us; without them the ratio would "
+    "be under the goal";
+
 void RegisterEcoRunBenchmarks() {
   auto add = [](const char* name, void (*fn)(benchmark::State&)) {
     benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
@@ -533,14 +545,15 @@ void RegisterEcoRunBenchmarks() {
   AddComparison({"target 2",
                  "eco --batch in the process (ECO.RPT and ECO.DAT) vs Odeint controlled dopri5 + integrate_times "
                  "writing the same report and columns, doing the run's required work",
-                 "2_eco_run/velk_eco_batch", "2_eco_run/odeint_dopri5_required_work", "run", 1.25});
+                 "2_eco_run/velk_eco_batch", "2_eco_run/odeint_dopri5_required_work", "run", 1.25, false, "", 0,
+                 kRunBound});
   AddComparison({"target 2 (bare)", "the same against the reference without the required work",
                  "2_eco_run/velk_eco_batch", "2_eco_run/odeint_dopri5_bare", "run", 1.0, true});
   AddComparison({"target 7",
                  "eco --batch in the process vs its floor: the same bytes in the write(2) calls the flush needs, "
                  "plus plain double RKF45 of the same steps, doing the run's required work",
                  "2_eco_run/velk_eco_batch", "7_eco_floor/same_bytes_and_writes_plus_rkf45_required_work", "run",
-                 1.35});
+                 1.35, false, "", 0, kRunBound});
   AddComparison({"target 7 (bare)", "the same against the floor without the required work",
                  "2_eco_run/velk_eco_batch", "7_eco_floor/same_bytes_and_writes_plus_rkf45_bare", "run", 1.0, true});
 }

@@ -83,7 +83,7 @@ struct PlainStore {
   static constexpr double Put(double x) { return x; }
 };
 struct Real48Store {
-  static constexpr double Put(double x) { return Round48(x); }
+  static constexpr double Put(double x) { return Round48Lanes(x); }
 };
 
 // The rounded model as a competent C integrator's user would write it for
@@ -92,8 +92,8 @@ struct Real48Store {
 // multiply-adds in either build).
 [[gnu::always_inline]] inline void BareChainRoundedBody(const double* __restrict y, double* __restrict dydt,
                                                         int n) {
-  dydt[0] = Round48((kInput - y[0]) / kTau);
-  for (int i = 1; i < n; ++i) dydt[i] = Round48((y[i - 1] - y[i]) / kTau);
+  dydt[0] = Round48Lanes((kInput - y[0]) / kTau);
+  for (int i = 1; i < n; ++i) dydt[i] = Round48Lanes((y[i - 1] - y[i]) / kTau);
 }
 
 [[gnu::noinline, gnu::optimize("fp-contract=off")]] void BareChainRoundedBaseline(const double* __restrict y,

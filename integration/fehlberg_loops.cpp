@@ -26,14 +26,14 @@ namespace {
 
 [[gnu::always_inline]] inline double Stage1Body(VELK_FEHLBERG_PARAMS) {
   // f is the stage's time offset here.
-  for (int i = 1; i <= n; ++i) ss[i].StoreLanes(y0[i] + k1[i] * f);
+  for (int i = 1; i <= n; ++i) ss[i] = y0[i] + k1[i] * f;
   return 0;
 }
 
 [[gnu::always_inline]] inline double Stage2Body(VELK_FEHLBERG_PARAMS) {
   for (int i = 1; i <= n; ++i) {
     k2[i] = dd[i];
-    ss[i].StoreLanes(y0[i] + (k1[i] + k2[i] * 3) * f);
+    ss[i] = y0[i] + (k1[i] + k2[i] * 3) * f;
   }
   return 0;
 }
@@ -41,7 +41,7 @@ namespace {
 [[gnu::always_inline]] inline double Stage3Body(VELK_FEHLBERG_PARAMS) {
   for (int i = 1; i <= n; ++i) {
     k3[i] = dd[i];
-    ss[i].StoreLanes(y0[i] + ((k1[i] * 1932) + ((k3[i] * 7296) - (k2[i] * 7200))) * f);
+    ss[i] = y0[i] + ((k1[i] * 1932) + ((k3[i] * 7296) - (k2[i] * 7200))) * f;
   }
   return 0;
 }
@@ -49,7 +49,7 @@ namespace {
 [[gnu::always_inline]] inline double Stage4Body(VELK_FEHLBERG_PARAMS) {
   for (int i = 1; i <= n; ++i) {
     k4[i] = dd[i];
-    ss[i].StoreLanes(y0[i] + (((k1[i] * 8341) - (k4[i] * 845)) + ((k3[i] * 29440) - (k2[i] * 32832))) * f);
+    ss[i] = y0[i] + (((k1[i] * 8341) - (k4[i] * 845)) + ((k3[i] * 29440) - (k2[i] * 32832))) * f;
   }
   return 0;
 }
@@ -57,7 +57,7 @@ namespace {
 [[gnu::always_inline]] inline double Stage5Body(VELK_FEHLBERG_PARAMS) {
   for (int i = 1; i <= n; ++i) {
     k5[i] = dd[i];
-    ss[i].StoreLanes(y0[i] + (((k1[i] * (-6080)) + ((k4[i] * 9295) - (k5[i] * 5643))) + ((k2[i] * 41040) - (k3[i] * 28352))) * f);
+    ss[i] = y0[i] + (((k1[i] * (-6080)) + ((k4[i] * 9295) - (k5[i] * 5643))) + ((k2[i] * 41040) - (k3[i] * 28352))) * f;
   }
   return 0;
 }
@@ -68,7 +68,7 @@ namespace {
 }
 
 [[gnu::always_inline]] inline double ResultBody(VELK_FEHLBERG_PARAMS) {
-  for (int i = 1; i <= n; ++i) ss[i].StoreLanes(ResultValue(VELK_FEHLBERG_ARGS, i));
+  for (int i = 1; i <= n; ++i) ss[i] = ResultValue(VELK_FEHLBERG_ARGS, i);
   return 0;
 }
 
@@ -82,7 +82,7 @@ using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
   constexpr double kInf = std::numeric_limits<double>::infinity();
   double ratio[kMaxEquations + 4];
   for (int i = 1; i <= n; ++i) {
-    ss[i].StoreLanes(ResultValue(VELK_FEHLBERG_ARGS, i));
+    ss[i] = ResultValue(VELK_FEHLBERG_ARGS, i);
     const double y = ss[i];
     double w = (std::fabs(y0[i]) + std::fabs(y)) + absTerm;
     w = w > 0 ? w : kInf;
