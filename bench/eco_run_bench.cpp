@@ -530,8 +530,13 @@ constexpr const char* kRunBound =
     "524k instructions: 42k in the model's equations, 16k in the integrator), which every report and data file "
     "depends on; and the set-up guards (8%: the trial of the first run's set-up, 34k, which refuses bad input "
     "before any file is touched, and the check before the run, 7k). Together a fifth of the run's user time "
-    "(58 us a run in a loop of 5000, against 116 us in the kernel), about 11 us; without them the ratio would "
-    "be under the goal";
+    "(58 us a run in a loop of 5000, against 116 us in the kernel), about 11 us; without them the ratio is "
+    "about 1.23";
+// The floor writes ready bytes: it also skips making the numbers.
+constexpr const char* kFloorBound =
+    "as target 2, the rounding and the set-up guards (about 11 us), and the numbers of the data and console "
+    "lines, which the floor writes ready-made (83 lines of 7 numbers and 83 time lines, about 660 numbers at "
+    "6 ns, 4 us); without them the ratio is about 1.32";
 
 void RegisterEcoRunBenchmarks() {
   auto add = [](const char* name, void (*fn)(benchmark::State&)) {
@@ -553,7 +558,7 @@ void RegisterEcoRunBenchmarks() {
                  "eco --batch in the process vs its floor: the same bytes in the write(2) calls the flush needs, "
                  "plus plain double RKF45 of the same steps, doing the run's required work",
                  "2_eco_run/velk_eco_batch", "7_eco_floor/same_bytes_and_writes_plus_rkf45_required_work", "run",
-                 1.35, false, "", 0, kRunBound});
+                 1.35, false, "", 0, kFloorBound});
   AddComparison({"target 7 (bare)", "the same against the floor without the required work",
                  "2_eco_run/velk_eco_batch", "7_eco_floor/same_bytes_and_writes_plus_rkf45_bare", "run", 1.0, true});
 }
