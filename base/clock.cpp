@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "base/program_reset.hpp"
 #include "base/runtime_error.hpp"
 
 namespace velk {
@@ -123,5 +124,10 @@ std::optional<std::string> SourceDateEpochProblem() {
 const Clock& CurrentClock() { return gClock != nullptr ? *gClock : kSystemClock; }
 
 void SetClock(const Clock* clock) { gClock = clock; }
+
+namespace {
+// Back as at program start: the system's clock.
+const ResetAtProgramStart kResetAtStart{ResetOrder::kBase, [] { SetClock(nullptr); }};
+}  // namespace
 
 }  // namespace velk

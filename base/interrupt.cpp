@@ -1,5 +1,7 @@
 #include "base/interrupt.hpp"
 
+#include "base/program_reset.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,5 +143,13 @@ const char* SignalName(int sig) {
     default: return "signal";
   }
 }
+
+namespace {
+// Back as at program start: the signal handlers as they were found, and no signal noted.
+const ResetAtProgramStart kResetAtStart{ResetOrder::kBase, [] {
+  RestoreSignalHandlers();
+  gPendingSignal = 0;
+}};
+}  // namespace
 
 }  // namespace velk

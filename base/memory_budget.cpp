@@ -1,5 +1,7 @@
 #include "base/memory_budget.hpp"
 
+#include "base/program_reset.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -122,5 +124,10 @@ bool Accounted::Charge(std::uint32_t size) {
   size_ = size == 0 ? 1 : size;
   return true;
 }
+
+namespace {
+// Back as at program start: the budget at its default size, once everything has given its places back.
+const ResetAtProgramStart kResetAtStart{ResetOrder::kBudget, [] { Heap.Reset(kMemoryBudget); }};
+}  // namespace
 
 }  // namespace velk

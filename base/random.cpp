@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/portable_math.hpp"
+#include "base/program_reset.hpp"
 #include "base/runtime_error.hpp"
 
 namespace velk {
@@ -242,5 +243,10 @@ void ResetRandomStreams() {
   Streams().clear();
   std::fill(std::begin(gQuick), std::end(gQuick), nullptr);
 }
+
+namespace {
+// Back as at program start: the streams from the default seed, for run 1.
+const ResetAtProgramStart kResetAtStart{ResetOrder::kBase, [] { ResetRandomStreams(); }};
+}  // namespace
 
 }  // namespace velk

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/interrupt.hpp"
+#include "base/program_reset.hpp"
 #include "base/runtime_error.hpp"
 
 namespace velk {
@@ -331,5 +332,10 @@ void ConsoleOut::Write(std::string_view text) noexcept {
     return;
   }
 }
+
+namespace {
+// Back as at program start: the console writing to standard output, and taking output again.
+const ResetAtProgramStart kResetAtStart{ResetOrder::kBase, [] { Console.Reset(); }};
+}  // namespace
 
 }  // namespace velk

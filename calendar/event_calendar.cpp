@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/memory_budget.hpp"
+#include "base/program_reset.hpp"
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
 #include "sim/processor_error.hpp"
@@ -251,5 +252,10 @@ void ResetCalendar() {
   Heap.Reset();
   gUseIndex = true;
 }
+
+namespace {
+// Back as at program start: no calendar.
+const ResetAtProgramStart kResetAtStart{ResetOrder::kCalendar, [] { ResetCalendar(); }};
+}  // namespace
 
 }  // namespace velk

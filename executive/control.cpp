@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/interrupt.hpp"
+#include "base/program_reset.hpp"
 #include "base/progress_tick.hpp"
 #include "base/runtime_error.hpp"
 #include "calendar/calendar_list.hpp"
@@ -509,5 +510,10 @@ void CONTROL() { Executive().Run(); }
 
 void SetReleasesAtOneTime(long bound) { gReleasesAtOneTime = bound > 0 ? bound : kDefaultReleasesAtOneTime; }
 long ReleasesAtOneTime() { return gReleasesAtOneTime; }
+
+namespace {
+// Back as at program start: the default bound of releases at one time.
+const ResetAtProgramStart kResetAtStart{ResetOrder::kExecutive, [] { SetReleasesAtOneTime(0); }};
+}  // namespace
 
 }  // namespace velk

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/program_reset.hpp"
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
 #include "sim/sim_common.hpp"
@@ -55,5 +56,10 @@ void LocalErrorLines::EndOfRun() {
     ConsoleAndReport(" " + Int(count_ - kLocalErrorLines) + " FURTHER LOCAL ERROR MESSAGES SUPPRESSED");
   count_ = 0;
 }
+
+namespace {
+// Back as at program start: the loop's warnings to standard error.
+const ResetAtProgramStart kResetAtStart{ResetOrder::kExecutive, [] { SetWarningSink(nullptr); }};
+}  // namespace
 
 }  // namespace velk

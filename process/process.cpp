@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/program_reset.hpp"
 #include "base/real48.hpp"
 #include "base/runtime_error.hpp"
 #include "calendar/event_calendar.hpp"
@@ -226,5 +227,10 @@ void EndProcesses() {
   gAnyWaiter = false;
   gCurrent = nullptr;
 }
+
+namespace {
+// Back as at program start: no process, none waiting.
+const ResetAtProgramStart kResetAtStart{ResetOrder::kProcess, [] { EndProcesses(); }};
+}  // namespace
 
 }  // namespace velk

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/cp437.hpp"
+#include "base/program_reset.hpp"
 #include "base/random.hpp"
 #include "base/runtime_error.hpp"
 #include "base/text_file.hpp"
@@ -175,5 +176,10 @@ std::optional<std::string> CheckFirstBatchRun(const ModelDefinition& m, const st
 }
 
 void ForgetBatchInput() { gBatch = BatchInput{}; }
+
+namespace {
+// Back as at program start: no batch input.
+const ResetAtProgramStart kResetAtStart{ResetOrder::kProgram, [] { ForgetBatchInput(); }};
+}  // namespace
 
 }  // namespace velk

@@ -1,5 +1,7 @@
 #include "sim/sim_common.hpp"
 
+#include "base/program_reset.hpp"
+
 namespace velk {
 
 SimCommon Sim;
@@ -20,5 +22,10 @@ void ResetSimCommon() {
   Sim = SimCommon{};
   Files.Reset();
 }
+
+namespace {
+// Back as at program start: SimCommon, the run's file names and its files.
+const ResetAtProgramStart kResetAtStart{ResetOrder::kSim, [] { ResetSimCommon(); }};
+}  // namespace
 
 }  // namespace velk

@@ -10,13 +10,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/clock.hpp"
+#include "base/program_reset.hpp"
 #include "base/interrupt.hpp"
 #include "base/memory_budget.hpp"
 #include "base/random.hpp"
 #include "base/text_file.hpp"
 #include "calendar/event_calendar.hpp"
+#include "executive/control.hpp"
+#include "executive/loop_lines.hpp"
 #include "executive/run_driver.hpp"
 #include "integration/integrator.hpp"
 #include "program/reset.hpp"
@@ -34,6 +38,18 @@ namespace fs = std::filesystem;
 
 void NoEvent(std::int16_t) {}
 void NoProc() {}
+int gSunkWarnings = 0;
+void CountWarning(const std::string&) { ++gSunkWarnings; }
+
+// Pieces of state registered here, as a model's or a later folder's would
+// be: each reset notes its turn.
+std::vector<const char*> gTurns;
+const ResetAtProgramStart kFirstPiece{ResetOrder::kScreen, [] { gTurns.push_back("screen"); }};
+const ResetAtProgramStart kLastPiece{ResetOrder::kBudget, [] {
+  // The budget goes last: the calendar has given its places back already.
+  gTurns.push_back(Sim.CalendarPtr == nullptr ? "budget, no calendar" : "budget, calendar still there");
+}};
+const ResetAtProgramStart kMiddlePiece{ResetOrder::kProcess, [] { gTurns.push_back("process"); }};
 
 // A console that has given up after a failing write (standard output, for a
 // moment, a pipe whose reader has gone).
@@ -95,9 +111,15 @@ TEST(ResetAll, PutsEveryPieceOfGlobalStateBackAsAtProgramStart) {
   SetRandomSeed(99);
   StartRunStreams(3);
   Stream(1).Bits();
+  SetWarningSink(CountWarning);
+  SetReleasesAtOneTime(7);
   captured.clear();
+  gTurns.clear();
 
   ResetAll();
+
+  // Every registered piece, from the top layer down.
+  EXPECT_EQ(gTurns, (std::vector<const char*>{"screen", "process", "budget, no calendar"}));
 
   // SimCommon with its calendar, the budget, the file names and the files.
   EXPECT_EQ(Sim.CalendarPtr, nullptr);
@@ -139,6 +161,13 @@ TEST(ResetAll, PutsEveryPieceOfGlobalStateBackAsAtProgramStart) {
   Console.Flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "on standard output");
   EXPECT_EQ(captured, "");
+  // The loop's bound of releases at one time, and its warnings' sink.
+  EXPECT_EQ(ReleasesAtOneTime(), kDefaultReleasesAtOneTime);
+  gSunkWarnings = 0;
+  testing::internal::CaptureStderr();
+  RunWarning("on standard error");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: on standard error\n");
+  EXPECT_EQ(gSunkWarnings, 0);
   ResetAll();
   fs::remove_all(dir);
 }

@@ -428,11 +428,13 @@ TEST_F(StateEvents, NarrowBandIsReleasedOnceNearTheClosedFormCrossing) {
   const Case cases[] = {{1.0E-6, false}, {1.0E-8, false}, {1.0E-9, false},
                         {1.0E-10, true}, {1.0E-11, true}, {1.0E-12, true}};
   const double crossing = std::log(kFull / kLowMark) / kDrain;
-  SetWarningSink(CollectWarning);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tolerance);
     TearDown();  // each case in a scratch directory of its own
     SetUp();
+    // After the fixture's reset, which puts the warnings back on standard
+    // error.
+    SetWarningSink(CollectWarning);
     gWarnings.clear();
     Hooks.DerivHook = DrainModel;
     Sim.NumDD = 1;

@@ -14,6 +14,7 @@
 
 #include "base/cp437.hpp"
 #include "base/interrupt.hpp"
+#include "base/program_reset.hpp"
 #include "base/runtime_error.hpp"
 
 namespace velk {
@@ -284,5 +285,10 @@ void SavedArea::Restore() const {
 }
 
 void RestoreTerminal() { Screen::Get().End(); }
+
+namespace {
+// Back as at program start: the terminal left.
+const ResetAtProgramStart kResetAtStart{ResetOrder::kScreen, [] { Screen::Get().Reset(); }};
+}  // namespace
 
 }  // namespace velk
