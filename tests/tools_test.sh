@@ -48,4 +48,32 @@ done
 check "sweep point 1 ends after 0.5" bash -c "grep -q 'TNEXT            TIME     REAL       5.00E-01' sweep/run1.dat"
 check "sweep point 4 ends after 2" bash -c "tail -1 sweep/run4.dat | grep -q '^       2.025000'"
 
+# tools/local-cluster without daemons: its usage, folders it refuses, and
+# status and stop when nothing runs in a scratch folder (nothing is started).
+lc="$here/../tools/local-cluster"
+mkdir lc
+# args | VELK_CLUSTER_DIR | exit status | stream | text on it
+while IFS='|' read -r args dir want stream text; do
+  read -r -a words <<<"$args"
+  (cd lc && VELK_CLUSTER_DIR=$dir "$lc" "${words[@]}" >out.txt 2>err.txt; echo $? >rc)
+  check "local-cluster '$args' in '$dir': exit $want" test "$(cat lc/rc)" = "$want"
+  check "local-cluster '$args' in '$dir': $text" grep -qF -- "$text" "lc/$stream"
+  other=out.txt
+  [ "$stream" = out.txt ] && other=err.txt
+  check "local-cluster '$args' in '$dir': nothing on the other stream" test ! -s "lc/$other"
+done <<EOF2
+|$work/lc/c|2|err.txt|Usage: tools/local-cluster start
+bogus|$work/lc/c|2|err.txt|Usage: tools/local-cluster start
+start now|$work/lc/c|2|err.txt|Usage: tools/local-cluster start
+--help|$work/lc/c|0|out.txt|The folder is \$VELK_CLUSTER_DIR, /tmp/velk-local-cluster when that is not
+status|$work/lc/c|3|out.txt|local-cluster: not running in $work/lc/c
+stop|$work/lc/c|0|out.txt|local-cluster: not running in $work/lc/c
+status|relative/c|2|err.txt|VELK_CLUSTER_DIR must be an absolute path
+status|$work/lc/a b|2|err.txt|VELK_CLUSTER_DIR must be an absolute path
+stop|$work/lc/../c|2|err.txt|VELK_CLUSTER_DIR must be an absolute path
+stop|$work/lc/\$(touch made)|2|err.txt|VELK_CLUSTER_DIR must be an absolute path
+EOF2
+check "local-cluster runs nothing from its folder's name" test ! -e lc/made -a ! -e made
+check "local-cluster status and stop leave no folder" test ! -e lc/c
+
 finish
