@@ -13,14 +13,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=checks.sh
 . "$here/checks.sh"
-# block LANG AFTER: the first fenced block of LANG in the README after the
-# line AFTER.
+# block LANG AFTER: the first fenced block of LANG in the manual's chapter on
+# writing a model after the line AFTER.
 block() {
   awk -v lang="$1" -v after="$2" '
     $0 == after {seen = 1}
     seen && !on && $0 == "```" lang {on = 1; next}
     on && $0 == "```" {exit}
-    on {print}' "$src/README.md"
+    on {print}' "$src/doc/writing-a-model.md"
 }
 
 prefix="$work/prefix"
@@ -31,11 +31,11 @@ check "installed package" test -f "$prefix/lib/cmake/velk/velkConfig.cmake"
 mkdir "$work/run" && (cd "$work/run" && "$prefix/bin/eco" --batch --quiet)
 check "installed eco runs" grep -q '^;\$DATA' "$work/run/ECO.DAT"
 
-# The tank sketch and the project around it, as the README gives them.
+# The tank sketch and the project around it, as the manual gives them.
 mkdir "$work/tank"
-block cpp "### A sketch" >"$work/tank/tank.cpp"
-block cmake "### Building it" >"$work/tank/CMakeLists.txt"
-check "README's sketch and project" bash -c "grep -q 'RunProgram' '$work/tank/tank.cpp' &&
+block cpp "## A sketch" >"$work/tank/tank.cpp"
+block cmake "## Building it" >"$work/tank/CMakeLists.txt"
+check "the manual's sketch and project" bash -c "grep -q 'RunProgram' '$work/tank/tank.cpp' &&
   grep -q 'find_package(velk REQUIRED)' '$work/tank/CMakeLists.txt'"
 check "find_package project configures" bash -c "cmake -S '$work/tank' -B '$work/tank/build' \
   -DCMAKE_PREFIX_PATH='$prefix' >'$work/tank.log' 2>&1"
