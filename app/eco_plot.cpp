@@ -32,16 +32,8 @@
 #include <string_view>
 #include <vector>
 
-
-// The build says whether velk-stats' Student-t quantile is there.
-#ifndef ECO_PLOT_HAS_STUDENT_T
-#define ECO_PLOT_HAS_STUDENT_T 0
-#endif
 #include "app/plot_data.hpp"
-#include "results/spread.hpp"
-#if ECO_PLOT_HAS_STUDENT_T
-#include "results/student_t.hpp"
-#endif
+#include "results/replication_summary.hpp"
 #include "base/cp437.hpp"
 #include "base/file_identity.hpp"
 
@@ -363,33 +355,13 @@ struct Group {
   std::vector<std::vector<ecoplot::Point>> mean, low, high;
 };
 
-// The Student-t quantile of a confidence interval of a mean of n values at
-// the level, t(1 - (1 - level) / 2, n - 1), as velk-stats takes it, worked
-// out once for each n.
-class IntervalQuantile {
- public:
-  explicit IntervalQuantile(double level) : level_(level) {}
-  double operator()(std::size_t n) {
-    if (n < 2) return NAN;
-    if (n >= quantiles_.size()) quantiles_.resize(n + 1, NAN);
-#if ECO_PLOT_HAS_STUDENT_T
-    if (std::isnan(quantiles_[n])) quantiles_[n] = velk::StudentQuantile(static_cast<double>(n - 1), level_);
-#endif
-    return quantiles_[n];
-  }
-
- private:
-  double level_;
-  std::vector<double> quantiles_;
-};
-
 // Reads the runs of a group side by side, a row of each at a time, each
 // with a reader of its own at its place in its file, so that memory does not
 // grow with the rows: row i of every run must be at the same time, and the
 // mean and the band at that time go to the group's lines (through the
 // thinning for a long run). Runs of different lengths are drawn as far as
 // the shortest goes, with a note. 0, or the exit status with `message`.
-int Summarise(const std::vector<DataFile>& files, std::size_t panelCount, Band band, IntervalQuantile& quantile,
+int Summarise(const std::vector<DataFile>& files, std::size_t panelCount, Band band, velk::StudentQuantiles& quantile,
               std::size_t pixels, Group& g, std::string& message) {
   constexpr std::size_t kChunk = 16384;  // each reader's buffer: many runs are read at once
   struct Side {
@@ -468,14 +440,13 @@ int Summarise(const std::vector<DataFile>& files, std::size_t panelCount, Band b
     }
     row[0] = x0;
     for (std::size_t s = 0; s < slots; ++s) {
-      // The mean and the spread as velk-stats works them out, so that the
-      // two agree on the same values.
-      const velk::Spread spread = velk::MeanAndSpread(sums[s].values);
-      double mean = sums[s].gap || spread.n == 0 ? NAN : *spread.mean;
-      double low = spread.min.value_or(NAN), high = spread.max.value_or(NAN);
+      // The mean, the spread and the half-width as velk-stats works them
+      // out, so that the two agree on the same values.
+      const velk::Summary summary = velk::Summarise(sums[s].values, quantile);
+      double mean = sums[s].gap || summary.n == 0 ? NAN : *summary.mean;
+      double low = summary.min.value_or(NAN), high = summary.max.value_or(NAN);
       if (band == Band::kConfidence) {
-        // The half-width as velk-stats gives it: t * sd / sqrt(n).
-        const double half = velk::HalfWidth(spread, quantile(spread.n)).value_or(NAN);
+        const double half = summary.half.value_or(NAN);
         low = mean - half;
         high = mean + half;
       }
@@ -693,12 +664,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "eco-plot: --band and --level go with --summary\n%s", kUsage);
     return 2;
   }
-#if !ECO_PLOT_HAS_STUDENT_T
-  if (band == Band::kConfidence) {
-    std::fprintf(stderr, "eco-plot: this eco-plot was built without Boost.Math; --band ci is not available\n");
-    return 2;
-  }
-#endif
   for (const DataFile& f : files)
     if (velk::HoldsControl(f.name)) {
       std::fprintf(stderr, "eco-plot: the data file's name holds a control character; rename the file\n");
@@ -922,7 +887,7 @@ int main(int argc, char** argv) {
 
   // The summaries are worked out before anything is drawn: runs recorded at
   // different times refuse the plot.
-  IntervalQuantile quantile(level);
+  velk::StudentQuantiles quantile(level);
   for (Group& g : groups) {
     std::string message;
     const int rc = Summarise(files, panels.size(), band, quantile, PixelsOf(rects), g, message);

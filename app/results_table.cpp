@@ -14,23 +14,14 @@
 
 #include "base/cp437.hpp"
 #include "base/csv.hpp"
-#include "results/spread.hpp"
-#include "results/student_t.hpp"
 
 namespace velkstats {
 
 namespace {
 
+using velk::ResultsCell;
 using velk::ResultsColumn;
-
-// The trailing columns that hold a whole number or nothing, and those that
-// hold a number or nothing.
-constexpr std::array<ResultsColumn, 2> kWholeColumns = {ResultsColumn::kCount, ResultsColumn::kBmBatches};
-constexpr std::array<ResultsColumn, 7> kNumberColumns = {ResultsColumn::kMean, ResultsColumn::kSd,
-                                                         ResultsColumn::kMin,  ResultsColumn::kMax,
-                                                         ResultsColumn::kTime, ResultsColumn::kBmHalfWidth,
-                                                         ResultsColumn::kBmLag1};
-constexpr std::size_t At(ResultsColumn c) { return static_cast<std::size_t>(c); }
+constexpr std::size_t At(ResultsColumn c) { return velk::ResultsColumnIndex(c); }
 
 // The records of a CSV text (RFC 4180: fields separated by commas, quoted
 // fields with their quotes doubled), each ended by LF, CR LF, or the end of
@@ -306,13 +297,15 @@ ResultsFile ReadResults(std::string_view bytes) {
       return fail(line, "unknown kind " + Quoted(rest[At(ResultsColumn::kKind)]) + " (" + velk::ResultKindList() + ")");
     row.kind = *kind;
     row.name = rest[At(ResultsColumn::kName)];
-    for (const ResultsColumn c : kWholeColumns)
-      if (At(c) < trailing && !rest[At(c)].empty() && !ParseWhole(rest[At(c)]))
-        return fail(line, "bad " + std::string(c == ResultsColumn::kCount ? "count" : velk::ResultsColumnName(c)) +
-                              " " + Quoted(rest[At(c)]) + " (a whole number)");
-    for (const ResultsColumn c : kNumberColumns)
-      if (At(c) < trailing && !rest[At(c)].empty() && !ParseNumber(rest[At(c)]))
-        return fail(line, "bad number in column " + Quoted(velk::ResultsColumnName(c)) + ": " + Quoted(rest[At(c)]));
+    // The whole numbers first, then the numbers, each in the columns' order.
+    for (const velk::ResultsColumnInfo& c : velk::kResultsTrailingColumns)
+      if (c.cell == ResultsCell::kWhole && At(c.column) < trailing && !rest[At(c.column)].empty() &&
+          !ParseWhole(rest[At(c.column)]))
+        return fail(line, "bad " + std::string(c.name) + " " + Quoted(rest[At(c.column)]) + " (a whole number)");
+    for (const velk::ResultsColumnInfo& c : velk::kResultsTrailingColumns)
+      if (c.cell == ResultsCell::kNumber && At(c.column) < trailing && !rest[At(c.column)].empty() &&
+          !ParseNumber(rest[At(c.column)]))
+        return fail(line, "bad number in column " + Quoted(c.name) + ": " + Quoted(rest[At(c.column)]));
     if (const std::string& mean = rest[At(ResultsColumn::kMean)]; !mean.empty()) row.mean = ParseNumber(mean);
     out.rows.push_back(std::move(row));
   }
@@ -321,13 +314,6 @@ ResultsFile ReadResults(std::string_view bytes) {
     out.error = csv.Error();
   }
   return out;
-}
-
-Summary Summarise(const std::vector<double>& means, double level) {
-  const velk::Spread spread = velk::MeanAndSpread(means);
-  Summary s{spread.n, spread.mean, spread.sd, std::nullopt, spread.min, spread.max};
-  if (spread.n >= 2) s.half = velk::HalfWidth(spread, velk::StudentQuantile(static_cast<double>(spread.n - 1), level));
-  return s;
 }
 
 void Grouping::Add(const ResultsFile& results, const std::string& file) {

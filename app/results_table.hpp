@@ -2,12 +2,11 @@
 // their rows across replications, the statistics of each group, and the
 // paired comparison of groups that differ in one set field.
 //
-// A results file is CSV with one header row (results/results_columns.hpp):
-//   program, run, seed, <set fields...>, kind, name, count, mean, sd, min, max, time
-// followed, in files written since, by bm_half_width, bm_batches, bm_lag1.
-// The set-field columns are those between "seed" and "kind", headed by the
-// field's name; a row's cell is the value text it was run with. The reader
-// takes the whole file and checks every row, so that a damaged file is
+// A results file is CSV with one header row, its columns and their order
+// those of results/results_columns.hpp (files written before the batch
+// means end at "time"). The set-field columns are those between "seed" and
+// "kind", headed by the field's name; a row's cell is the value text it was
+// run with. The reader takes the whole file and checks every row, so that a damaged file is
 // refused as a whole with "line: reason" (the line a record starts on, or
 // the line a fault of quoting is found on).
 //
@@ -29,6 +28,7 @@
 #include <tuple>
 #include <vector>
 
+#include "results/replication_summary.hpp"
 #include "results/results_columns.hpp"
 
 namespace velkstats {
@@ -71,21 +71,9 @@ std::string_view CsvText(std::string_view bytes);
 // characters written out, cut after 60 bytes.
 std::string Quoted(std::string_view text);
 
-// What a group's run means give (velk::MeanAndSpread and the Student-t
-// half-width at a level).
-struct Summary {
-  std::size_t n = 0;           // the runs with a mean
-  std::optional<double> mean;  // none when n is 0
-  std::optional<double> sd;    // the sample standard deviation; none when n < 2
-  std::optional<double> half;  // the half-width of the interval; none when n < 2
-  std::optional<double> min, max;
-};
-
-// The mean, sample standard deviation, min and max of `means`, and the
-// half-width t * sd / sqrt(n) of the two-sided Student-t confidence interval
-// at `level` (0 < level < 1) with n - 1 degrees of freedom. A figure beyond
-// the range of a double is none.
-Summary Summarise(const std::vector<double>& means, double level);
+// What a group's run means give, and how (results/replication_summary.hpp).
+using velk::Summarise;
+using velk::Summary;
 
 // The names of the output's columns, set fields aside: program, the set
 // fields, kind, name, then the figures of a group or of a comparison.

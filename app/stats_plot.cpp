@@ -37,7 +37,6 @@ constexpr auto kSummaryTrailing = [] {
   for (std::size_t i = 0; i < velkstats::kFigureColumns.size(); ++i) c[2 + i] = velkstats::kFigureColumns[i];
   return c;
 }();
-constexpr const auto& kKinds = velk::kResultKindNames;
 
 // A point of a line: x, the mean and the interval's ends.
 struct Point {
@@ -180,8 +179,7 @@ std::string ReadSummary(const std::vector<Record>& records, Rows& into) {
     for (std::size_t k = 0; k < sets; ++k)
       if (!f[1 + k].empty()) row.values[column[k]] = f[1 + k];
     const std::string* rest = f.data() + 1 + sets;
-    if (std::find(kKinds.begin(), kKinds.end(), rest[0]) == kKinds.end())
-      return line + "unknown kind " + Shown(rest[0]) + " (tally, time-average or recorded)";
+    if (!velk::ResultKindOf(rest[0])) return line + "unknown kind " + Shown(rest[0]) + " (" + velk::ResultKindList() + ")";
     row.kind = rest[0];
     row.name = rest[1];
     const auto n = Whole(rest[2]);

@@ -20,6 +20,36 @@ std::vector<std::string> Leading(const ResultsColumns& c, const SimCommon& s) {
 
 std::string Whole(std::optional<long long> n) { return n ? std::to_string(*n) : ""; }
 
+// The kind of row a statistic of the model makes.
+ResultKind KindOf(StatisticView::Kind kind) {
+  switch (kind) {
+    case StatisticView::kTally:
+      return ResultKind::kTally;
+    case StatisticView::kTimeAverage:
+      return ResultKind::kTimeAverage;
+  }
+  return ResultKind::kTally;  // not reached: the switch names every kind
+}
+
+// The trailing cells of a row, each put in its column by name; a column
+// the row has no figure for stays empty.
+class TrailingCells {
+ public:
+  TrailingCells() : cells_(kResultsTrailing.size()) {}
+  TrailingCells& Set(ResultsColumn c, std::string text) {
+    cells_[ResultsColumnIndex(c)] = std::move(text);
+    return *this;
+  }
+  TrailingCells& Set(ResultsColumn c, std::optional<double> x) { return Set(c, CsvNumber(x)); }
+  std::string Line(std::vector<std::string> leading) const {
+    leading.insert(leading.end(), cells_.begin(), cells_.end());
+    return CsvLine(leading);
+  }
+
+ private:
+  std::vector<std::string> cells_;
+};
+
 }  // namespace
 
 std::string ResultsHeader(const ResultsColumns& c) {
@@ -30,32 +60,36 @@ std::string ResultsHeader(const ResultsColumns& c) {
 }
 
 void WriteRunResults(TextOut& out, const ResultsColumns& c, const SimCommon& s) {
+  using C = ResultsColumn;
   const std::vector<std::string> leading = Leading(c, s);
   ForEachStatistic([&](const StatisticView& v) {
-    std::vector<std::string> row = leading;
-    row.emplace_back(ResultKindName(v.kind == StatisticView::kTally ? ResultKind::kTally : ResultKind::kTimeAverage));
-    row.push_back(v.name);
-    row.push_back(Whole(v.count));
-    for (const auto& x : {v.mean, v.sd, v.min, v.max, v.timeCovered}) row.push_back(CsvNumber(x));
-    row.push_back(CsvNumber(v.bmHalfWidth));
-    row.push_back(Whole(v.bmBatches));
-    row.push_back(CsvNumber(v.bmLag1));
-    out << CsvLine(row);
+    TrailingCells cells;
+    cells.Set(C::kKind, std::string(ResultKindName(KindOf(v.kind))))
+        .Set(C::kName, v.name)
+        .Set(C::kCount, Whole(v.count))
+        .Set(C::kMean, v.mean)
+        .Set(C::kSd, v.sd)
+        .Set(C::kMin, v.min)
+        .Set(C::kMax, v.max)
+        .Set(C::kTime, v.timeCovered)
+        .Set(C::kBmHalfWidth, v.bmHalfWidth)
+        .Set(C::kBmBatches, Whole(v.bmBatches))
+        .Set(C::kBmLag1, v.bmLag1);
+    out << cells.Line(leading);
   });
-  // The recorded columns after the time, by their titles; they have no
-  // count, sd, time covered or batch means.
+  // The recorded columns after the time, by their titles: their value at
+  // the run's end is their mean, least and greatest; they have no count,
+  // sd, time covered or batch means.
   for (int i = 2; i <= s.NumRecorded; ++i) {
     const RecordedVarSpec& r = s.RecordedVars(i);
     const double value = RecordedValue(r);
-    std::vector<std::string> row = leading;
-    row.emplace_back(ResultKindName(ResultKind::kRecorded));
-    row.push_back(std::string(TrimBlanks(Cp437ToUtf8(r.Title.str()))));
-    row.push_back("");
-    for (const auto& x : {std::optional<double>(value), std::optional<double>(), std::optional<double>(value),
-                          std::optional<double>(value), std::optional<double>()})
-      row.push_back(CsvNumber(x));
-    row.resize(row.size() + kResultsTrailing.size() - kResultsTrailingBefore);
-    out << CsvLine(row);
+    TrailingCells cells;
+    cells.Set(C::kKind, std::string(ResultKindName(ResultKind::kRecorded)))
+        .Set(C::kName, std::string(TrimBlanks(Cp437ToUtf8(r.Title.str()))))
+        .Set(C::kMean, value)
+        .Set(C::kMin, value)
+        .Set(C::kMax, value);
+    out << cells.Line(leading);
   }
   out.Flush();
 }

@@ -38,14 +38,54 @@ enum class ResultsColumn : std::size_t {
   kBmBatches,
   kBmLag1,
 };
-inline constexpr std::array<std::string_view, 11> kResultsTrailing = {
-    "kind", "name", "count", "mean", "sd", "min", "max", "time", "bm_half_width", "bm_batches", "bm_lag1"};
+
+// What a trailing column's cells hold: a text, a whole number or nothing, a
+// finite number or nothing. Readers check each cell by it.
+enum class ResultsCell { kText, kWhole, kNumber };
+
+struct ResultsColumnInfo {
+  ResultsColumn column;
+  std::string_view name;
+  ResultsCell cell;
+};
+
+// The trailing columns, each with its header and what its cells hold, in
+// the enum's order.
+inline constexpr std::array<ResultsColumnInfo, 11> kResultsTrailingColumns = {{
+    {ResultsColumn::kKind, "kind", ResultsCell::kText},
+    {ResultsColumn::kName, "name", ResultsCell::kText},
+    {ResultsColumn::kCount, "count", ResultsCell::kWhole},
+    {ResultsColumn::kMean, "mean", ResultsCell::kNumber},
+    {ResultsColumn::kSd, "sd", ResultsCell::kNumber},
+    {ResultsColumn::kMin, "min", ResultsCell::kNumber},
+    {ResultsColumn::kMax, "max", ResultsCell::kNumber},
+    {ResultsColumn::kTime, "time", ResultsCell::kNumber},
+    {ResultsColumn::kBmHalfWidth, "bm_half_width", ResultsCell::kNumber},
+    {ResultsColumn::kBmBatches, "bm_batches", ResultsCell::kWhole},
+    {ResultsColumn::kBmLag1, "bm_lag1", ResultsCell::kNumber},
+}};
+static_assert(
+    [] {
+      for (std::size_t k = 0; k < kResultsTrailingColumns.size(); ++k)
+        if (static_cast<std::size_t>(kResultsTrailingColumns[k].column) != k) return false;
+      return true;
+    }(),
+    "the trailing columns' table follows the enum's order");
+
+// Their headers, in their order.
+inline constexpr std::array<std::string_view, kResultsTrailingColumns.size()> kResultsTrailing = [] {
+  std::array<std::string_view, kResultsTrailingColumns.size()> names{};
+  for (std::size_t k = 0; k < names.size(); ++k) names[k] = kResultsTrailingColumns[k].name;
+  return names;
+}();
 // How many of the trailing columns a file written before the batch means
 // has (kind to time).
 inline constexpr std::size_t kResultsTrailingBefore = 8;
 
+// The place of a trailing column among the trailing columns.
+constexpr std::size_t ResultsColumnIndex(ResultsColumn c) { return static_cast<std::size_t>(c); }
 // The name of a trailing column.
-constexpr std::string_view ResultsColumnName(ResultsColumn c) { return kResultsTrailing[static_cast<std::size_t>(c)]; }
+constexpr std::string_view ResultsColumnName(ResultsColumn c) { return kResultsTrailing[ResultsColumnIndex(c)]; }
 
 // Whether name heads one of the file's own columns, which no --set field
 // or named parameter may head.
@@ -61,6 +101,8 @@ std::string ResultsColumnOrder();
 // the kinds in.
 enum class ResultKind { kTally, kTimeAverage, kRecorded };
 inline constexpr std::array<std::string_view, 3> kResultKindNames = {"tally", "time-average", "recorded"};
+static_assert(static_cast<std::size_t>(ResultKind::kRecorded) + 1 == kResultKindNames.size(),
+              "every kind has its name");
 
 constexpr std::string_view ResultKindName(ResultKind kind) { return kResultKindNames[static_cast<std::size_t>(kind)]; }
 // The kind a file's cell names; none for any other text.
