@@ -38,9 +38,7 @@ class MenuSession : public TmuxSession {
     ASSERT_NO_FATAL_FAILURE(Launch(args));
     ASSERT_TRUE(WaitFor("About Velk")) << Capture().All();
   }
-  bool WaitFor(const std::string& text) const {
-    return WaitUntil([&](const Pane& p) { return p.Has(text); });
-  }
+  bool WaitFor(const std::string& text) const { return WaitUntil(Shows(text).holds); }
   // A message on row 25, white on red across the whole row.
   void ExpectMessageLine(const std::string& message) const {
     ASSERT_TRUE(WaitForAt(25, 1, message)) << Capture().All();
@@ -53,9 +51,7 @@ class MenuSession : public TmuxSession {
     Keys("x");
     ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(message); })) << Capture().All();
   }
-  bool WaitForAt(int row, int col, const std::string& text) const {
-    return WaitUntil([&](const Pane& p) { return p.Text(row, col, Length(text)) == text; });
-  }
+  bool WaitForAt(int row, int col, const std::string& text) const { return WaitUntil(ShowsAt(row, col, text).holds); }
   // Waits for the end of the program and gives its console lines.
   std::vector<std::string> Finished() const {
     EXPECT_TRUE(WaitUntil([](const Pane& p) { return p.Has("EXIT="); })) << Capture().All();
@@ -245,9 +241,7 @@ TEST_F(MenuSession, EditedNameSwitchAndPriorityReachTheRun) {
   EXPECT_EQ(prompt.At(5, 5).ch, "┌");
   EXPECT_EQ(prompt.Text(6, 6, 15), "---NAME---" + B(5));
   EXPECT_EQ(prompt.Attr(6, 6), 0x14);
-  Type("Tester");
-  Keys("Enter");
-  ASSERT_TRUE(WaitForAt(3, 15, " User name: Tester")) << Capture().All();
+  ASSERT_TRUE(TypeIn("Tester", ShowsAt(3, 15, " User name: Tester")));
   EXPECT_FALSE(Capture().Has("Your Name"));
   // Print Summary: four rows down, past the separator.
   Keys("Down Down Down");
@@ -295,29 +289,21 @@ TEST_F(MenuSession, RealsAreRangeCheckedAndReachTheRun) {
   ASSERT_TRUE(WaitForAt(3, 28, " Start time:     0.00000000000"));
   Keys("Enter");
   ASSERT_TRUE(WaitForAt(6, 6, " 0.0000000E+00")) << Capture().All();
-  Type("1000000");
-  Keys("Enter");
-  ASSERT_TRUE(WaitForAt(6, 6, "Invalid number")) << Capture().All();
+  ASSERT_TRUE(TypeIn("1000000", ShowsAt(6, 6, "Invalid number")));
   EXPECT_EQ(Capture().Attr(6, 6), 0x14);
   Keys("Escape");
   ASSERT_TRUE(WaitUntil([](const Pane& p) { return !p.Has("Invalid number"); }));
   ASSERT_TRUE(WaitForAt(3, 28, " Start time:     0.00000000000")) << Capture().All();
   Keys("Enter");
   ASSERT_TRUE(WaitForAt(6, 6, " 0.0000000E+00")) << Capture().All();
-  Type("999999");
-  Keys("Enter");
-  ASSERT_TRUE(WaitForAt(3, 28, " Start time:     999999.000000")) << Capture().All();
+  ASSERT_TRUE(TypeIn("999999", ShowsAt(3, 28, " Start time:     999999.000000")));
   // Absolute error, range 0..1.
   Keys("Down Down Down Down Down Down");
   ASSERT_TRUE(WaitForAt(25, 1, "Allowable absolute error during integration.")) << Capture().All();
   Keys("Enter");
   ASSERT_TRUE(WaitForAt(6, 6, " 0.0000000E+00")) << Capture().All();
-  Type("1.5");
-  Keys("Enter");
-  ASSERT_TRUE(WaitForAt(6, 6, "Invalid number")) << Capture().All();
-  Type("0.0001");
-  Keys("Enter");
-  ASSERT_TRUE(WaitForAt(9, 28, " Absolute error: 0.00010000000")) << Capture().All();
+  ASSERT_TRUE(TypeIn("1.5", ShowsAt(6, 6, "Invalid number")));
+  ASSERT_TRUE(TypeIn("0.0001", ShowsAt(9, 28, " Absolute error: 0.00010000000")));
   Keys("Escape");
   ASSERT_TRUE(WaitForAt(2, 27, kShade));
   Keys("f");
@@ -340,9 +326,7 @@ TEST_F(MenuSession, RelativeErrorWindowComparesWithTheStoredBounds) {
   ASSERT_TRUE(WaitForAt(25, 1, "Allowable relative error during integration.")) << Capture().All();
   Keys("Enter");
   ASSERT_TRUE(WaitForAt(6, 6, "      0.000010")) << Capture().All();
-  Type("9.0E-6");
-  Keys("Enter");
-  ASSERT_TRUE(WaitForAt(10, 28, " Relative error: 0.00000900000")) << Capture().All();
+  ASSERT_TRUE(TypeIn("9.0E-6", ShowsAt(10, 28, " Relative error: 0.00000900000")));
   Keys("Enter");
   ASSERT_TRUE(WaitForAt(6, 6, " 9.0000000E-06")) << Capture().All();
   Keys("Escape");
@@ -385,9 +369,7 @@ TEST_F(MenuSession, IntegerAboveItsRangeIsRefused) {
   EXPECT_EQ(p.At(2, 45).ch, "┌");
   Keys("Enter");
   ASSERT_TRUE(WaitForAt(6, 6, "7  ")) << Capture().All();
-  Type("50");
-  Keys("Enter");
-  ASSERT_TRUE(WaitForAt(3, 46, " No. of recorded variables:  50")) << Capture().All();
+  ASSERT_TRUE(TypeIn("50", ShowsAt(3, 46, " No. of recorded variables:  50")));
 }
 
 struct LeaveCase {
@@ -471,9 +453,7 @@ class FileDialogue : public MenuSession {
   // In the window: the mask *.CFG, then the second entry of the list (the
   // first is the parent directory).
   void PickSecond() {
-    Type("*.CFG");
-    Keys("Enter");
-    ASSERT_TRUE(WaitFor(" *.CFG ")) << Capture().All();
+    ASSERT_TRUE(TypeIn("*.CFG", Shows(" *.CFG ")));
     Keys("Right");
     ASSERT_TRUE(WaitUntil([](const Pane& p) { return p.Attr(6, 26) == kHighlight; })) << Capture().All();
     Keys("Enter");
@@ -489,9 +469,7 @@ class FileDialogue : public MenuSession {
     ASSERT_TRUE(WaitForAt(3, 15, " User name: " + was)) << Capture().All();
     Keys("Enter");
     ASSERT_TRUE(WaitFor(" Your Name ")) << Capture().All();
-    Type(typed);
-    Keys("Enter");
-    ASSERT_TRUE(WaitForAt(3, 15, " User name: " + shown)) << Capture().All();
+    ASSERT_TRUE(TypeIn(typed, ShowsAt(3, 15, " User name: " + shown)));
     Keys("Escape");
     ASSERT_TRUE(WaitForAt(3, 14, kShade)) << Capture().All();
   }
@@ -566,9 +544,7 @@ TEST_F(FileDialogue, ALoadedNameOfUpTo79IsOfferedWhole) {
   ASSERT_TRUE(WaitForAt(3, 15, " User name: Seventy")) << Capture().All();
   Keys("Enter");
   ASSERT_TRUE(WaitFor(" Your Name ")) << Capture().All();
-  Type("Changed");
-  Keys("Enter");
-  ASSERT_TRUE(WaitForAt(3, 15, " User name: Changed")) << Capture().All();
+  ASSERT_TRUE(TypeIn("Changed", ShowsAt(3, 15, " User name: Changed")));
   Keys("Escape");
   ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
   // The window widens to the name: its end is in view, up to column 78.
@@ -665,9 +641,7 @@ TEST_F(FileDialogue, LongValuesKeepTheirBoxOnTheScreen) {
   });
   Start();
   ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
-  Type("HUGE.CFG");
-  Keys("Enter");
-  ASSERT_TRUE(WaitUntil([](const Pane& p) { return !p.Has("Load File Name"); })) << Capture().All();
+  ASSERT_TRUE(TypeIn("HUGE.CFG", Gone("Load File Name")));
   Keys("Escape");
   Keys("c");
   ASSERT_TRUE(WaitForAt(3, 28, " Start time:     -9.990000E+37")) << Capture().All();
@@ -701,9 +675,7 @@ TEST_F(FileDialogue, LongValuesKeepTheirBoxOnTheScreen) {
   ASSERT_TRUE(WaitForAt(25, 1, "Name of file to write report.")) << Capture().All();
   Keys("Enter");
   ASSERT_TRUE(WaitForAt(6, 6, "ECO.RPT")) << Capture().All();
-  Type(std::string(79, 'R'));
-  Keys("Enter");
-  ASSERT_TRUE(WaitForAt(11, 15, " Report file:RRR")) << Capture().All();
+  ASSERT_TRUE(TypeIn(std::string(79, 'R'), ShowsAt(11, 15, " Report file:RRR")));
   check(generator);
   Keys("M-x");
   EXPECT_EQ(Finished().back(), "EXIT=0");
@@ -720,9 +692,7 @@ TEST_F(FileDialogue, TimesBeyondTheEntrysFormShowScientificAndSaveWhole) {
   const std::string big = ReadFile(dir_ / "BIG.CFG");
   Start();
   ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
-  Type("BIG.CFG");
-  Keys("Enter");
-  ASSERT_TRUE(WaitUntil([](const Pane& p) { return !p.Has("Load File Name"); })) << Capture().All();
+  ASSERT_TRUE(TypeIn("BIG.CFG", Gone("Load File Name")));
   Keys("Escape");
   Keys("c");
   ASSERT_TRUE(WaitForAt(4, 28, " End time:" + B(7) + " 2.000000E+07")) << Capture().All();
@@ -732,9 +702,7 @@ TEST_F(FileDialogue, TimesBeyondTheEntrysFormShowScientificAndSaveWhole) {
   // Typed, a value beyond the form is refused; Esc keeps the old one.
   Keys("Enter");
   ASSERT_TRUE(WaitForAt(6, 6, " 2.0000000E+07")) << Capture().All();
-  Type("3e7");
-  Keys("Enter");
-  ASSERT_TRUE(WaitForAt(6, 6, "Invalid number")) << Capture().All();
+  ASSERT_TRUE(TypeIn("3e7", ShowsAt(6, 6, "Invalid number")));
   Keys("Escape");
   ASSERT_TRUE(WaitUntil([](const Pane& p) { return !p.Has("Invalid number"); })) << Capture().All();
   // Accepted as it came, it stays.
@@ -746,9 +714,9 @@ TEST_F(FileDialogue, TimesBeyondTheEntrysFormShowScientificAndSaveWhole) {
   Keys("Escape");
   ASSERT_TRUE(WaitForAt(2, 27, kShade)) << Capture().All();
   ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
-  Type("COPY");
-  Keys("Enter");
-  ASSERT_TRUE(PollUntil([&] { return ReadFile(dir_ / "COPY.CFG") == big; })) << ReadFile(dir_ / "COPY.CFG").size();
+  ASSERT_TRUE(TypeIn("COPY", {[&](const Pane&) { return ReadFile(dir_ / "COPY.CFG") == big; },
+                               "COPY.CFG to hold BIG.CFG's bytes"}))
+      << ReadFile(dir_ / "COPY.CFG").size();
   Keys("M-x");
   EXPECT_EQ(Finished().back(), "EXIT=0");
 }
@@ -935,20 +903,16 @@ TEST_F(FileDialogue, ALoadWhoseTextsHoldControlCharactersKeepsTheSetUp) {
   Start();
   auto save = [&](const std::string& name) {
     ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
-    Type(name);
-    Keys("Enter");
-    ASSERT_TRUE(PollUntil([&] { return fs::exists(dir_ / (name + ".CFG")); })) << Capture().All();
+    ASSERT_TRUE(TypeIn(name, Written(dir_ / (name + ".CFG"))));
     Keys("Escape");
     ASSERT_TRUE(WaitForAt(2, 6, kShade)) << Capture().All();
   };
   ASSERT_NO_FATAL_FAILURE(save("BEFORE"));
   for (const auto& f : files) {
     ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
-    Type(f.file);
-    Keys("Enter");
     // The line is cut at the screen's edge.
     const std::string message = ("not loaded, damaged configuration file: " + f.why + B(80)).substr(0, 80);
-    ASSERT_TRUE(WaitForAt(25, 1, message)) << Capture().All();
+    ASSERT_TRUE(TypeIn(f.file, ShowsAt(25, 1, message)));
     EXPECT_EQ(Capture().Attr(25, 1), 0x4F);
     Keys("x");
     ASSERT_TRUE(WaitUntil([&](const Pane& q) { return q.Row(25) != message; })) << Capture().All();
@@ -1011,9 +975,7 @@ TEST_F(FileDialogue, NamesAreTypedInCodePage437AndFilesNamedInUtf8) {
   // Saved as té: the file té.CFG, its user name in code page 437 bytes.
   const std::string saved = "t\u00e9.CFG";
   ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
-  Type("t\u00e9");
-  Keys("Enter");
-  ASSERT_TRUE(PollUntil([&] { return fs::exists(dir_ / saved); })) << Capture().All();
+  ASSERT_TRUE(TypeIn("t\u00e9", Written(dir_ / saved)));
   EXPECT_NE(ReadFile(dir_ / saved).find("\x03Zo\x89"), std::string::npos);
   const std::set<std::string> files{saved, "ECO.RPT", "ECO.DAT"};
   EXPECT_EQ(velk::test_files::FileNames(dir_), files);
@@ -1043,9 +1005,7 @@ TEST_F(FileDialogue, NamesAreTypedInCodePage437AndFilesNamedInUtf8) {
   // Another name, then té.CFG loaded from the list, where it shows by its name.
   ASSERT_NO_FATAL_FAILURE(EnterUserName("Zo\u00eb ", "Other", "Other"));
   ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
-  Type("*.CFG");
-  Keys("Enter");
-  ASSERT_TRUE(WaitFor(" " + saved)) << Capture().All();
+  ASSERT_TRUE(TypeIn("*.CFG", Shows(" " + saved)));
   Keys("Right");
   ASSERT_TRUE(WaitUntil([](const Pane& q) { return q.Attr(6, 26) == kHighlight; })) << Capture().All();
   Keys("Enter");
@@ -1064,9 +1024,7 @@ TEST_F(FileDialogue, NamesOnDiskAreShownInCodePage437) {
   WriteSetUp(dir_ / "\u65e5.CFG", [](velk::SimCommon& s) { s.UserName = "FromDisk"; });
   Start();
   ASSERT_NO_FATAL_FAILURE(Open("l", " Load File Name "));
-  Type("*.CFG");
-  Keys("Enter");
-  ASSERT_TRUE(WaitFor(" *.CFG ")) << Capture().All();
+  ASSERT_TRUE(TypeIn("*.CFG", Shows(" *.CFG ")));
   EXPECT_EQ(Capture().Text(6, 26, 6), "?.CFG ");
   Keys("Right");
   ASSERT_TRUE(WaitUntil([](const Pane& p) { return p.Attr(6, 26) == kHighlight; })) << Capture().All();
@@ -1085,10 +1043,8 @@ TEST_F(FileDialogue, NamesOnDiskAreShownInCodePage437) {
   // A folder where the file would go: the save fails, named as typed.
   fs::create_directory(dir_ / "t\u00e9.CFG");
   ASSERT_NO_FATAL_FAILURE(Open("s", " Save File Name "));
-  Type("t\u00e9");
-  Keys("Enter");
   const std::string failed = "cannot save t\u00e9.CFG: not a regular file (a directory)";
-  ASSERT_TRUE(WaitForAt(25, 1, failed)) << Capture().All();
+  ASSERT_TRUE(TypeIn("t\u00e9", ShowsAt(25, 1, failed)));
   EXPECT_EQ(Capture().Row(25), failed + B(80 - Length(failed)));
   Keys("x");
   ASSERT_TRUE(WaitUntil([&](const Pane& q) { return !q.Has(failed); })) << Capture().All();

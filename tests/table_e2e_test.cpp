@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -34,23 +33,18 @@ class TableSession : public TmuxSession {
     Await("About Velk");
   }
 
-  // Polls the pane until pred holds; a failure names what was awaited.
-  void AwaitThat(const std::function<bool(const Pane&)>& pred, const std::string& what) const {
-    if (!WaitUntil(pred)) {
-      ADD_FAILURE() << "waited in vain for " << what << "\n" << Capture().All();
+  // A wait that failed ends the test, from whichever helper it was in.
+  void Must(const ::testing::AssertionResult& seen) const {
+    if (!seen) {
+      ADD_FAILURE() << seen.message();
       throw std::runtime_error("screen did not come");
     }
   }
-  void Await(const std::string& text) const {
-    AwaitThat([&](const Pane& p) { return p.Has(text); }, "\"" + text + "\"");
-  }
-  void AwaitGone(const std::string& text) const {
-    AwaitThat([&](const Pane& p) { return !p.Has(text); }, "\"" + text + "\" to go");
-  }
-  void AwaitAt(int row, int col, const std::string& text) const {
-    AwaitThat([&](const Pane& p) { return p.Text(row, col, static_cast<int>(text.size())) == text; },
-              "\"" + text + "\" at " + std::to_string(row) + "," + std::to_string(col));
-  }
+  void Await(const std::string& text) const { Must(Sees(Shows(text))); }
+  void AwaitGone(const std::string& text) const { Must(Sees(Gone(text))); }
+  void AwaitAt(int row, int col, const std::string& text) const { Must(Sees(ShowsAt(row, col, text))); }
+  // Types value into the open window and presses Enter, then waits for then.
+  void Enter(const std::string& value, const Sight& then) const { Must(TypeIn(value, then)); }
   void AwaitFile(const std::string& name, std::uintmax_t size) const {
     std::error_code ec;
     if (!PollUntil([&] { return fs::exists(dir_ / name) && fs::file_size(dir_ / name, ec) == size; })) {
@@ -108,9 +102,7 @@ class TableSession : public TmuxSession {
     OpenBox("S", "Edit state event list");
     Keys("N");
     AwaitAt(6, 6, "0");
-    Type("2");
-    Keys("Enter");
-    Await("No. of state events:   2");
+    Enter("2", Shows("No. of state events:   2"));
     Keys("E");
     Await("threshold crossings");
     Pick("DD", 1);
@@ -120,20 +112,17 @@ class TableSession : public TmuxSession {
     AwaitAt(8, 27, " + ");
     Keys("Tab"), Keys("Enter");
     Await("Threshold Tolerance");
-    Type("0.5"), Keys("Enter");
-    AwaitAt(8, 36, "0.500000000");
+    Enter("0.5", ShowsAt(8, 36, "0.500000000"));
     Keys("Tab");
     Pick("DD", 3);
     Await(" Constant ");
-    Type("5"), Keys("Enter");
-    AwaitAt(8, 52, "5.000000000");
+    Enter("5", ShowsAt(8, 52, "5.000000000"));
     Keys("PageDown");
     AwaitAt(8, 7, "  2)");
     Keys("Tab"), Keys("Tab"), Type("4"), Keys("Tab"), Keys("Tab"), Keys("Tab");  // DD(4), on to the threshold
     Pick("DD", 1);
     Await(" SS(n) ");
-    Type("5"), Keys("Enter");
-    AwaitAt(8, 52, "SS(  5)");
+    Enter("5", ShowsAt(8, 52, "SS(  5)"));
     Keys("C-j");
     AwaitGone("threshold crossings");
     CloseBox("Edit state event list");
@@ -141,8 +130,7 @@ class TableSession : public TmuxSession {
     OpenBox("G", "User name:");
     Keys("U");
     Await("Your Name");
-    Type("Tester"), Keys("Enter");
-    Await("User name: Tester");
+    Enter("Tester", Shows("User name: Tester"));
     CloseBox("User name:");
   }
 
@@ -150,15 +138,13 @@ class TableSession : public TmuxSession {
     OpenBox("F", "Execute");
     Keys("S");
     Await("Save File Name");
-    Type(name), Keys("Enter");
-    AwaitGone("Save File Name");
+    Enter(name, Gone("Save File Name"));
   }
   void Load(const std::string& name) const {
     OpenBox("F", "Execute");
     Keys("L");
     Await("Load File Name");
-    Type(name), Keys("Enter");
-    AwaitGone("Load File Name");
+    Enter(name, Gone("Load File Name"));
     CloseBox("Execute");
   }
 };
@@ -182,13 +168,11 @@ TEST_F(TableSession, EditedRowsComeBackFromTheSavedFile) {
 
   // Change a field in every place, then load the file again.
   OpenBox("G", "User name:");
-  Keys("U"), Await("Your Name"), Type("Other"), Keys("Enter");
-  Await("User name: Other");
+  Keys("U"), Await("Your Name"), Enter("Other", Shows("User name: Other"));
   CloseBox("User name:");
   Keys("I"), Await("Initialize SS("), Type("9"), Keys("C-j"), AwaitGone("Initialize SS(");
   OpenBox("S", "Edit state event list");
-  Keys("N"), AwaitAt(6, 6, "2"), Type("0"), Keys("Enter");
-  Await("No. of state events:   0");
+  Keys("N"), AwaitAt(6, 6, "2"), Enter("0", Shows("No. of state events:   0"));
   Keys("E"), Await("threshold crossings"), Keys("Tab"), Type("8"), Keys("C-j");
   AwaitGone("threshold crossings");
   CloseBox("Edit state event list");
@@ -244,8 +228,7 @@ TEST_F(TableSession, EditedRowsComeBackFromTheSavedFile) {
   OpenBox("F", "Execute");
   Keys("L");
   Await("Load File Name");
-  Type("NOTES.TXT"), Keys("Enter");
-  AwaitAt(25, 1, "not loaded: NOTES.TXT is not a configuration file");
+  Enter("NOTES.TXT", ShowsAt(25, 1, "not loaded: NOTES.TXT is not a configuration file"));
   Keys("x");
   AwaitGone("not loaded: NOTES.TXT");
   CloseBox("Execute");

@@ -150,6 +150,27 @@ inline bool PollUntil(const std::function<bool()>& done,
   }
 }
 
+// What a step waits for, and the words that name it when it does not come.
+struct Sight {
+  std::function<bool(const Pane&)> holds;
+  std::string what;
+};
+// text anywhere in the pane, text from (row, col), text nowhere.
+inline Sight Shows(const std::string& text) {
+  return {[text](const Pane& p) { return p.Has(text); }, "\"" + text + "\""};
+}
+inline Sight ShowsAt(int row, int col, const std::string& text) {
+  return {[=](const Pane& p) { return p.Text(row, col, Length(text)) == text; },
+          "\"" + text + "\" at " + std::to_string(row) + "," + std::to_string(col)};
+}
+inline Sight Gone(const std::string& text) {
+  return {[text](const Pane& p) { return !p.Has(text); }, "\"" + text + "\" to go"};
+}
+// A file there, whatever the pane shows.
+inline Sight Written(const fs::path& file) {
+  return {[file](const Pane&) { return fs::exists(file); }, file.string() + " to be written"};
+}
+
 // One eco in one pane, named eco, of a private tmux server, run in a scratch
 // directory of its own.
 class TmuxSession : public ::testing::Test {
@@ -206,6 +227,20 @@ class TmuxSession : public ::testing::Test {
   bool WaitUntil(const std::function<bool(const Pane&)>& pred,
                  std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
     return PollUntil([&] { return pred(Capture()); }, limit);
+  }
+
+  // Polls the pane until sight holds; a failure names what was awaited and
+  // shows the pane.
+  ::testing::AssertionResult Sees(const Sight& sight) const {
+    if (WaitUntil(sight.holds)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited in vain for " << sight.what << "\n" << Capture().All();
+  }
+  // Types value into the open window and presses Enter, then waits for what
+  // that leads to.
+  ::testing::AssertionResult TypeIn(const std::string& value, const Sight& then) const {
+    Type(value);
+    Keys("Enter");
+    return Sees(then) << "after \"" << value << "\" was typed";
   }
 
   fs::path dir_;
