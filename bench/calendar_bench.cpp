@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "calendar_bench.hpp"
 #include "calendar_workload.hpp"
 #include "calendar/calendar_list.hpp"
 #include "calendar/event_calendar.hpp"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "detest_bench.hpp"
 #include "detest_runs.hpp"
 
 namespace velk_bench {

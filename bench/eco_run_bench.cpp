@@ -43,6 +43,7 @@
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
 #include "bench_support.hpp"
+#include "eco_run_bench.hpp"
 #include "model/eco_model.hpp"
 #include "program/program_entry.hpp"
 #include "sim/sim_common.hpp"

@@ -20,6 +20,7 @@
 
 #include "base/loop_build.hpp"
 #include "bench_support.hpp"
+#include "integrator_bench.hpp"
 #include "odeint_chain.hpp"
 #include "calendar/event_calendar.hpp"
 #include "integration/integrator.hpp"

@@ -16,6 +16,7 @@
 #include "bench_support.hpp"
 #include "calendar/event_calendar.hpp"
 #include "executive/run_driver.hpp"
+#include "memory_check.hpp"
 #include "sim/sim_common.hpp"
 
 #ifndef ECO_BINARY

@@ -49,6 +49,8 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "memory_check.hpp"
+#include "process_bench.hpp"
 #include "program/velk.hpp"
 
 #ifndef PROCESS_PROBE_BINARY

@@ -35,6 +35,8 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "memory_check.hpp"
+#include "program_bench.hpp"
 
 #ifndef MM1_PROGRAM_BINARY
 #error "MM1_PROGRAM_BINARY must name the built velk_mm1_events_program"

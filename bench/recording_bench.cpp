@@ -22,6 +22,7 @@
 #include "base/text_file.hpp"
 #include "base/text_format.hpp"
 #include "bench_support.hpp"
+#include "recording_bench.hpp"
 #include "calendar/event_calendar.hpp"
 #include "reports/recorded_data.hpp"
 #include "sim/sim_common.hpp"
