@@ -3,7 +3,10 @@
 // values and kept between the least and the greatest value; the run-control
 // fields named as the field table names them, and no set-up field heading
 // one of the file's own columns; and the writer's rows, whose batch-mean
-// cells at the end are those of the statistic.
+// cells at the end are those of the statistic; what the writer writes read
+// back by velk-stats' reader, every kind of row in its kind; and the summary
+// of replications alike whether its quantiles are worked out once or each
+// time.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "app/results_table.hpp"
 #include "base/csv.hpp"
 #include "program/reset.hpp"
 #include "report_fixture.hpp"
 #include "reports/results_writer.hpp"
+#include "results/replication_summary.hpp"
 #include "results/results_columns.hpp"
 #include "results/spread.hpp"
+#include "results/student_t.hpp"
 #include "sim/field_table.hpp"
 #include "sim/sim_common.hpp"
 #include "sim/statistics.hpp"
@@ -146,6 +152,89 @@ TEST_F(ResultsWriter, RowsEndWithTheStatisticsBatchMeans) {
   ASSERT_TRUE(std::getline(rows, line, '\n'));
   EXPECT_EQ(line, "model,3,7,4,recorded,Level,,2.5,,2.5,2.5,,,,\r");
   EXPECT_FALSE(std::getline(rows, line, '\n'));
+}
+
+// A run's rows read back by the tools' reader: every statistic in the kind
+// it is (a tally, a time average, a recorded column), with its name and its
+// mean, and every cell in a column whose contents the reader takes.
+TEST_F(ResultsWriter, EveryKindOfRowReadsBackAsItsKind) {
+  Tally wait("Wait");
+  for (const double x : {1.0, 2.0, 6.0}) wait.Add(x);
+  Sim.TNOW = 0;
+  TimeAverage queue("Queue", 1);
+  Sim.TNOW = 2;
+  queue.Set(4);
+  Sim.TNOW = 4;
+  Sim.RunNumber = 1;
+  Sim.NumRecorded = 2;
+  Sim.RecordedVars(2).VarKind = VarKind::XX;
+  Sim.RecordedVars(2).VarIndex = 1;
+  Sim.RecordedVars(2).Title = "Level";
+  Sim.XX(1) = 2.5;
+  const ResultsColumns columns{"model", 7, {{"EndTime", "4"}}};
+  report_test::StringOut out;
+  out << ResultsHeader(columns);
+  WriteRunResults(out, columns, Sim);
+  const velkstats::ResultsFile read = velkstats::ReadResults(out.text());
+  ASSERT_TRUE(read.ok()) << read.error << "\n" << out.text();
+  struct Expected {
+    ResultKind kind;
+    std::string name;
+    double mean;
+  };
+  const std::vector<Expected> expected = {
+      {ResultKind::kTally, "Wait", 3}, {ResultKind::kTimeAverage, "Queue", 2.5}, {ResultKind::kRecorded, "Level", 2.5}};
+  ASSERT_EQ(read.rows.size(), expected.size()) << out.text();
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    SCOPED_TRACE(expected[k].name);
+    EXPECT_EQ(read.rows[k].kind, expected[k].kind);
+    EXPECT_EQ(read.rows[k].name, expected[k].name);
+    ASSERT_TRUE(read.rows[k].mean.has_value());
+    EXPECT_DOUBLE_EQ(*read.rows[k].mean, expected[k].mean);
+    EXPECT_EQ(read.rows[k].values, std::vector<std::string>{"4"});
+  }
+}
+
+// The column table: every trailing column once, in the enum's order, the
+// header names those of the table, and a cell of each kind of contents.
+TEST(ResultsColumns, TheTrailingColumnsAreTheTablesInItsOrder) {
+  for (std::size_t k = 0; k < kResultsTrailingColumns.size(); ++k) {
+    const ResultsColumnInfo& c = kResultsTrailingColumns[k];
+    EXPECT_EQ(ResultsColumnIndex(c.column), k) << c.name;
+    EXPECT_EQ(ResultsColumnName(c.column), c.name);
+    EXPECT_TRUE(IsResultsColumn(c.name)) << c.name;
+  }
+  EXPECT_EQ(ResultsColumnName(ResultsColumn::kKind), "kind");
+  EXPECT_EQ(ResultsColumnName(ResultsColumn::kTime), kResultsTrailing[kResultsTrailingBefore - 1]);
+  for (const ResultKind kind : {ResultKind::kTally, ResultKind::kTimeAverage, ResultKind::kRecorded})
+    EXPECT_EQ(ResultKindOf(ResultKindName(kind)), kind) << ResultKindName(kind);
+  EXPECT_FALSE(ResultKindOf("Tally").has_value());
+}
+
+// A summary whose quantiles are kept for the next set (as eco-plot takes
+// them, at every time of a plot) is the summary of the set alone (as
+// velk-stats takes it), to the last digit, for sets of every size in any
+// order; and the kept quantile is the Student-t quantile itself.
+TEST(ReplicationSummary, KeptQuantilesGiveTheSummaryOfEachSetAlone) {
+  const std::vector<std::vector<double>> sets = {
+      {2, 4, 10, 4, 5}, {1, 2}, {7}, {}, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1, 1.2}, {3, 9, 27}, {1, 2}};
+  for (const double level : {0.95, 0.5, 0.999}) {
+    StudentQuantiles kept(level);
+    for (const std::vector<double>& values : sets) {
+      SCOPED_TRACE(std::to_string(values.size()) + " values at " + std::to_string(level));
+      const Summary a = Summarise(values, kept), b = Summarise(values, level);
+      EXPECT_EQ(a.n, b.n);
+      EXPECT_EQ(a.mean, b.mean);
+      EXPECT_EQ(a.sd, b.sd);
+      EXPECT_EQ(a.half, b.half);
+      EXPECT_EQ(a.min, b.min);
+      EXPECT_EQ(a.max, b.max);
+      EXPECT_EQ(a.half.has_value(), values.size() >= 2);
+      if (values.size() >= 2) {
+        EXPECT_EQ(kept.For(values.size()), StudentQuantile(static_cast<double>(values.size() - 1), level));
+      }
+    }
+  }
 }
 
 }  // namespace
