@@ -5,14 +5,10 @@
 # stripped install is small, moves, and builds its examples (for this
 # processor) into programs that write what the tree's build writes.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=test_start.sh
+. "$(dirname "$0")/test_start.sh"
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# shellcheck source=checks.sh
-. "$here/checks.sh"
 # block LANG AFTER: the first fenced block of LANG in the manual's chapter on
 # writing a model after the line AFTER.
 block() {

@@ -7,13 +7,9 @@
 # or through sudo, and otherwise says in one line what is missing and
 # installs nothing.
 # Usage: makefile_test.sh SOURCE_DIR
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=test_start.sh
+. "$(dirname "$0")/test_start.sh"
 src=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# shellcheck source=checks.sh
-. "$here/checks.sh"
 
 mkdir "$work/bin"
 cat >"$work/bin/cmake" <<'STUB'
