@@ -4,13 +4,9 @@
 # reaching into the run wing), two units that include each other, and an
 # edge of the graph that no include uses.
 # Usage: layers_test.sh SOURCE_DIR
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=test_start.sh
+. "$(dirname "$0")/test_start.sh"
 src=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# shellcheck source=checks.sh
-. "$here/checks.sh"
 
 check "the tree keeps its layers" "$src/tools/check-layers" "$src"
 

@@ -1,16 +1,12 @@
 #!/usr/bin/env bash
 # Command-line tools around eco: batch overrides, eco-plot, and a parameter
 # sweep run through GNU parallel. Usage: tools_test.sh BUILD_DIR
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=test_start.sh
+. "$(dirname "$0")/test_start.sh"
 build=$(cd "$1" && pwd)
 eco="$build/eco"
 plot="$build/eco-plot"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-# shellcheck source=checks.sh
-. "$here/checks.sh"
 # Overrides: bad names and values stop before anything runs (exit 2, no files).
 for bad in "Foo=1" "EndTime=abc" "EndTime=-1" "RelError=2" "NumDD=101" "EchoInput=maybe" \
            "UserName=abcdefghijklmnopq" "SecondaryPriority=XYZ" "EndTime"; do
