@@ -202,71 +202,98 @@ TEST_F(EcoProgram, ADataFileThatCannotBeCreatedEndsWithError1009InTheReport) {
   EXPECT_EQ(report.substr(digits, tail.size()), tail);
 }
 
-struct Usage {
-  const char* args;
+// A command line that eco refuses, or answers by itself, before it makes
+// any file. The tables of the options, of the set-ups and of the values of
+// --seed and --budget are cases of it.
+struct EarlyEnd {
+  std::string args;
   int status;
-  const char* err = nullptr;  // the first line on standard error, when given
-  friend void PrintTo(const Usage& u, std::ostream* os) { *os << u.args; }
+  std::string err;  // all of standard error; with usage, its first line
+  const char* what = nullptr;  // the case's name, when not its arguments
+  std::function<void(velk::SimCommon&)> change = {};  // ECO's set-up so changed, as a file after args
+  bool usage = false;  // the usage text follows the line
+  friend void PrintTo(const EarlyEnd& c, std::ostream* os) { *os << (c.what != nullptr ? c.what : c.args); }
 };
 
-class EcoUsage : public EcoProgram, public ::testing::WithParamInterface<Usage> {};
+class EcoEndsEarly : public EcoProgram, public ::testing::WithParamInterface<EarlyEnd> {};
 
-TEST_P(EcoUsage, EndsBeforeCreatingAnyFile) {
-  const Result r = Eco(GetParam().args);
-  EXPECT_EQ(r.status, GetParam().status) << GetParam().args;
-  EXPECT_TRUE(RunFiles().empty());
-  if (r.status == 2) {
+Bytes EcoSetUp(const std::function<void(velk::SimCommon&)>& change);  // below, with the set-up's checks
+
+// The status, and standard error saying why; a refusal (status 2) writes
+// nothing on standard output; no file is made.
+TEST_P(EcoEndsEarly, BeforeCreatingAnyFile) {
+  const EarlyEnd& c = GetParam();
+  const std::string file = c.change ? " " + Aside("IN.CFG", EcoSetUp(c.change)) : "";
+  const Result r = Eco(c.args + file);
+  EXPECT_EQ(r.status, c.status) << c.args;
+  if (c.usage) {
+    const std::size_t line = r.err.find('\n') + 1;
+    EXPECT_EQ(r.err.substr(0, line), c.err + "\n");
+    EXPECT_EQ(r.err.substr(line).rfind("Usage: eco ", 0), 0u) << r.err;
+  } else {
+    EXPECT_EQ(r.err, c.err);
+  }
+  if (c.status == 2) {
     EXPECT_EQ(r.out, "");
   }
-  if (GetParam().err != nullptr) {
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), GetParam().err);
-  }
+  EXPECT_TRUE(RunFiles().empty());
 }
+
+// A line on standard error, alone.
+std::string Line(const std::string& text) { return text + "\n"; }
+
+const std::string kMenuNeedsATerminal = "eco: the set-up menu needs a terminal; use --batch to run without it\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Options, EcoUsage,
+    Options, EcoEndsEarly,
     ::testing::Values(
-        Usage{"--bogus", 2}, Usage{"--batch extra", 2}, Usage{"--report", 2}, Usage{"--batch --data", 2},
-        Usage{"--help", 0}, Usage{"--version", 0},
+        EarlyEnd{.args = "--bogus", .status = 2, .err = "eco: unknown argument '--bogus'", .usage = true},
+        // What the command line gave is quoted with its control characters
+        // written out: an escape sequence does not reach the terminal.
+        EarlyEnd{.args = "\"$(printf -- '--a\\033[2J\\r')\"",
+                 .status = 2,
+                 .err = "eco: unknown argument '--a\\x1B[2J\\r'",
+                 .what = "an unknown argument quoted written out",
+                 .usage = true},
+        EarlyEnd{"--batch extra", 2, Line("eco: extra: cannot open: No such file or directory")},
+        EarlyEnd{"--report", 2, Line("eco: --report needs a file name")},
+        EarlyEnd{"--batch --data", 2, Line("eco: --data needs a file name")},
+        EarlyEnd{"--help", 0, ""}, EarlyEnd{"--version", 0, ""},
         // An option's value missing, with another option where it should be.
-        Usage{"--batch --report --data d", 2, "eco: --report needs a file name"},
-        Usage{"--batch --set --quiet", 2, "eco: --set needs NAME=VALUE"},
+        EarlyEnd{"--batch --report --data d", 2, Line("eco: --report needs a file name")},
+        EarlyEnd{"--batch --set --quiet", 2, Line("eco: --set needs NAME=VALUE")},
         // What --save would ignore, and words beside an option that answers alone.
-        Usage{"--save x --report r", 2, "eco: --save and --report cannot go together: --save runs nothing"},
-        Usage{"--save x --data d", 2, "eco: --save and --data cannot go together: --save runs nothing"},
-        Usage{"--save s --batch", 2, "eco: --save and --batch cannot go together: --save runs nothing"},
-        Usage{"--version extra", 2, "eco: --version takes no other arguments"},
-        Usage{"--batch --help", 2, "eco: --help takes no other arguments"},
-        Usage{"--fields --batch", 2, "eco: --fields takes no other arguments"},
+        EarlyEnd{"--save x --report r", 2, Line("eco: --save and --report cannot go together: --save runs nothing")},
+        EarlyEnd{"--save x --data d", 2, Line("eco: --save and --data cannot go together: --save runs nothing")},
+        EarlyEnd{"--save s --batch", 2, Line("eco: --save and --batch cannot go together: --save runs nothing")},
+        EarlyEnd{"--version extra", 2, Line("eco: --version takes no other arguments")},
+        EarlyEnd{"--batch --help", 2, Line("eco: --help takes no other arguments")},
+        EarlyEnd{"--fields --batch", 2, Line("eco: --fields takes no other arguments")},
         // --results: a file name, with --batch, apart from the other files.
-        Usage{"--batch --results", 2, "eco: --results needs a file name"},
-        Usage{"--results R.csv", 2, "eco: --results goes with --batch"},
-        Usage{"--save s --results R.csv", 2, "eco: --save and --results cannot go together: --save runs nothing"},
-        Usage{"--batch --results ECO.RPT", 2, "eco: the report file 'ECO.RPT' and the results file 'ECO.RPT' are the same file"},
-        Usage{"--batch --quiet --results \"$(printf 'no\033dir')/R.csv\"", 1,
-              "eco: run-time error: cannot create the results file \"no\\x1Bdir/R.csv\": No such file or directory"},
+        EarlyEnd{"--batch --results", 2, Line("eco: --results needs a file name")},
+        EarlyEnd{.args = "--results R.csv", .status = 2, .err = "eco: --results goes with --batch", .usage = true},
+        EarlyEnd{"--save s --results R.csv", 2,
+                 Line("eco: --save and --results cannot go together: --save runs nothing")},
+        EarlyEnd{"--batch --results ECO.RPT", 2,
+                 Line("eco: the report file 'ECO.RPT' and the results file 'ECO.RPT' are the same file")},
+        EarlyEnd{"--batch --quiet --results \"$(printf 'no\033dir')/R.csv\"", 1,
+                 Line("eco: run-time error: cannot create the results file \"no\\x1Bdir/R.csv\": "
+                      "No such file or directory")},
         // --run: a run number of the batch runs, that run alone able to stand.
-        Usage{"--batch --run 0", 2, "eco: --run needs a run number from 1 to 32767, not '0'"},
-        Usage{"--batch --run 32768", 2, "eco: --run needs a run number from 1 to 32767, not '32768'"},
-        Usage{"--batch --run +2", 2, "eco: --run needs a run number from 1 to 32767, not '+2'"},
-        Usage{"--batch --run", 2, "eco: --run needs a run number from 1 to 32767"},
-        Usage{"--run 2", 2, "eco: --run goes with --batch"},
-        Usage{"--save s --run 2", 2, "eco: --save and --run cannot go together: --save runs nothing"},
-        Usage{"--batch --run 2 --set Reinitialize=NO", 2,
-              "eco: --run 2 needs Reinitialize on: without it run 2 carries on from the runs before it"},
-        Usage{"--batch --run 4 --set NumberOfRuns=3", 2,
-              "eco: --run 4 is past the 3 runs of the set-up (NumberOfRuns)"},
+        EarlyEnd{"--batch --run 0", 2, Line("eco: --run needs a run number from 1 to 32767, not '0'")},
+        EarlyEnd{"--batch --run 32768", 2, Line("eco: --run needs a run number from 1 to 32767, not '32768'")},
+        EarlyEnd{"--batch --run +2", 2, Line("eco: --run needs a run number from 1 to 32767, not '+2'")},
+        EarlyEnd{"--batch --run", 2, Line("eco: --run needs a run number from 1 to 32767")},
+        EarlyEnd{.args = "--run 2", .status = 2, .err = "eco: --run goes with --batch", .usage = true},
+        EarlyEnd{"--save s --run 2", 2, Line("eco: --save and --run cannot go together: --save runs nothing")},
+        EarlyEnd{"--batch --run 2 --set Reinitialize=NO", 2,
+                 Line("eco: --run 2 needs Reinitialize on: without it run 2 carries on from the runs before it")},
+        EarlyEnd{"--batch --run 4 --set NumberOfRuns=3", 2,
+                 Line("eco: --run 4 is past the 3 runs of the set-up (NumberOfRuns)")},
         // A name with an escape sequence is shown escaped.
-        Usage{"--batch \"$(printf 'NO\\033[2J')\"", 2, "eco: the configuration file name 'NO\\x1B[2J': U+001B is a control character"}),
+        EarlyEnd{"--batch \"$(printf 'NO\\033[2J')\"", 2,
+                 Line("eco: the configuration file name 'NO\\x1B[2J': U+001B is a control character")}),
     velk::test_names::ByPrint{});
-
-// What the command line gave is quoted on standard error with its control
-// characters written out: an escape sequence does not reach the terminal.
-TEST_F(EcoProgram, AnUnknownArgumentIsQuotedWrittenOut) {
-  const Result r = Eco("\"$(printf -- '--a\\033[2J\\r')\"");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "eco: unknown argument '--a\\x1B[2J\\r'");
-}
 
 TEST_F(EcoProgram, HelpAndVersionSayWhatTheProgramIs) {
   EXPECT_NE(Eco("--help").out.find("--batch"), std::string::npos);
@@ -363,49 +390,36 @@ Bytes EcoSetUp(const std::function<void(velk::SimCommon&)>& change) {
   return file;
 }
 
-struct BadSetUp {
-  const char* what;
-  std::string args;                               // after --batch and the file
-  std::function<void(velk::SimCommon&)> change;   // of ECO's set-up, as the file; none when empty
-  std::string err;                                // all of standard error
-  friend void PrintTo(const BadSetUp& b, std::ostream* os) { *os << b.what; }
-};
-
-class EcoRefusedSetUp : public EcoProgram, public ::testing::WithParamInterface<BadSetUp> {};
-
-// One line on standard error names the field, its value and what is
-// allowed; nothing is written, no file is made.
-TEST_P(EcoRefusedSetUp, ExitsWithStatus2AndOneLineBeforeAnyFile) {
-  const BadSetUp& b = GetParam();
-  const std::string file = b.change ? Aside("IN.CFG", EcoSetUp(b.change)) + " " : "";
-  const Result r = Eco("--batch " + file + b.args);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, b.err);
-  EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(RunFiles().empty());
+// A set-up the run cannot take, from --set or from a file: one line on
+// standard error names the field, its value and what is allowed; nothing is
+// written, no file is made. what names the case; args follow --batch, or
+// change makes the file that follows it.
+EarlyEnd BadSetUp(const char* what, const std::string& args, std::function<void(velk::SimCommon&)> change,
+                  std::string err) {
+  return {args.empty() ? "--batch" : "--batch " + args, 2, std::move(err), what, std::move(change)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SetUps, EcoRefusedSetUp,
+    SetUps, EcoEndsEarly,
     ::testing::Values(
         // Rows counted in but never filled in: the run would stop at them.
-        BadSetUp{"recorded columns counted in", "--set NumRecorded=50", {},
-                 "eco: RecordedVars(8).VarIndex is 0: 1 to 100\n"},
-        BadSetUp{"a state event counted in", "--set NumStateEvents=1", {},
-                 "eco: StateEvents(1).VarIndex is 0: 1 to 100\n"},
-        BadSetUp{"a recorded column of the file at index 0", "",
+        BadSetUp("recorded columns counted in", "--set NumRecorded=50", {},
+                 "eco: RecordedVars(8).VarIndex is 0: 1 to 100\n"),
+        BadSetUp("a state event counted in", "--set NumStateEvents=1", {},
+                 "eco: StateEvents(1).VarIndex is 0: 1 to 100\n"),
+        BadSetUp("a recorded column of the file at index 0", "",
                  [](velk::SimCommon& s) { s.RecordedVars(3).VarIndex = 0; },
-                 "eco: RecordedVars(3).VarIndex is 0: 1 to 100\n"},
-        BadSetUp{"a threshold variable at index 0", "",
+                 "eco: RecordedVars(3).VarIndex is 0: 1 to 100\n"),
+        BadSetUp("a threshold variable at index 0", "",
                  [](velk::SimCommon& s) {
                    s.NumStateEvents = 1;
                    s.StateEvents(1).VarKind = 1;
                    s.StateEvents(1).VarIndex = 1;
                    s.StateEvents(1).ThresholdKind = 2;
                  },
-                 "eco: StateEvents(1).ThresholdIndex is 0: 1 to 100\n"},
+                 "eco: StateEvents(1).ThresholdIndex is 0: 1 to 100\n"),
         // A band below its threshold: the step is halved for ever.
-        BadSetUp{"a negative tolerance", "",
+        BadSetUp("a negative tolerance", "",
                  [](velk::SimCommon& s) {
                    s.NumStateEvents = 1;
                    velk::StateEventSpec& e = s.StateEvents(1);
@@ -413,53 +427,53 @@ INSTANTIATE_TEST_SUITE_P(
                    e.SetThresholdValue(0.5);
                    e.Tolerance = -0.001;
                  },
-                 "eco: StateEvents(1).Tolerance is -0.001: 0 or more\n"},
-        BadSetUp{"a run number of -32768", "", [](velk::SimCommon& s) { s.RunNumber = -32768; },
-                 "eco: RunNumber is -32768: 1 to 32767\n"},
-        BadSetUp{"150 equations", "", [](velk::SimCommon& s) { s.NumEquations = 150; },
-                 "eco: NumEquations is 150: 0 to 100\n"},
+                 "eco: StateEvents(1).Tolerance is -0.001: 0 or more\n"),
+        BadSetUp("a run number of -32768", "", [](velk::SimCommon& s) { s.RunNumber = -32768; },
+                 "eco: RunNumber is -32768: 1 to 32767\n"),
+        BadSetUp("150 equations", "", [](velk::SimCommon& s) { s.NumEquations = 150; },
+                 "eco: NumEquations is 150: 0 to 100\n"),
         // Values as they are stored: 1E-40 is 0 as a 6-byte real.
-        BadSetUp{"a minimum step stored as 0", "--set MinStep=1e-40", {}, "eco: MinStep is 0: more than 0\n"},
+        BadSetUp("a minimum step stored as 0", "--set MinStep=1e-40", {}, "eco: MinStep is 0: more than 0\n"),
         // Steps and intervals that the rounding of the clock swallows.
-        BadSetUp{"a maximum step lost at the end time", "--set MaxStep=1e-12", {},
-                 "eco: MaxStep is 1e-12: at least 1.9e-12 to move the clock at 2\n"},
-        BadSetUp{"a recording interval lost before the end time", "--set RecordDelta=1e-30", {},
-                 "eco: RecordDelta is 1e-30: at least 9.1e-13 to move the save time at 1.975\n"},
-        BadSetUp{"a clock at 1E12", "", [](velk::SimCommon& s) { s.TNOW = 1.0E12; },
-                 "eco: RecordDelta is 0.025: at least 0.5 to move the save time at 1e+12\n"},
-        BadSetUp{"a save time at -1E30", "", [](velk::SimCommon& s) { s.NextSaveTime = -1.0E30; },
-                 "eco: RecordDelta is 0.025: at least 5.8e+17 to move the save time at -1e+30\n"},
+        BadSetUp("a maximum step lost at the end time", "--set MaxStep=1e-12", {},
+                 "eco: MaxStep is 1e-12: at least 1.9e-12 to move the clock at 2\n"),
+        BadSetUp("a recording interval lost before the end time", "--set RecordDelta=1e-30", {},
+                 "eco: RecordDelta is 1e-30: at least 9.1e-13 to move the save time at 1.975\n"),
+        BadSetUp("a clock at 1E12", "", [](velk::SimCommon& s) { s.TNOW = 1.0E12; },
+                 "eco: RecordDelta is 0.025: at least 0.5 to move the save time at 1e+12\n"),
+        BadSetUp("a save time at -1E30", "", [](velk::SimCommon& s) { s.NextSaveTime = -1.0E30; },
+                 "eco: RecordDelta is 0.025: at least 5.8e+17 to move the save time at -1e+30\n"),
         // The initial values: an index from 1 to 100, a number.
-        BadSetUp{"an initial value at index 0", "--set 'SS(0)=1'", {},
-                 "eco: --set SS(0): the index of SS(i) is a whole number from 1 to 100\n"},
-        BadSetUp{"an initial value at index 101", "--set 'XX(101)=1'", {},
-                 "eco: --set XX(101): the index of XX(i) is a whole number from 1 to 100\n"},
-        BadSetUp{"an initial value that is no number", "--set 'DD(2)=x'", {},
-                 "eco: --set DD(2): 'x' is not a number from -1.70141e+38 to 1.70141e+38\n"},
+        BadSetUp("an initial value at index 0", "--set 'SS(0)=1'", {},
+                 "eco: --set SS(0): the index of SS(i) is a whole number from 1 to 100\n"),
+        BadSetUp("an initial value at index 101", "--set 'XX(101)=1'", {},
+                 "eco: --set XX(101): the index of XX(i) is a whole number from 1 to 100\n"),
+        BadSetUp("an initial value that is no number", "--set 'DD(2)=x'", {},
+                 "eco: --set DD(2): 'x' is not a number from -1.70141e+38 to 1.70141e+38\n"),
         // The warm-up is a time on the run's clock, 0 for none.
-        BadSetUp{"a warm-up before the start", "--set WarmUp=-1", {},
-                 "eco: --set WarmUp: '-1' is not a number from 0 to 1.70141e+38\n"},
-        BadSetUp{"a warm-up that is not a number", "--set WarmUp=nan", {},
-                 "eco: --set WarmUp: 'nan' is not a number from 0 to 1.70141e+38\n"},
-        BadSetUp{"a warm-up beyond the 6-byte reals", "--set WarmUp=1e39", {},
-                 "eco: --set WarmUp: '1e39' is not a number from 0 to 1.70141e+38\n"},
-        BadSetUp{"a warm-up without a value", "--set WarmUp=", {},
-                 "eco: --set WarmUp: '' is not a number from 0 to 1.70141e+38\n"},
+        BadSetUp("a warm-up before the start", "--set WarmUp=-1", {},
+                 "eco: --set WarmUp: '-1' is not a number from 0 to 1.70141e+38\n"),
+        BadSetUp("a warm-up that is not a number", "--set WarmUp=nan", {},
+                 "eco: --set WarmUp: 'nan' is not a number from 0 to 1.70141e+38\n"),
+        BadSetUp("a warm-up beyond the 6-byte reals", "--set WarmUp=1e39", {},
+                 "eco: --set WarmUp: '1e39' is not a number from 0 to 1.70141e+38\n"),
+        BadSetUp("a warm-up without a value", "--set WarmUp=", {},
+                 "eco: --set WarmUp: '' is not a number from 0 to 1.70141e+38\n"),
         // Raw line ends would reach the data file's header.
-        BadSetUp{"line ends in the user name", "--set \"$(printf 'UserName=a\\r\\n;$HEADER')\"", {},
+        BadSetUp("line ends in the user name", "--set \"$(printf 'UserName=a\\r\\n;$HEADER')\"", {},
                  "eco: --set UserName: 'a\\r\\n;$HEADER' is not a text of up to 15 characters without control "
-                 "characters\n"},
+                 "characters\n"),
         // Texts arrive as UTF-8 and are stored in code page 437, counted in
         // its characters: what it cannot hold is named, never dropped.
-        BadSetUp{"a character code page 437 does not have", "--set 'UserName=Zo\u00eb \u65e5'", {},
-                 "eco: --set UserName: 'Zo\u00eb \u65e5': U+65E5 is not a character of code page 437\n"},
-        BadSetUp{"a text that is not UTF-8", "--set \"$(printf 'ProjectTitle=ab\\351')\"", {},
-                 "eco: --set ProjectTitle: the text is not UTF-8 at byte 3 (0xE9)\n"},
-        BadSetUp{"a character whose code page 437 byte is a control character", "--set 'UserName=\u263a'", {},
-                 "eco: --set UserName: '\u263a' is not a text of up to 15 characters without control characters\n"},
-        BadSetUp{"16 characters of two bytes each", "--set 'UserName=" + Repeated("\u00e9", 16) + "'", {},
-                 "eco: --set UserName: '" + Repeated("\u00e9", 16) + "' is not a text of up to 15 characters\n"}),
-    velk::test_names::ByWhat{});
+        BadSetUp("a character code page 437 does not have", "--set 'UserName=Zo\u00eb \u65e5'", {},
+                 "eco: --set UserName: 'Zo\u00eb \u65e5': U+65E5 is not a character of code page 437\n"),
+        BadSetUp("a text that is not UTF-8", "--set \"$(printf 'ProjectTitle=ab\\351')\"", {},
+                 "eco: --set ProjectTitle: the text is not UTF-8 at byte 3 (0xE9)\n"),
+        BadSetUp("a character whose code page 437 byte is a control character", "--set 'UserName=\u263a'", {},
+                 "eco: --set UserName: '\u263a' is not a text of up to 15 characters without control characters\n"),
+        BadSetUp("16 characters of two bytes each", "--set 'UserName=" + Repeated("\u00e9", 16) + "'", {},
+                 "eco: --set UserName: '" + Repeated("\u00e9", 16) + "' is not a text of up to 15 characters\n")),
+    velk::test_names::ByPrint{});
 
 // What a run does not read is not refused: rows counted in, with the
 // simulation and the echo switched off, and a smallest step below what
@@ -1021,41 +1035,25 @@ TEST_F(EcoProgram, ABatchProcessorErrorIsNamedOnStandardError) {
 
 // --seed N: a whole number from 0 to 2^64 - 1, with --batch or the menu.
 
-struct SeedCase {
-  const char* args;
-  std::string err;  // all of standard error
-  friend void PrintTo(const SeedCase& c, std::ostream* os) { *os << c.args; }
-};
-
-class EcoSeed : public EcoProgram, public ::testing::WithParamInterface<SeedCase> {};
-
 // A seed that does not read is a usage error: one line, no file.
-TEST_P(EcoSeed, ABadSeedIsAUsageError) {
-  const Result r = Eco(GetParam().args);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, GetParam().err);
-  EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(RunFiles().empty());
-}
-
 const std::string kSeedNeeds = "eco: --seed needs a whole number from 0 to 18446744073709551615";
 
 INSTANTIATE_TEST_SUITE_P(
-    Seeds, EcoSeed,
-    ::testing::Values(SeedCase{"--batch --seed", kSeedNeeds + "\n"},
-                      SeedCase{"--batch --seed ''", kSeedNeeds + "\n"},
-                      SeedCase{"--batch --seed x", kSeedNeeds + ", not 'x'\n"},
-                      SeedCase{"--seed -1 --batch", kSeedNeeds + ", not '-1'\n"},
-                      SeedCase{"--seed +1 --batch", kSeedNeeds + ", not '+1'\n"},
-                      SeedCase{"--seed 18446744073709551616 --batch", kSeedNeeds + ", not '18446744073709551616'\n"},
-                      SeedCase{"--seed 1e3 --batch", kSeedNeeds + ", not '1e3'\n"},
-                      SeedCase{"--seed 0x10 --batch", kSeedNeeds + ", not '0x10'\n"},
-                      SeedCase{"--seed ' 7' --batch", kSeedNeeds + ", not ' 7'\n"},
-                      SeedCase{"--seed '7 ' --batch", kSeedNeeds + ", not '7 '\n"},
+    Seeds, EcoEndsEarly,
+    ::testing::Values(EarlyEnd{"--batch --seed", 2, kSeedNeeds + "\n"},
+                      EarlyEnd{"--batch --seed ''", 2, kSeedNeeds + "\n"},
+                      EarlyEnd{"--batch --seed x", 2, kSeedNeeds + ", not 'x'\n"},
+                      EarlyEnd{"--seed -1 --batch", 2, kSeedNeeds + ", not '-1'\n"},
+                      EarlyEnd{"--seed +1 --batch", 2, kSeedNeeds + ", not '+1'\n"},
+                      EarlyEnd{"--seed 18446744073709551616 --batch", 2, kSeedNeeds + ", not '18446744073709551616'\n"},
+                      EarlyEnd{"--seed 1e3 --batch", 2, kSeedNeeds + ", not '1e3'\n"},
+                      EarlyEnd{"--seed 0x10 --batch", 2, kSeedNeeds + ", not '0x10'\n"},
+                      EarlyEnd{"--seed ' 7' --batch", 2, kSeedNeeds + ", not ' 7'\n"},
+                      EarlyEnd{"--seed '7 ' --batch", 2, kSeedNeeds + ", not '7 '\n"},
                       // Read before the menu looks for its terminal.
-                      SeedCase{"--seed abc", kSeedNeeds + ", not 'abc'\n"},
+                      EarlyEnd{"--seed abc", 2, kSeedNeeds + ", not 'abc'\n"},
                       // A good seed goes with the menu too.
-                      SeedCase{"--seed 5", "eco: the set-up menu needs a terminal; use --batch to run without it\n"}),
+                      EarlyEnd{"--seed 5", 2, kMenuNeedsATerminal}),
     velk::test_names::ByPrint{});
 
 // ECO draws no random numbers: any seed leaves its files as they are.
@@ -1076,41 +1074,25 @@ TEST_F(EcoProgram, ASeedLeavesAModelWithoutRandomNumbersAsItIs) {
 // --budget MIB: the calendar's memory budget, 1 to 4095 MiB, with --batch or
 // the menu; a value that does not read is a usage error, one line, no file.
 
-struct BudgetCase {
-  const char* args;
-  std::string err;  // all of standard error
-  friend void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.args; }
-};
-
-class EcoBudget : public EcoProgram, public ::testing::WithParamInterface<BudgetCase> {};
-
-TEST_P(EcoBudget, ABadBudgetIsAUsageError) {
-  const Result r = Eco(GetParam().args);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, GetParam().err);
-  EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(RunFiles().empty());
-}
-
 const std::string kBudgetNeeds = "eco: --budget needs a whole number of MiB from 1 to 4095";
 
 INSTANTIATE_TEST_SUITE_P(
-    Budgets, EcoBudget,
-    ::testing::Values(BudgetCase{"--batch --budget", kBudgetNeeds + "\n"},
-                      BudgetCase{"--budget --batch", kBudgetNeeds + "\n"},
-                      BudgetCase{"--batch --budget ''", kBudgetNeeds + "\n"},
-                      BudgetCase{"--batch --budget 0", kBudgetNeeds + ", not '0'\n"},
-                      BudgetCase{"--batch --budget 4096", kBudgetNeeds + ", not '4096'\n"},
-                      BudgetCase{"--batch --budget 99999999999", kBudgetNeeds + ", not '99999999999'\n"},
-                      BudgetCase{"--budget -1 --batch", kBudgetNeeds + ", not '-1'\n"},
-                      BudgetCase{"--budget +1 --batch", kBudgetNeeds + ", not '+1'\n"},
-                      BudgetCase{"--budget 1.5 --batch", kBudgetNeeds + ", not '1.5'\n"},
-                      BudgetCase{"--budget 64M --batch", kBudgetNeeds + ", not '64M'\n"},
-                      BudgetCase{"--budget ' 7' --batch", kBudgetNeeds + ", not ' 7'\n"},
+    Budgets, EcoEndsEarly,
+    ::testing::Values(EarlyEnd{"--batch --budget", 2, kBudgetNeeds + "\n"},
+                      EarlyEnd{"--budget --batch", 2, kBudgetNeeds + "\n"},
+                      EarlyEnd{"--batch --budget ''", 2, kBudgetNeeds + "\n"},
+                      EarlyEnd{"--batch --budget 0", 2, kBudgetNeeds + ", not '0'\n"},
+                      EarlyEnd{"--batch --budget 4096", 2, kBudgetNeeds + ", not '4096'\n"},
+                      EarlyEnd{"--batch --budget 99999999999", 2, kBudgetNeeds + ", not '99999999999'\n"},
+                      EarlyEnd{"--budget -1 --batch", 2, kBudgetNeeds + ", not '-1'\n"},
+                      EarlyEnd{"--budget +1 --batch", 2, kBudgetNeeds + ", not '+1'\n"},
+                      EarlyEnd{"--budget 1.5 --batch", 2, kBudgetNeeds + ", not '1.5'\n"},
+                      EarlyEnd{"--budget 64M --batch", 2, kBudgetNeeds + ", not '64M'\n"},
+                      EarlyEnd{"--budget ' 7' --batch", 2, kBudgetNeeds + ", not ' 7'\n"},
                       // Read before the menu looks for its terminal.
-                      BudgetCase{"--budget x", kBudgetNeeds + ", not 'x'\n"},
+                      EarlyEnd{"--budget x", 2, kBudgetNeeds + ", not 'x'\n"},
                       // A good budget goes with the menu too.
-                      BudgetCase{"--budget 5", "eco: the set-up menu needs a terminal; use --batch to run without it\n"}),
+                      EarlyEnd{"--budget 5", 2, kMenuNeedsATerminal}),
     velk::test_names::ByPrint{});
 
 // The free-memory figures count down from the budget: the console's first
