@@ -81,7 +81,12 @@ void WriteStatisticsReport(TextOut& out) {
   int nameWidth = kNameWidth;
   bool anyBatches = false;
   ForEachStatistic([&](const StatisticView& v) {
-    (v.kind == StatisticView::kTally ? tallies : averages).push_back(v);
+    // Every kind has its table: a new kind is a build error here, not a row
+    // among the others'.
+    switch (v.kind) {
+      case StatisticView::kTally: tallies.push_back(v); break;
+      case StatisticView::kTimeAverage: averages.push_back(v); break;
+    }
     nameWidth = std::max(nameWidth, static_cast<int>(v.name.size()));
     anyBatches = anyBatches || v.bmBatches.has_value();
   });

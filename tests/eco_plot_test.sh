@@ -5,17 +5,13 @@
 #
 # An injection case passes when no marker file M appears anywhere under the
 # case's folder and, where the name is legal, the plot is still made.
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=test_start.sh
+. "$(dirname "$0")/test_start.sh"
 export LC_ALL=C
 build=$(cd "$1" && pwd)
 eco="$build/eco"
 plot="$build/eco-plot"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-# shellcheck source=checks.sh
-. "$here/checks.sh"
 mkdir logs fakebin
 n=0
 # newcase: a fresh empty folder for the next case; its name in $case, its

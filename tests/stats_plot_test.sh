@@ -5,15 +5,11 @@
 # reference lines, hostile names and titles, and the refusals with their
 # messages and exit statuses.
 # Usage: stats_plot_test.sh BUILD_DIR
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=test_start.sh
+. "$(dirname "$0")/test_start.sh"
 export LC_ALL=C
 stats="$(cd "$1" && pwd)/velk-stats"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-# shellcheck source=checks.sh
-. "$here/checks.sh"
 
 gnuplot=$(command -v gnuplot)
 mkdir fakebin

@@ -6,15 +6,11 @@
 # columns, paired comparisons, mixed programs, damaged and unreadable files
 # and usage errors, with their messages and exit statuses.
 # Usage: velk_stats_test.sh BUILD_DIR
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=test_start.sh
+. "$(dirname "$0")/test_start.sh"
 export LC_ALL=C
 stats="$(cd "$1" && pwd)/velk-stats"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-# shellcheck source=checks.sh
-. "$here/checks.sh"
 
 # run ARGS...: velk-stats with its output in out, its messages in err, its status in rc.
 run() {
