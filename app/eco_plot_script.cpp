@@ -39,6 +39,25 @@ std::string OverlayStyle(const RunPlan& plan, std::size_t p, std::size_t lines) 
 }
 std::string GridStyle(const RunPlan& plan, std::size_t k) { return "lw 1.5 " + LineStyle(plan.panels[k]); }
 std::string RunLegendStyle(const RunPlan& plan) { return "lines lw 1.5 " + LineStyle(plan.block - 1); }
+// Several files drawn together, each a scenario: the runs of one file share
+// the file's colour, so that the files tell apart however many runs each
+// holds, and a file of many runs draws them thinner and lighter, so that its
+// lines read as the spread of one scenario. A single file keeps a colour per
+// run.
+bool ColourByFile(const std::vector<DataFile>& files, const PlotOptions& o, std::size_t lines) {
+  return files.size() > 1 && lines > 1 && !o.summary && !o.separate;
+}
+// From this many runs on, a file's lines are drawn thin and light.
+constexpr std::size_t kManyRuns = 10;
+// The line of a run of file f, which has `runs` runs with rows.
+std::string FileStyle(std::size_t f, std::size_t runs) {
+  if (runs <= 1) return "lw 1.5 " + LineStyle(f);
+  if (runs < kManyRuns) return "lw 1 " + LineStyle(f);
+  return "lw 0.75 " + LineStyle(f, 0.4);
+}
+// File f in the legend: its name (or label) once, in its full colour.
+std::string FileLegendStyle(std::size_t f) { return "lines lw 1.5 " + LineStyle(f); }
+
 // Group k's mean line and its band, in the panels and in the legend.
 std::string MeanStyle(std::size_t k) { return "lw 2 " + LineStyle(k); }
 std::string BandStyle(std::size_t k) { return "fs transparent solid 0.25 noborder lc rgb \"" + Colour(k) + "\""; }
@@ -159,6 +178,15 @@ std::vector<LegendEntry> MakeLegend(const std::vector<DataFile>& files, const st
       legend.push_back({head + (o.band == Band::kConfidence ? std::string(levelText) + " confidence band of the mean"
                                                             : std::string("lowest to highest")),
                         "filledcurves " + BandStyle(k)});
+  }
+  if (ColourByFile(files, o, lines)) {
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      const std::size_t runs = files[f].RunsWithRows();
+      if (runs == 0) continue;
+      legend.push_back({files[f].Shown() + (runs > 1 ? " (" + std::to_string(runs) + " runs)" : std::string()),
+                        FileLegendStyle(f)});
+    }
+    return legend;
   }
   if (!o.summary && !o.separate && lines > 1)
     for (std::size_t f = 0; f < files.size(); ++f)
@@ -348,17 +376,21 @@ int ScriptWriter::Runs() {
 }
 
 void ScriptWriter::Overlay() {
+  const bool byFile = ColourByFile(files_, options_, panels_.lines);
   for (std::size_t p = 0; p < panels_.panels.size(); ++p) {
     std::string plot;
-    for (const DataFile& file : files_)
+    for (std::size_t f = 0; f < files_.size(); ++f) {
+      const DataFile& file = files_[f];
+      const std::size_t runs = byFile ? file.RunsWithRows() : 0;
       for (const RunPlan& plan : file.runs) {
         const auto at = std::find(plan.panels.begin(), plan.panels.end(), p);
         if (at == plan.panels.end()) continue;
         const auto k = static_cast<std::size_t>(at - plan.panels.begin());
         plot += plot.empty() ? "plot " : ", ";
         plot += "$run" + std::to_string(plan.block) + RunSource(plan, k) + " with lines " +
-                OverlayStyle(plan, p, panels_.lines) + " notitle";
+                (byFile ? FileStyle(f, runs) : OverlayStyle(plan, p, panels_.lines)) + " notitle";
       }
+    }
     const Panel& panel = panels_.panels[p];
     Frame(layout_.rects[p], panel.title, panel.low, panel.high, panel.yLow, panel.yHigh);
     Write(plot + "\n");

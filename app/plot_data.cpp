@@ -12,6 +12,8 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -360,10 +362,19 @@ void AppendGnuplotNumber(std::string& out, double v) {
   out.append(text, r.ptr);
 }
 
-std::string LineStyle(std::size_t k) {
+std::string LineStyle(std::size_t k, double lighter) {
   constexpr std::size_t kDashes = 5;
-  return std::string("lc rgb \"") + kLineColours[k % kLineColourCount] + "\" dt " +
-         std::to_string(1 + (k / kLineColourCount) % kDashes);
+  std::string colour = kLineColours[k % kLineColourCount];
+  if (lighter > 0) {
+    // "#rrggbb": each part moved towards 255.
+    char mixed[8] = "#";
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double v = static_cast<double>(std::strtol(colour.substr(1 + 2 * i, 2).c_str(), nullptr, 16));
+      std::snprintf(mixed + 1 + 2 * i, 3, "%02lx", std::lround(v + (255.0 - v) * lighter));
+    }
+    colour = mixed;
+  }
+  return "lc rgb \"" + colour + "\" dt " + std::to_string(1 + (k / kLineColourCount) % kDashes);
 }
 
 namespace {

@@ -179,8 +179,9 @@ inline constexpr const char* kLineColours[] = {"#1f77b4", "#d62728", "#2ca02c", 
                                                "#8c564b", "#e377c2", "#17becf", "#7f7f7f", "#bcbd22"};
 inline constexpr std::size_t kLineColourCount = std::size(kLineColours);
 // The colour and dash of line k: past the tenth, the colours come again
-// with another dash.
-std::string LineStyle(std::size_t k);
+// with another dash. A lighter part above 0 mixes the colour with white
+// (1 would make it white), for lines drawn behind others.
+std::string LineStyle(std::size_t k, double lighter = 0);
 
 // The kinds of picture gnuplot draws, by the output's extension.
 enum class PictureKind { kSvg, kPng };

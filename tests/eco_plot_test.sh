@@ -541,7 +541,8 @@ dataset() {
 # Every run of a file and every file is a line in the panel of each of its
 # columns, matched by the column's title; a column only some files have is
 # drawn from those. One title for the figure, without the run numbers; each
-# panel titled with its column's title; a legend of the runs and the files.
+# panel titled with its column's title; a legend of the files, each once,
+# and the runs of a file in its colour.
 newcase
 for k in 1 2 3; do run_block "U / P / 01/02/26 / $k" TIME,Plants,Herbivores "$(table 5 t "$k * t" "$k * t * t")"; done >"$case/A.DAT"
 run_block "U / P / 01/02/26 / 1" TIME,Herbivores,Extra "$(table 5 t "t + 1" 7)" >"$case/B.DAT"
@@ -552,13 +553,30 @@ check "files together: a panel per column title" test "$(grep '^set title "' "$l
 check "files together: every run a line where it has the column" test "$(plots "$log.script")" = \
   "$(printf '%s\n' 'plot $run1 using 1:2, $run2 using 1:2, $run3 using 1:2' \
     'plot $run1 using 1:3, $run2 using 1:3, $run3 using 1:3, $run4 using 1:2' 'plot $run4 using 1:3')"
-check "files together: the legend names the runs and the files" test "$(keys "$log.script")" = \
-  "$(printf '"%s"\n' 'A.DAT run 1' 'A.DAT run 2' 'A.DAT run 3' B.DAT)"
-check "files together: each run one colour in every panel, and its own" \
-  test "$(for b in '$run1' '$run2' '$run3' '$run4'; do style "$log.script" "$b" | wc -l; done | sort -u)$(
-    for b in '$run1' '$run2' '$run3' '$run4'; do style "$log.script" "$b"; done | sort -u | wc -l)" = 14
+check "files together: the legend names each file once" test "$(keys "$log.script")" = \
+  "$(printf '"%s"\n' 'A.DAT (3 runs)' B.DAT)"
+check "files together: the runs of a file in its colour, the files apart" \
+  test "$(for b in '$run1' '$run2' '$run3'; do style "$log.script" "$b"; done | sort -u) / $(style "$log.script" '$run4')" = \
+  'lines lw 1 lc rgb "#1f77b4" dt 1 notitle / lines lw 1.5 lc rgb "#d62728" dt 1 notitle'
+check "files together: the legend in each file's colour" test "$(grep -o 'keyentry with [^,]*' "$log.script")" = \
+  "$(printf '%s\n' 'keyentry with lines lw 1.5 lc rgb "#1f77b4" dt 1 title "A.DAT (3 runs)"' \
+    'keyentry with lines lw 1.5 lc rgb "#d62728" dt 1 title "B.DAT"')"
 check "files together: the panel titles and the legend in the picture" bash -c \
-  "grep -q '<text>Extra</text>' '$case/ab.svg' && grep -q '<text>A.DAT run 3</text>' '$case/ab.svg'"
+  "grep -q '<text>Extra</text>' '$case/ab.svg' && grep -q '<text>A.DAT (3 runs)</text>' '$case/ab.svg'"
+# Two scenarios of many replications each: a colour per file, its runs
+# thinner and lighter, and the legend naming the files by their labels.
+newcase
+for f in LOW HIGH; do
+  for k in $(seq 12); do run_block "U / P / 01/02/26 / $k" TIME,Plants "$(table 5 t "$k * t")"; done >"$case/$f.DAT"
+done
+scripted "$case" LOW.DAT --label "low rate" HIGH.DAT --label "high rate" -o rates.svg
+check "scenarios: plotted" bash -c "test \"\$(cat '$log.rc')\" = 0 && grep -q '</svg>' '$case/rates.svg'"
+check "scenarios: a light colour per file, for all its runs" \
+  test "$(for k in $(seq 12); do style "$log.script" "\$run$k"; done | sort -u) / $(
+    for k in $(seq 13 24); do style "$log.script" "\$run$k"; done | sort -u)" = \
+  'lines lw 0.75 lc rgb "#79add2" dt 1 notitle / lines lw 0.75 lc rgb "#e67d7e" dt 1 notitle'
+check "scenarios: one legend entry per file, by its label" test "$(keys "$log.script")" = \
+  "$(printf '"%s"\n' 'low rate (12 runs)' 'high rate (12 runs)')"
 # The picture's size does not grow with the runs: twenty of them are drawn
 # as large as one.
 newcase
@@ -568,6 +586,8 @@ scripted "$case" ONE.DAT && grep '^set terminal' "$log.script" >"$log.one"
 scripted "$case" MANY.DAT && grep '^set terminal' "$log.script" >"$log.many"
 check "twenty runs: drawn as large as one" cmp -s "$log.one" "$log.many"
 check "twenty runs: a legend entry each" test "$(keys "$log.script" | wc -l)" = 20
+check "twenty runs of one file: a colour (and dash) each" \
+  test "$(for k in $(seq 20); do style "$log.script" "\$run$k"; done | sort -u | wc -l)" = 20
 
 # Tick labels never run together: %g labels, spaced for the panel's width,
 # on a long time axis, on many small panels and on large values.
@@ -708,8 +728,8 @@ while IFS=';' read -r what args expected; do
       grep -qF '"\042\073 system(\042touch M\042)\073 \042' "$log.script" ;;
   esac
 done <<'END'
-overlay;A.DAT --label low|rate B.DAT --label EVIL;low rate run 1|low rate run 2|low rate run 3|EVIL
-one file labelled;A.DAT B.DAT --label high|rate;A.DAT run 1|A.DAT run 2|A.DAT run 3|high rate
+overlay;A.DAT --label low|rate B.DAT --label EVIL;low rate (3 runs)|EVIL
+one file labelled;A.DAT B.DAT --label high|rate;A.DAT (3 runs)|high rate
 summary;--summary C.DAT --label all|four B.DAT --label EVIL;all four: mean of 4 runs|all four: lowest to highest|EVIL: mean of 1 run
 separate;--separate A.DAT --label low B.DAT --label `x`;low run 1: Plants|low run 2: Plants|low run 3: Plants|`x`: Plants
 END
