@@ -161,6 +161,27 @@ first_model_check() {
 check "the manual's links, pictures, map and usage lines" manual_check "$src" "${programs[@]}"
 check "the README's first model is examples/mmc/mmc.cpp" first_model_check "$src/README.md" "$src/examples/mmc/mmc.cpp"
 
+# The sweep's picture of the plots chapter is made by the commands shown
+# above it: they run as they stand, with the built programs first on the
+# PATH, and draw a whole picture of the four files (its pixels are not
+# compared; the picture in doc/ was looked at).
+sweep_commands() {
+  awk '/^A sweep of ECO.s initial plants/ { on = 1; next }
+    on && /^    / { print substr($0, 5); got = 1; next }
+    on && got { exit }' "$1"
+}
+sweep_check() {
+  local dir="$work/sweep"
+  mkdir -p "$dir"
+  sweep_commands "$src/doc/plots.md" >"$work/sweep.sh"
+  grep -q -- '-o sweep.svg$' "$work/sweep.sh" || return 1
+  local bins
+  bins="$(cd "$(dirname "$1")" && pwd):$(cd "$(dirname "$2")" && pwd)"
+  (cd "$dir" && PATH="$bins:$PATH" bash "$work/sweep.sh" >"$work/sweep.out" 2>&1) || return 1
+  [ "$(ls "$dir"/plants*.dat | wc -l)" = 4 ] && tail -c 200 "$dir/sweep.svg" | grep -q '</svg>'
+}
+check "the plots chapter's sweep commands draw a whole picture" sweep_check "${programs[0]}" "${programs[2]}"
+
 # Anchors as GitHub makes them.
 while IFS='|' read -r heading expected; do
   printf '# %s\n' "$heading" >"$work/heading.md"
