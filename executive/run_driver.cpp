@@ -117,7 +117,7 @@ void DriveRuns(int onlyRun) {
   if (onlyRun > 0) s.RunNumber = static_cast<std::int16_t>(onlyRun);
   for (bool firstPass = true; firstPass || static_cast<long>(s.RunNumber) <= static_cast<long>(s.NumberOfRuns);
        firstPass = false) {
-    // Up to 65535 runs, each of which may write its reports without a run
+    // Up to 32767 runs, each of which may write its reports without a run
     // loop of its own: the note of a signal is looked at before each.
     CheckInterrupt();
     StartRunStreams(s.RunNumber);  // this run's own substreams
