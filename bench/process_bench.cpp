@@ -29,8 +29,9 @@
 //   process_mm1.py with /usr/bin/python3, time per customer against the
 //   process style; skipped, with a note saying so, where SimPy is missing.
 //
-// The suite's main prints the comparisons and notes; the lines of target 9
-// come after its list of targets, when the suite ends (see ExitLines).
+// The suite's report prints the comparisons and notes; target 9's figures
+// and verdicts come from PrintWaitingProcesses and WaitingProcessVerdicts,
+// after the plots.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
