@@ -44,7 +44,6 @@ FollowedName FollowLinks(const std::string& name) {
     if (!f.found) {
       // A folder on the way that loops; any other failure leaves a name that
       // writing would create, or fail to.
-      f.lookError = errno;
       if (errno == ELOOP) f.error = ELOOP;
       return f;
     }

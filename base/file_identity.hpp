@@ -16,13 +16,12 @@ namespace velk {
 // until a name that is no link, whether or not it exists. error is 0, or
 // ELOOP when the chain goes round (or is longer than the system follows);
 // path is then the name reached so far. found tells whether the name at the
-// end exists (what lstat said of it, kept in st), lookError why not.
+// end exists, and st holds what lstat said of it.
 struct FollowedName {
   std::string path;
   int error = 0;
   bool found = false;
   struct stat st {};
-  int lookError = 0;
 };
 FollowedName FollowLinks(const std::string& name);
 

@@ -1,6 +1,5 @@
 #include "calendar/calendar_list.hpp"
 
-#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -106,17 +105,7 @@ void CalendarEntry::AddNode(double value, std::uint32_t place) {
       SetKind(kOneNode);
       return;
     case kOneNode:
-      if (place_ != kNoPlace) {
-        const double v0 = NodeValue(0);
-        const std::uint32_t first = nodes_[2], after = place_ + kEntryBytes;
-        const bool inRow = first == after && place == after + kAttributeBytes;
-        const bool swapped = first == after + kAttributeBytes && place == after;
-        if ((inRow || swapped) && !std::isnan(v0) && !std::isnan(value)) {
-          PutTwo(packed_real::PackNumber(v0), packed_real::PackNumber(value));
-          SetKind(inRow ? kTwoAfter : kTwoSwapped);
-          return;
-        }
-      }
+      if (KeepTwoInside(NodeValue(0), nodes_[2], value, place)) return;
       break;
     case kTwoAfter:
     case kTwoSwapped: break;

@@ -146,6 +146,10 @@ class CalendarEntry {
     nodes_[1] = static_cast<std::uint32_t>((first >> 32) | (second << 16));
     nodes_[2] = static_cast<std::uint32_t>(second >> 16);
   }
+  // Keeps two nodes inside the entry when their places are the two right
+  // after the entry's (in either order) and neither value is a NaN; false,
+  // and nothing changed, otherwise.
+  inline bool KeepTwoInside(double v0, std::uint32_t at0, double v1, std::uint32_t at1);
   std::uint64_t FirstOfTwo() const { return nodes_[0] | (std::uint64_t(nodes_[1] & 0xFFFFu) << 32); }
   std::uint64_t SecondOfTwo() const { return (nodes_[1] >> 16) | (std::uint64_t(nodes_[2]) << 16); }
   void ReleasePlaces();
@@ -336,6 +340,17 @@ inline void CalendarEntry::ReleasePlaces() {
 
 inline CalendarEntry::~CalendarEntry() { ReleasePlaces(); }
 
+inline bool CalendarEntry::KeepTwoInside(double v0, std::uint32_t at0, double v1, std::uint32_t at1) {
+  if (place_ == kNoPlace || std::isnan(v0) || std::isnan(v1)) return false;
+  const std::uint32_t after = place_ + kEntryBytes;
+  const bool inRow = at0 == after && at1 == after + kAttributeBytes;
+  const bool swapped = at0 == after + kAttributeBytes && at1 == after;
+  if (!inRow && !swapped) return false;
+  PutTwo(packed_real::PackNumber(v0), packed_real::PackNumber(v1));
+  SetKind(inRow ? kTwoAfter : kTwoSwapped);
+  return true;
+}
+
 inline bool CalendarEntry::AppendTwoAttributes(double first, double second) {
   const std::uint32_t at0 = Heap.Take(kAttributeBytes);
   if (at0 == MemoryBudget::kNoRoom) return false;
@@ -346,18 +361,8 @@ inline bool CalendarEntry::AppendTwoAttributes(double first, double second) {
     return false;
   }
   const double v1 = Round48(second);
-  // Kept inside the entry, as AddNode would keep them one after the other,
-  // when the list was empty and the places are the two after the entry's.
-  if (kind() == kNoNodes && place_ != kNoPlace && !std::isnan(v0) && !std::isnan(v1)) {
-    const std::uint32_t after = place_ + kEntryBytes;
-    const bool inRow = at0 == after && at1 == after + kAttributeBytes;
-    const bool swapped = at0 == after + kAttributeBytes && at1 == after;
-    if (inRow || swapped) {
-      PutTwo(packed_real::PackNumber(v0), packed_real::PackNumber(v1));
-      SetKind(inRow ? kTwoAfter : kTwoSwapped);
-      return true;
-    }
-  }
+  // Kept inside the entry, as AddNode would keep them one after the other.
+  if (kind() == kNoNodes && KeepTwoInside(v0, at0, v1, at1)) return true;
   AddNode(v0, at0);
   AddNode(v1, at1);
   return true;
